@@ -1,0 +1,62 @@
+// The console layer: every character the program writes goes through
+// putChar, every line ends through endLine, which counts lines for the pager.
+#pragma once
+#include <cstdint>
+
+struct Program;
+
+// The pager prompt: a carriage return and 73 visible characters, '$'-ended.
+inline constexpr char pagerPromptDefault[] =
+    "\r  <Space> scroll page, <Enter> scroll line, <Esc> abort, <C> continuous :$";
+
+struct Pager {
+  bool pagingActive = false;  // standard output is the console
+  uint8_t pageLength = 0;     // lines per page; 0: not the console
+  uint8_t linesLeft = 0;      // countdown to the next prompt; 0: no prompts
+  uint8_t lineKey = 0x0D;     // scrolls one line (Enter)
+  uint8_t pageKey = 0x20;     // scrolls one page (Space)
+  char promptText[sizeof(pagerPromptDefault)] = {};
+  bool colourOutput = false;  // console text through the BIOS in colour
+  uint8_t currentColour = 0;
+  uint8_t normalColour = 0;
+  uint8_t directoryColour = 0;
+  uint8_t hiddenColour = 0;
+  uint8_t promptColour = 0;
+  uint8_t itemColour = 0;     // the current item's name field
+  uint8_t videoPage = 0;
+  uint16_t screenColumns = 80;
+  uint8_t* cursorRecord = nullptr;  // the BIOS cursor word of videoPage
+};
+
+// Writes c to the CommandBuffer (while runCommands), through DOS, or through
+// the BIOS in currentColour.
+void putChar(Program& p, uint8_t c);
+// Writes n spaces.
+void putSpaces(Program& p, unsigned n);
+// Writes a NUL-ended string; 01h suppresses the line end, FFh is skipped;
+// then endLine unless the string held 01h.
+void putString(Program& p, const char* s);
+// Writes every character before the '$'; counts no lines.
+void putMessage(Program& p, const char* m);
+// CR LF, the Ctrl slow-down, the page count and the prompt of a full page.
+void endLine(Program& p);
+// Shows the pager prompt and acts on the answer (or aborts).
+void pagerPrompt(Program& p);
+// After every entry of the walk: a waiting key brings up the pager prompt.
+void pauseOnKey(Program& p);
+// CR, 79 spaces, CR.
+void erasePromptLine(Program& p);
+// Ends the run after an abort answer: exit code 3.
+[[noreturn]] void abortRun(Program& p);
+void usePromptColour(Program& p);
+void useNormalColour(Program& p);
+// Derives the colour set from the attribute at the cursor and finds the
+// cursor record of videoPage.
+void setupVideo(Program& p);
+// /Z: the four colours from four hexadecimal digit values.
+void applyColourSwitch(Program& p, const uint8_t digits[4]);
+// /V: exchanges the line and page keys and the words in the prompt.
+void exchangePagerKeys(Program& p);
+// The keyboard-intercept handler: rewrites Ctrl-C, Ctrl-Break, Ctrl-P and
+// Ctrl-PrtSc while Ctrl is held.
+uint8_t keyboardHook(uint8_t scanCode, uint8_t keyboardFlags, uint8_t& keyboardStatus);

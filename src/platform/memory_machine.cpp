@@ -1,0 +1,413 @@
+#include "platform/memory_machine.h"
+
+#include <algorithm>
+#include <cstring>
+
+uint16_t packDate(int year, int month, int day) {
+  return uint16_t(((year - 1980) << 9) | (month << 5) | day);
+}
+
+uint16_t packTime(int hour, int minute, int second) {
+  return uint16_t((hour << 11) | (minute << 5) | (second / 2));
+}
+
+namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  }
+  return s;
+}
+
+std::vector<std::string> splitComponents(const std::string& text) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : text) {
+    if (c == '\\') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+MemoryEntry* child(MemoryEntry& dir, const std::string& name) {
+  for (MemoryEntry& e : dir.children) {
+    if (e.name == name) return &e;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+MemoryMachine::MemoryMachine() {
+  country[0] = 0;     // month-day-year
+  country[7] = ',';   // thousands
+  country[9] = '.';   // decimal
+  country[0x0D] = ':';  // time
+  country[0x11] = 0;  // 12-hour clock
+}
+
+MemoryDrive& MemoryMachine::addDrive(char letter) {
+  MemoryDrive& drive = drives_[char(letter & ~0x20)];
+  drive.root.name = "";
+  drive.root.attribute = attrDirectory;
+  return drive;
+}
+
+MemoryEntry& MemoryMachine::addDirectory(const std::string& path, uint8_t attribute) {
+  return addFile(path, 0, 0, 0, uint8_t(attribute | attrDirectory));
+}
+
+MemoryEntry& MemoryMachine::addFile(const std::string& path, uint32_t size, uint16_t date,
+                                    uint16_t time, uint8_t attribute) {
+  std::string p = upper(path);
+  char letter = p[0];
+  if (drives_.find(letter) == drives_.end()) addDrive(letter);
+  MemoryEntry* dir = &drives_[letter].root;
+  std::vector<std::string> parts = splitComponents(p.substr(2));
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    MemoryEntry* next = child(*dir, parts[i]);
+    if (next == nullptr) {
+      MemoryEntry e;
+      e.name = parts[i];
+      e.attribute = attrDirectory;
+      dir->children.push_back(e);
+      next = &dir->children.back();
+    }
+    dir = next;
+  }
+  MemoryEntry* existing = child(*dir, parts.back());
+  if (existing != nullptr) return *existing;
+  MemoryEntry e;
+  e.name = parts.back();
+  e.attribute = attribute;
+  e.date = date;
+  e.time = time;
+  e.size = (attribute & attrDirectory) ? 0 : size;
+  dir->children.push_back(e);
+  return dir->children.back();
+}
+
+MemoryEntry* MemoryMachine::resolve(const std::string& path, char* driveOut, MemoryEntry** parentOut) {
+  if (parentOut != nullptr) *parentOut = nullptr;
+  std::string p = upper(path);
+  char letter = char('A' + currentDrive);
+  std::string rest = p;
+  if (p.size() >= 2 && p[1] == ':') {
+    letter = p[0];
+    rest = p.substr(2);
+  }
+  if (driveOut != nullptr) *driveOut = letter;
+  auto found = drives_.find(letter);
+  if (found == drives_.end()) return nullptr;
+  MemoryDrive& drive = found->second;
+  std::vector<std::string> parts;
+  if (rest.empty() || rest[0] != '\\') parts = splitComponents(drive.currentDirectory);
+  for (const std::string& part : splitComponents(rest)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (parts.empty()) return nullptr;
+      parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  MemoryEntry* entry = &drive.root;
+  MemoryEntry* parent = nullptr;
+  for (const std::string& part : parts) {
+    if (!(entry->attribute & attrDirectory)) return nullptr;
+    parent = entry;
+    entry = child(*entry, part);
+    if (entry == nullptr) return nullptr;
+  }
+  if (parentOut != nullptr) *parentOut = parent;
+  return entry;
+}
+
+MemoryEntry* MemoryMachine::lookup(const std::string& path) { return resolve(path, nullptr, nullptr); }
+
+void MemoryMachine::setEnvironment(const std::vector<std::string>& variables) {
+  hasEnvironment_ = true;
+  environment_.clear();
+  for (const std::string& v : variables) {
+    environment_ += v;
+    environment_ += '\0';
+  }
+  environment_ += '\0';
+}
+
+const char* MemoryMachine::environment() { return hasEnvironment_ ? environment_.data() : nullptr; }
+
+PlatformLimits MemoryMachine::limits() { return PlatformLimits{80, treeBufferLimit, 528}; }
+
+void MemoryMachine::getVersion(uint8_t& major, uint8_t& minor) {
+  major = versionMajor;
+  minor = versionMinor;
+}
+
+bool MemoryMachine::resizeProgramBlock(uint16_t) { return !failProgramResize; }
+
+uint8_t* MemoryMachine::allocateMemory(size_t bytes) {
+  ++allocationCount_;
+  if (std::find(failAllocations.begin(), failAllocations.end(), allocationCount_) != failAllocations.end()) {
+    return nullptr;
+  }
+  auto block = std::make_unique<uint8_t[]>(bytes);
+  uint8_t* address = block.get();
+  blocks_[address] = std::move(block);
+  blockSizes_[address] = bytes;
+  return address;
+}
+
+bool MemoryMachine::resizeMemory(uint8_t*& block, size_t bytes) {
+  auto found = blocks_.find(block);
+  if (found == blocks_.end() || bytes > 0xFFFF0 + 16) return false;
+  auto bigger = std::make_unique<uint8_t[]>(bytes);
+  std::memcpy(bigger.get(), block, std::min(bytes, blockSizes_[block]));
+  blocks_.erase(found);
+  blockSizes_.erase(block);
+  block = bigger.get();
+  blockSizes_[block] = bytes;
+  blocks_[block] = std::move(bigger);
+  return true;
+}
+
+void MemoryMachine::freeMemory(uint8_t* block) {
+  blocks_.erase(block);
+  blockSizes_.erase(block);
+}
+
+void MemoryMachine::displayOutput(uint8_t c) {
+  Target target = handle1;
+  if (target == Target::File && stdoutIsConsole) target = Target::Console;
+  switch (target) {
+    case Target::File: fileOutput += char(c); break;
+    case Target::Console: consoleOutput += char(c); break;
+    case Target::Error: errorOutput += char(c); break;
+  }
+}
+
+void MemoryMachine::displayString(const char* text) {
+  for (; *text != '$' && *text != '\0'; ++text) displayOutput(uint8_t(*text));
+}
+
+void MemoryMachine::writeHandle(int handle, const char* data, size_t length) {
+  if (handle == 2) {
+    errorOutput.append(data, length);
+  } else {
+    for (size_t i = 0; i < length; ++i) displayOutput(uint8_t(data[i]));
+  }
+}
+
+uint16_t MemoryMachine::getDeviceInformation(int handle) {
+  if (handle != 1) return 0x80D3;
+  if (handle1 == Target::File && !stdoutIsConsole) return stdoutIsNulDevice ? 0x8084 : 0x0002;
+  return 0x80D3;
+}
+
+int MemoryMachine::openFile(const char* name, uint8_t) { return std::strcmp(name, "CON") == 0 ? 5 : -1; }
+
+bool MemoryMachine::forceDuplicateHandle(int handle, int target) {
+  if (target != 1) return false;
+  if (handle == 2) {
+    handle1 = Target::Error;
+  } else if (handle == 5) {
+    handle1 = Target::Console;
+  } else {
+    return false;
+  }
+  stdoutIsConsole = false;
+  return true;
+}
+
+bool MemoryMachine::getCountryInformation(uint8_t buffer[34]) {
+  std::memcpy(buffer, country, 34);
+  return true;
+}
+
+void MemoryMachine::getCurrentDate(uint16_t& year, uint8_t& month, uint8_t& day) {
+  year = todayYear;
+  month = todayMonth;
+  day = todayDay;
+}
+
+void MemoryMachine::selectDrive(uint8_t drive0) {
+  if (drives_.count(char('A' + drive0))) currentDrive = drive0;
+}
+
+uint16_t MemoryMachine::getFreeDiskSpace(uint8_t drive1) {
+  return drives_.count(char('A' + drive1 - 1)) ? 0x0040 : 0xFFFF;
+}
+
+bool MemoryMachine::ioctlIsRemovable(uint8_t drive1, uint16_t& result) {
+  auto found = drives_.find(char('A' + drive1 - 1));
+  if (found == drives_.end() || found->second.remote) return false;
+  result = found->second.removable ? 0 : 1;
+  return true;
+}
+
+bool MemoryMachine::ioctlIsRemote(uint8_t drive1, uint16_t& attributes) {
+  auto found = drives_.find(char('A' + drive1 - 1));
+  if (found == drives_.end()) return false;
+  attributes = uint16_t((found->second.remote ? 0x1000 : 0) | (found->second.substituted ? 0x8000 : 0));
+  return true;
+}
+
+bool MemoryMachine::getLogicalDriveMap(uint8_t drive1, uint8_t& result) {
+  if (!drives_.count(char('A' + drive1 - 1))) return false;
+  result = (drive1 == 1 && phantomB) ? 2 : 0;
+  return true;
+}
+
+bool MemoryMachine::setLogicalDriveMap(uint8_t) {
+  logicalMapSet = true;
+  return true;
+}
+
+bool MemoryMachine::getRedirectionListEntry(uint16_t index, char localName[16], char networkName[128]) {
+  std::vector<std::pair<std::string, std::string>> list;
+  for (auto& [letter, drive] : drives_) {
+    if (drive.remote) list.emplace_back(std::string(1, letter) + ":", drive.networkName);
+  }
+  list.insert(list.end(), extraRedirections.begin(), extraRedirections.end());
+  if (index >= list.size()) return false;
+  std::snprintf(localName, 16, "%s", list[index].first.c_str());
+  std::snprintf(networkName, 128, "%s", list[index].second.c_str());
+  return true;
+}
+
+uint16_t MemoryMachine::findFirst(const char* searchSpec, uint8_t attributes, FindEntry& entry) {
+  findSpecs.push_back(searchSpec);
+  results_.clear();
+  nextResult_ = 0;
+  std::string spec = searchSpec;
+  size_t slash = spec.find_last_of("\\:");
+  std::string directory = slash == std::string::npos ? "" : spec.substr(0, slash + 1);
+  MemoryEntry* dir = resolve(directory, nullptr, nullptr);
+  if (dir == nullptr || !(dir->attribute & attrDirectory)) return dosPathNotFound;
+  auto add = [&](const MemoryEntry& e) {
+    if (e.attribute & attrVolumeLabel) return;
+    if ((e.attribute & (attrHidden | attrSystem | attrDirectory)) & ~attributes) return;
+    FindEntry f = {};
+    f.attribute = e.attribute;
+    f.time = e.time;
+    f.date = e.date;
+    f.size = e.size;
+    size_t length = std::min(e.name.size(), sizeof(f.name) - 1);
+    std::memcpy(f.name, e.name.data(), length);
+    f.name[length] = '\0';
+    results_.push_back(f);
+  };
+  bool isRoot = false;
+  for (auto& [letter, drive] : drives_) isRoot = isRoot || dir == &drive.root;
+  if (!isRoot) {
+    MemoryEntry dot;
+    dot.attribute = attrDirectory;
+    dot.name = ".";
+    add(dot);
+    dot.name = "..";
+    add(dot);
+  }
+  for (const MemoryEntry& e : dir->children) add(e);
+  return findNext(entry);
+}
+
+uint16_t MemoryMachine::findNext(FindEntry& entry) {
+  if (nextResult_ >= results_.size()) return dosNoMoreFiles;
+  entry = results_[nextResult_++];
+  return dosOk;
+}
+
+bool MemoryMachine::getCurrentDirectory(uint8_t drive1, char* buffer, size_t capacity) {
+  auto found = drives_.find(char('A' + drive1 - 1));
+  if (found == drives_.end()) return false;
+  std::snprintf(buffer, capacity, "%s", found->second.currentDirectory.c_str());
+  return true;
+}
+
+uint16_t MemoryMachine::changeDirectory(const char* path) {
+  char letter = 0;
+  MemoryEntry* e = resolve(path, &letter, nullptr);
+  if (e == nullptr || !(e->attribute & attrDirectory)) return dosPathNotFound;
+  // Rebuild the canonical directory from the path.
+  std::string p = upper(path);
+  std::string rest = (p.size() >= 2 && p[1] == ':') ? p.substr(2) : p;
+  MemoryDrive& drive = drives_[letter];
+  std::vector<std::string> parts;
+  if (rest.empty() || rest[0] != '\\') parts = splitComponents(drive.currentDirectory);
+  for (const std::string& part : splitComponents(rest)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string joined;
+  for (const std::string& part : parts) joined += (joined.empty() ? "" : "\\") + part;
+  drive.currentDirectory = joined;
+  return dosOk;
+}
+
+uint16_t MemoryMachine::deleteFile(const char* path) {
+  MemoryEntry* parent = nullptr;
+  MemoryEntry* e = resolve(path, nullptr, &parent);
+  if (e == nullptr || parent == nullptr) return dosFileNotFound;
+  if (e->attribute & (attrDirectory | attrReadOnly)) return dosAccessDenied;
+  parent->children.erase(parent->children.begin() + (e - parent->children.data()));
+  return dosOk;
+}
+
+uint16_t MemoryMachine::removeDirectory(const char* path) {
+  MemoryEntry* parent = nullptr;
+  MemoryEntry* e = resolve(path, nullptr, &parent);
+  if (e == nullptr || parent == nullptr) return dosPathNotFound;
+  if (!(e->attribute & attrDirectory) || !e->children.empty() || (e->attribute & attrReadOnly)) {
+    return dosAccessDenied;
+  }
+  parent->children.erase(parent->children.begin() + (e - parent->children.data()));
+  return dosOk;
+}
+
+uint16_t MemoryMachine::setFileAttributes(const char* path, uint8_t attributes) {
+  MemoryEntry* e = resolve(path, nullptr, nullptr);
+  if (e == nullptr) return dosFileNotFound;
+  e->attribute = uint8_t((e->attribute & (attrDirectory | attrVolumeLabel)) | (attributes & 0x27));
+  return dosOk;
+}
+
+bool MemoryMachine::getVolumeInformation(const char*, uint16_t& flags) {
+  if (!longNamesSupported) return false;
+  flags = 0x4002;
+  return true;
+}
+
+bool MemoryMachine::getLongPathName(const char* shortPath, char* buffer, size_t capacity) {
+  if (!longNamesSupported) return false;
+  std::string p = upper(shortPath);
+  if (p.size() < 3 || p[1] != ':' || p[2] != '\\') return false;
+  auto found = drives_.find(p[0]);
+  if (found == drives_.end()) return false;
+  std::string result = p.substr(0, 2);
+  MemoryEntry* dir = &found->second.root;
+  for (const std::string& part : splitComponents(p.substr(2))) {
+    MemoryEntry* e = child(*dir, part);
+    if (e == nullptr) return false;
+    result += "\\" + (e->longName.empty() ? e->name : e->longName);
+    dir = e;
+  }
+  if (result.size() == 2) result += "\\";
+  if (result.size() + 1 > capacity) return false;
+  std::memcpy(buffer, result.c_str(), result.size() + 1);
+  return true;
+}
+
+void MemoryMachine::setAppendState(uint16_t state) {
+  appendState = state;
+  appendStatesSet.push_back(state);
+}

@@ -1,0 +1,34 @@
+// The name matcher: the compiled name pattern with its character classes,
+// tested against every 8.3 name the walk finds.
+#pragma once
+#include <cstdint>
+
+struct Program;
+
+// One bracketed class: a set over the 256 byte values; c is a member when
+// bit (c mod 16) of word (c div 16) is set.
+struct CharClass {
+  uint16_t words[16];
+};
+
+inline constexpr int maxClasses = 11;
+
+struct NamePattern {
+  // "?" one character but "."; "*" a run without "."; "[" + 'A'+k class k;
+  // anything else a literal. At most 47 characters and the NUL.
+  char namePattern[48] = {};
+  CharClass classes[maxClasses] = {};
+  uint8_t classCount = 0;
+  bool classNegated = false;
+};
+
+// Compiles every "[...]" of namePattern into a class; ends the program with
+// "Bad class definition!" or "Too many classes!" (exit 2).
+void compileClasses(Program& p);
+// Membership of c (upper-cased) in class k.
+bool classContains(const NamePattern& pattern, int k, char c);
+// True when the 8.3 name matches the compiled pattern (and, under /X, is an
+// executable name).
+bool matchName(const Program& p, const char* name);
+// True when the three characters after the first "." are COM, EXE or BAT.
+bool isExecutableName(const char* name);

@@ -1,0 +1,135 @@
+#include "search/walk.h"
+
+#include <cstring>
+
+#include "output/console.h"
+#include "output/display.h"
+#include "search/filters.h"
+#include "search/matcher.h"
+#include "startup/program.h"
+#include "startup/startup.h"
+
+namespace {
+
+// Grows the queue's block so that `needed` bytes fit; false at the
+// platform's limit or when the memory cannot be had.
+bool growTree(Program& p, size_t needed) {
+  TreeBuffer& tree = p.walk.tree;
+  if (needed > tree.limit) return false;
+  size_t capacity = tree.capacity;
+  while (capacity < needed) capacity = capacity * 2 > tree.limit ? tree.limit : capacity * 2;
+  if (!p.dos.resizeMemory(tree.data, capacity)) return false;
+  tree.capacity = capacity;
+  return true;
+}
+
+// One line on standard error for a directory whose entries are too long for
+// the platform's paths.
+void reportSkippedDirectory(Program& p, const char* directory, size_t length) {
+  static const char prefix[] = "Path too long, entries skipped in ";
+  p.dos.writeHandle(2, prefix, sizeof(prefix) - 1);
+  p.dos.writeHandle(2, directory, length);
+  p.dos.writeHandle(2, "\r\n", 2);
+}
+
+// Scans the directory at the head of the queue.
+void scanDirectory(Program& p) {
+  WalkState& walk = p.walk;
+  char* pathWork = walk.pathWork.get();
+  const char* head = queueHead(p);
+  size_t length = std::strlen(head);
+  p.display.dirGroupOpen = false;
+  if (length + 3 > walk.maxPath) {
+    reportSkippedDirectory(p, head, length);
+    return;
+  }
+  std::memcpy(pathWork, head, length);
+  std::memcpy(pathWork + length, "*.*", 4);
+  walk.nameOffset = length;
+  bool skippedReported = false;
+  FindEntry& entry = walk.findEntry;
+  const bool descend = !p.opt.pathSearch && !p.opt.noRecursion;
+  for (uint16_t error = p.dos.findFirst(pathWork, 0x16, entry); error == dosOk;
+       error = p.dos.findNext(entry)) {
+    p.fields.longNameFetched = false;
+    if (entry.name[0] == '.') continue;
+    size_t nameLength = std::strlen(entry.name);
+    size_t pathLength = walk.nameOffset + nameLength;
+    if (pathLength > walk.maxPath) {
+      if (!skippedReported) reportSkippedDirectory(p, pathWork, walk.nameOffset);
+      skippedReported = true;
+      continue;
+    }
+    std::memcpy(pathWork + walk.nameOffset, entry.name, nameLength + 1);
+    if ((entry.attribute & attrDirectory) && descend) {
+      if (pathLength + 4 <= walk.maxPath) {
+        pathWork[pathLength] = '\\';
+        enqueueDirectory(p, pathWork, pathLength + 1);
+        pathWork[pathLength] = '\0';
+      } else if (!skippedReported) {
+        reportSkippedDirectory(p, pathWork, walk.nameOffset);
+        skippedReported = true;
+      }
+    }
+    examineEntry(p);
+    pauseOnKey(p);
+  }
+  closeDirGroup(p);
+}
+
+}  // namespace
+
+void startQueue(Program& p, const char* path) {
+  TreeBuffer& tree = p.walk.tree;
+  tree.head = 0;
+  tree.treeEnd = 0;
+  tree.data[0] = '\0';
+  enqueueDirectory(p, path, std::strlen(path));
+}
+
+void enqueueDirectory(Program& p, const char* path, size_t length) {
+  TreeBuffer& tree = p.walk.tree;
+  // The path, its NUL and the new final NUL.
+  if (tree.treeEnd + length + 2 > tree.capacity) compactQueue(p);
+  size_t needed = tree.treeEnd + length + 2;
+  if (needed > tree.capacity && !growTree(p, needed)) errorExit(p, "Tree buffer overflow!", 6);
+  std::memcpy(tree.data + tree.treeEnd, path, length);
+  tree.treeEnd += length;
+  tree.data[tree.treeEnd++] = '\0';
+  tree.data[tree.treeEnd] = '\0';
+}
+
+const char* queueHead(const Program& p) {
+  return reinterpret_cast<const char*>(p.walk.tree.data + p.walk.tree.head);
+}
+
+void dropHead(Program& p) {
+  TreeBuffer& tree = p.walk.tree;
+  if (tree.head == tree.treeEnd) return;
+  tree.head += std::strlen(queueHead(p)) + 1;
+  if (tree.head > tree.treeEnd - tree.head) compactQueue(p);
+}
+
+void compactQueue(Program& p) {
+  TreeBuffer& tree = p.walk.tree;
+  if (tree.head == 0) return;
+  std::memmove(tree.data, tree.data + tree.head, tree.treeEnd + 1 - tree.head);
+  tree.treeEnd -= tree.head;
+  tree.head = 0;
+}
+
+void walkQueue(Program& p) {
+  while (queueHead(p)[0] != '\0') {
+    scanDirectory(p);
+    dropHead(p);
+  }
+}
+
+void examineEntry(Program& p) {
+  FindEntry& entry = p.walk.findEntry;
+  if (!matchName(p, entry.name)) return;
+  p.dos.completeFindEntry(entry);
+  if (!passesFilters(p)) return;
+  p.pager.itemColour = itemColourFor(p, entry.attribute);
+  reportItem(p);
+}

@@ -1,0 +1,4 @@
+// The help screens, each beginning with a line end and ending in '$'.
+#pragma once
+
+extern const char mainHelpText[];

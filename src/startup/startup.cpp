@@ -1,0 +1,131 @@
+#include "startup/startup.h"
+
+#include <cstring>
+
+#include "output/console.h"
+#include "startup/program.h"
+
+namespace {
+
+constexpr uint16_t programParagraphs = 0x450;  // 17,664 bytes
+constexpr size_t treeBufferBytes = 65536;
+
+void detectConsole(Program& p) {
+  uint16_t info = p.dos.getDeviceInformation(1);
+  if ((info & 0x80) == 0 || (info & 0x02) == 0) return;
+  Pager& pager = p.pager;
+  pager.pageLength = pager.linesLeft = 22;
+  pager.pagingActive = true;
+  pager.colourOutput = true;
+  p.opt.previousKeyboardIntercept = p.dos.getKeyboardIntercept();
+  p.dos.setKeyboardIntercept(keyboardHook);
+  p.opt.keyboardHookInstalled = true;
+  uint8_t mode = 0;
+  p.bios.getVideoMode(mode, pager.videoPage);
+  uint8_t state[64] = {};
+  if (p.bios.getFunctionalityState(state)) {
+    uint8_t rows = state[0x22];
+    uint16_t columns = uint16_t(state[0x05] | (state[0x06] << 8));
+    pager.pageLength = pager.linesLeft = uint8_t(rows - 2);
+    pager.screenColumns = columns;
+    p.opt.wideColumnsDefault = uint8_t((columns - 1) / 15);
+    setupVideo(p);
+  } else {
+    // Without the display's state there is no colour set and no cursor
+    // record: console text goes through DOS, uncoloured.
+    pager.colourOutput = false;
+  }
+}
+
+void readCountry(Program& p) {
+  uint8_t buffer[34] = {};
+  if (!p.dos.getCountryInformation(buffer)) return;
+  CountryInfo& c = p.opt.country;
+  c.dateFormat = buffer[0];
+  c.thousandsSeparator = char(buffer[7]);
+  c.decimalSeparator = char(buffer[9]);
+  c.timeSeparator = char(buffer[0x0D]);
+  c.timeFormat = buffer[0x11];
+}
+
+}  // namespace
+
+void startUp(Program& p) {
+  std::memcpy(p.pager.promptText, pagerPromptDefault, sizeof(pagerPromptDefault));
+
+  uint8_t major = 0, minor = 0;
+  p.dos.getVersion(major, minor);
+  if (major < 3 || (major == 3 && minor < 20)) errorExit(p, "Requires DOS 3.2 or higher!", 5);
+
+  uint16_t volumeFlags = 0;
+  bool longNames = p.dos.getVolumeInformation("C:\\", volumeFlags) &&
+                   (volumeFlags & 0x4000) != 0 && (volumeFlags & 0x0002) != 0;
+
+  if (p.dos.appendInstalled()) {
+    uint16_t state = p.dos.getAppendState();
+    if (state & 1) {
+      p.opt.savedAppendState = state;
+      p.dos.setAppendState(uint16_t(state & ~1u));
+    }
+  }
+
+  if (!p.dos.resizeProgramBlock(programParagraphs)) errorExit(p, "Resizing program block!", 4);
+
+  PlatformLimits limits = p.dos.limits();
+  if (longNames) {
+    uint8_t* scratch = p.dos.allocateMemory(limits.longPathScratch);
+    if (scratch != nullptr) {
+      p.fields.lfnScratch = reinterpret_cast<char*>(scratch);
+      p.fields.lfnScratchSize = limits.longPathScratch;
+      p.opt.lfnAvailable = true;
+    }
+  }
+
+  p.walk.tree.data = p.dos.allocateMemory(treeBufferBytes);
+  if (p.walk.tree.data == nullptr) errorExit(p, "Allocating tree buffer!", 4);
+  p.walk.tree.capacity = treeBufferBytes;
+  p.walk.tree.limit = limits.treeBufferLimit < treeBufferBytes ? treeBufferBytes : limits.treeBufferLimit;
+  p.walk.maxPath = limits.maxPath;
+  p.walk.pathWork = std::make_unique<char[]>(limits.maxPath + 1);
+
+  p.dos.installCriticalErrorHandler();
+  detectConsole(p);
+  readCountry(p);
+}
+
+void restoreSystemState(Program& p) {
+  if (p.opt.savedAppendState != 0) {
+    p.dos.setAppendState(p.opt.savedAppendState);
+    p.opt.savedAppendState = 0;
+  }
+  if (p.opt.keyboardHookInstalled) {
+    p.dos.setKeyboardIntercept(p.opt.previousKeyboardIntercept);
+    p.opt.keyboardHookInstalled = false;
+  }
+  p.dos.forceDuplicateHandle(2, 1);
+  p.pager.colourOutput = false;
+  p.opt.runCommands = false;
+}
+
+void errorExit(Program& p, const char* message, uint8_t code) {
+  restoreSystemState(p);
+  for (const char* s = "\r\nError:  "; *s != '\0'; ++s) putChar(p, uint8_t(*s));
+  char text[128];
+  size_t n = std::strlen(message);
+  if (n > sizeof(text) - 4) n = sizeof(text) - 4;
+  std::memcpy(text, message, n);
+  std::memcpy(text + n, "\r\n$", 4);
+  p.dos.displayString(text);
+  terminateProgram(p, code);
+}
+
+void helpExit(Program& p, const char* text, bool afterError) {
+  if (afterError) {
+    restoreSystemState(p);
+  } else {
+    p.opt.runCommands = false;
+  }
+  putMessage(p, text);
+  restoreSystemState(p);
+  terminateProgram(p, 16);
+}

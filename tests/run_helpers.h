@@ -1,0 +1,53 @@
+// Helpers shared by the tests: an in-process run on the in-memory machine,
+// and end-to-end runs of build/delver on temporary trees.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/memory_bios.h"
+#include "platform/memory_machine.h"
+
+// An in-process run: the machine, its BIOS and the exit code.
+struct MachineRun {
+  MemoryMachine dos;
+  MemoryBios bios;
+  int run(const std::string& tail);
+};
+
+// A temporary directory tree, removed with the object.
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+  const std::string& root() const { return root_; }
+  // Creates a file (and its directories) with the content; a modification
+  // time in local time when year is not 0.
+  std::string file(const std::string& relative, const std::string& content = "", int year = 0,
+                   int month = 1, int day = 1, int hour = 0, int minute = 0, int second = 0);
+  std::string dir(const std::string& relative);
+  // Sets the modification time of an existing entry (local time).
+  void touch(const std::string& relative, int year, int month, int day, int hour = 0,
+             int minute = 0, int second = 0);
+
+ private:
+  std::string root_;
+};
+
+struct ProcessResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs build/delver with the arguments and environment (added to a clean
+// environment holding TZ=UTC and LC_ALL=C unless overridden), in `cwd`.
+ProcessResult runDelver(const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& env = {},
+                        const std::string& cwd = "");
+
+// Joins lines with CR LF after each.
+std::string crlf(const std::vector<std::string>& lines);
