@@ -23,6 +23,7 @@
 //   platform/bios               the Bios interface
 //   platform/find_entry         the FindEntry record
 //   platform/posix_host         DosServices on Linux
+//   platform/posix_output       the buffered standard output of the host
 //   platform/posix_console      Bios on a terminal
 //   platform/memory_machine     DosServices in memory, for tests
 //   platform/memory_bios        Bios in memory, for tests
@@ -30,6 +31,7 @@
 
 #include "platform/posix_console.h"
 #include "platform/posix_host.h"
+#include "platform/posix_output.h"
 #include "startup/program.h"
 
 int main(int argc, char** argv) {
@@ -38,7 +40,8 @@ int main(int argc, char** argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  PosixDos dos;
+  PosixOutput output;
+  PosixDos dos(output);
   PosixBios bios;
   return runProgram(dos, bios, tail);
 }

@@ -8,7 +8,7 @@
 
 extern char** environ;
 
-PosixDos::PosixDos() {
+PosixDos::PosixDos(PosixOutput& output) : output_(output) {
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     environment_ += *e;
     environment_ += '\0';
@@ -27,19 +27,12 @@ bool PosixDos::resizeMemory(uint8_t*& block, size_t bytes) {
 
 void PosixDos::freeMemory(uint8_t* block) { std::free(block); }
 
-void PosixDos::terminate(uint8_t) {
-  if (!output_.empty()) {
-    ssize_t ignored = ::write(1, output_.data(), output_.size());
-    (void)ignored;
-    output_.clear();
-  }
-}
+void PosixDos::terminate(uint8_t) { output_.flush(); }
 
 const char* PosixDos::environment() { return environment_.data(); }
 
 void PosixDos::displayOutput(uint8_t c) {
-  output_ += char(c);
-  if (output_.size() >= 65536) terminate(0);
+  output_.put(char(c));
 }
 
 void PosixDos::displayString(const char* text) {
@@ -47,7 +40,7 @@ void PosixDos::displayString(const char* text) {
 }
 
 void PosixDos::writeHandle(int handle, const char* data, size_t length) {
-  terminate(0);
+  output_.flush();
   ssize_t ignored = ::write(handle, data, length);
   (void)ignored;
 }
@@ -55,7 +48,7 @@ void PosixDos::writeHandle(int handle, const char* data, size_t length) {
 uint16_t PosixDos::getDeviceInformation(int) { return 0; }
 int PosixDos::openFile(const char*, uint8_t) { return -1; }
 bool PosixDos::forceDuplicateHandle(int handle, int target) {
-  terminate(0);
+  output_.flush();
   return ::dup2(handle, target) >= 0;
 }
 void PosixDos::closeFile(int handle) { ::close(handle); }

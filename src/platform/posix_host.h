@@ -4,10 +4,11 @@
 #include <string>
 
 #include "platform/dos_services.h"
+#include "platform/posix_output.h"
 
 class PosixDos : public DosServices {
  public:
-  PosixDos();
+  explicit PosixDos(PosixOutput& output);
   PlatformLimits limits() override { return PlatformLimits{4095, size_t(256) << 20, 8192}; }
   void getVersion(uint8_t& major, uint8_t& minor) override { major = 7; minor = 10; }
   bool resizeProgramBlock(uint16_t) override { return true; }
@@ -53,5 +54,5 @@ class PosixDos : public DosServices {
  private:
   KeyboardIntercept intercept_ = nullptr;
   std::string environment_;
-  std::string output_;
+  PosixOutput& output_;
 };
