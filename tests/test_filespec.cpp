@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "program_fixture.h"
+#include "search/filespec.h"
+
+namespace {
+
+struct PrepareCase {
+  const char* filespec;
+  bool explicitBefore;  // the tail held a backslash
+  bool noRecursion;     // /NR
+  bool executablesOnly; // /X
+  const char* directory;
+  const char* pattern;
+  bool explicitAfter;
+};
+
+const PrepareCase prepareCases[] = {
+    {"*.TXT", false, false, false, "\\", "*.TXT", false},
+    {"*", false, false, false, "\\", "*.*", false},
+    {"*.*", false, false, false, "\\", "*.*", false},
+    {"README", false, false, false, "\\", "README.*", false},
+    {".", false, false, false, ".\\", "*.*", true},
+    {"..", false, false, false, "..\\", "*.*", true},
+    {"\\DOS\\.", true, false, false, "\\DOS\\.\\", "*.*", true},
+    {"FOO\\..", true, false, false, "FOO\\..\\", "*.*", true},
+    {".PROFILE", false, false, false, "\\", ".PROFILE", false},
+    {"\\DOS\\", true, false, false, "\\DOS\\", "*.*", true},
+    {"DOS\\*.TXT", true, false, false, "DOS\\", "*.TXT", true},
+    {"\\[X]\\*.C", true, false, false, "\\[X]\\", "*.C", true},
+    {"\\\\SRV\\DATA\\*.TXT", true, false, false, "\\\\SRV\\DATA\\", "*.TXT", true},
+    {"FOO", false, true, false, ".\\", "FOO.*", true},
+    {"\\X\\FOO", true, true, false, "\\X\\", "FOO.*", true},
+    {"*.TXT", false, false, true, "\\", "*.*", false},
+    {"*", false, false, true, "\\", "*.*", false},
+    {"FOO.EXE", false, false, true, "\\", "FOO.*", false},
+    {"FOO.", false, false, true, "\\", "FOO.*", false},
+    // 45 characters take ".*" and reach the 47 the pattern holds.
+    {"ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDE", false, false, false, "\\",
+     "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDE.*", false},
+    {"\\D\\ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABC.EXT", true, false, false, "\\D\\",
+     "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABC.EXT", true},
+};
+
+TEST(Filespec, SplitsDirectoryAndPattern) {
+  for (const PrepareCase& c : prepareCases) {
+    ProgramOnMachine m;
+    m.setFilespec(c.filespec);
+    m.p.opt.explicitDirectory = c.explicitBefore;
+    m.p.opt.noRecursion = c.noRecursion;
+    m.p.opt.executablesOnly = c.executablesOnly;
+    ASSERT_EQ(m.attempt([&] { prepareFilespec(m.p); }), -1) << c.filespec;
+    EXPECT_STREQ(m.p.opt.filespec, c.directory) << c.filespec;
+    EXPECT_STREQ(m.p.pattern.namePattern, c.pattern) << c.filespec;
+    EXPECT_EQ(m.p.opt.explicitDirectory, c.explicitAfter) << c.filespec;
+  }
+}
+
+// A 79-character specification ending in ".." takes its backslash in the
+// spare byte.
+TEST(Filespec, LongestDirectoryTakesItsBackslash) {
+  ProgramOnMachine m;
+  std::string spec = "\\" + std::string(75, 'D') + "\\..";
+  ASSERT_EQ(spec.size(), 79u);
+  m.setFilespec(spec);
+  ASSERT_EQ(m.attempt([&] { prepareFilespec(m.p); }), -1);
+  EXPECT_EQ(std::string(m.p.opt.filespec), spec + "\\");
+}
+
+TEST(Filespec, ErrorsEndWithExitTwo) {
+  const std::string a45(45, 'A');
+  const struct {
+    std::string filespec;
+    bool executablesOnly;
+    const char* message;
+  } cases[] = {
+      {a45 + "A", false, "Filespec too long!"},                        // 46 + ".*"
+      {a45 + "AA", false, "Filespec too long!"},                       // 47 + ".*"
+      {a45 + "AAA", false, "Filespec too long!"},                      // 48 at the split
+      {"\\X\\" + a45 + "AAA.C", false, "Filespec too long!"},
+      {a45 + "AA.", true, "Filespec too long!"},                       // "." + "*" makes 48
+      {"C*\\X", true, "Wildcards not allowed in directory name!"},
+      {"\\DOS?\\X.TXT", true, "Wildcards not allowed in directory name!"},
+      {"\\*\\", true, "Wildcards not allowed in directory name!"},
+  };
+  for (const auto& c : cases) {
+    ProgramOnMachine m;
+    m.setFilespec(c.filespec);
+    m.p.opt.executablesOnly = c.executablesOnly;
+    EXPECT_EQ(m.attempt([&] { prepareFilespec(m.p); }), 2) << c.filespec;
+    EXPECT_EQ(m.dos.errorOutput, std::string("\r\nError:  ") + c.message + "\r\n") << c.filespec;
+  }
+}
+
+}  // namespace
