@@ -1,17 +1,120 @@
 #include "output/display.h"
 
+#include <iterator>
+
 #include "output/console.h"
+#include "output/fields.h"
+#include "output/pieces.h"
 #include "output/summary.h"
 #include "startup/program.h"
 
+namespace {
+
+// The display-mode tables, indexed by DisplayMode. Batch and Macro list as
+// Normal until the batch writer and the macro expander fill their slots.
+const DisplayHandler displayHandlers[] = {
+    listNormal,   // Normal
+    accountItem,  // Summary: accounting only
+    listNormal,   // Batch
+    listNormal,   // Macro
+    listNaked,    // Naked
+    listLong,     // Long
+};
+const uint8_t displayFlags[] = {0x81, 0x80, 0x00, 0x00, 0x00, 0x81};
+
+bool isDirectory(const Program& p) { return (p.walk.findEntry.attribute & attrDirectory) != 0; }
+
+// The header of a Normal group: the 8.3 directory with its backslash.
+void openNormalGroup(Program& p) {
+  if (p.display.dirGroupOpen) return;
+  putDirectoryWithBackslash(p);
+  endLine(p);
+  p.display.dirGroupOpen = true;
+}
+
+// Normal line, columns from 0 (all move 7 right under /I, which also leaves
+// out the K/M size):
+//   0-2 spaces | 3-15 &J | 18-20 &4 | 22-32 &1 | 35-43 &2 | 46-50 &B |
+//   53-65 &5, or 7 spaces and "<Dir>" | 68-76 &6
+void writeNormalLine(Program& p) {
+  if (p.opt.numberedListing) {
+    p.fields.numberWidth = 7;
+    putNumber(p, p.display.itemsFound + 1, true);
+  }
+  putSpaces(p, 3);
+  putNameField(p);
+  putSpaces(p, 2);
+  putWeekday(p);
+  putSpaces(p, 1);
+  putDate(p);
+  putSpaces(p, 2);
+  putTime(p);
+  putSpaces(p, 2);
+  putAttributeBits(p);
+  putSpaces(p, 2);
+  if (isDirectory(p)) {
+    putMessage(p, "       <Dir>$");
+  } else {
+    putSizeBytes(p);
+    if (!p.opt.numberedListing) {
+      putSpaces(p, 2);
+      putSizeKM(p);
+    }
+  }
+  endLine(p);
+}
+
+}  // namespace
+
 uint8_t modeFlags(const Program& p) {
-  static const uint8_t flagTable[] = {0x81, 0x80, 0x00, 0x00, 0x00, 0x81};
   if (p.opt.displayMode == DisplayMode::Macro) return p.opt.macroFlags;
-  return flagTable[static_cast<uint8_t>(p.opt.displayMode)];
+  uint8_t mode = static_cast<uint8_t>(p.opt.displayMode);
+  return mode < sizeof(displayFlags) ? displayFlags[mode] : 0;
 }
 
 void reportItem(Program& p) {
+  uint8_t mode = static_cast<uint8_t>(p.opt.displayMode);
+  DisplayHandler handler = mode < std::size(displayHandlers) ? displayHandlers[mode] : accountItem;
+  handler(p);
+}
+
+void listNormal(Program& p) {
+  openNormalGroup(p);
+  SearchOptions& opt = p.opt;
+  if (opt.wideColumns != 0) {
+    putSpaces(p, 2);
+    putNameField(p);
+    if (--opt.wideColumns == 0) {
+      opt.wideColumns = opt.wideColumnsDefault;
+      endLine(p);
+    }
+  } else {
+    writeNormalLine(p);
+  }
+  accountItem(p);
+}
+
+void listNaked(Program& p) {
   putString(p, p.walk.pathWork.get());
+  accountItem(p);
+}
+
+void listLong(Program& p) {
+  if (!p.display.dirGroupOpen) {
+    p.fields.longNameColumn = 0;
+    putLongDirectory(p);
+    endLine(p);
+    p.display.dirGroupOpen = true;
+  }
+  putNameField(p);
+  putSpaces(p, 1);
+  putDate(p);
+  putSpaces(p, 2);
+  putPlainSize(p);
+  putSpaces(p, 2);
+  p.fields.longNameColumn = 39;
+  putLongName(p);
+  endLine(p);
   accountItem(p);
 }
 
@@ -27,6 +130,8 @@ void accountItem(Program& p) {
     d.bytesFound += entry.size;
     if (entry.attribute & (attrHidden | attrSystem)) ++d.hiddenFilesFound;
   }
+  // Go-to (/G) and delete (/K) with their prompts come here, between the
+  // counters and the limit: a completed go-to ends the search.
   if (p.opt.firstLimit != 0 && p.opt.firstLimit == uint16_t(d.itemsFound)) endSearch(p);
 }
 
@@ -34,4 +139,9 @@ void closeDirGroup(Program& p) {
   if (!p.display.dirGroupOpen) return;
   endLine(p);
   p.display.dirGroupOpen = false;
+  SearchOptions& opt = p.opt;
+  if (opt.wideColumns != 0 && opt.wideColumns != opt.wideColumnsDefault) {
+    endLine(p);
+    opt.wideColumns = opt.wideColumnsDefault;
+  }
 }
