@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "listing_helpers.h"
+#include "output/display.h"
+#include "run_helpers.h"
+
+namespace {
+
+const uint16_t jan5 = packDate(1996, 1, 5);
+const uint16_t nineFive = packTime(9, 5, 32);
+
+// The worked example's two items, dated Friday 5 Jan 1996 09:05:32.
+void winCom(ItemBench& b) {
+  b.setItem("C:\\WINDOWS\\WIN.COM", attrArchive, 12345, jan5, nineFive);
+  b.p.walk.entryWeekday = 5;
+}
+void systemDir(ItemBench& b) {
+  b.setItem("C:\\WINDOWS\\SYSTEM", attrDirectory, 0, jan5, nineFive);
+  b.p.walk.entryWeekday = 5;
+}
+
+TEST(Display, NormalAndNumberedLinesByteForByte) {
+  const std::string file =
+      "   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345    12.05 K";
+  const std::string dir = "   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         <Dir>";
+  ASSERT_EQ(file.size(), 77u);
+  ASSERT_EQ(dir.size(), 65u);
+  for (bool numbered : {false, true}) {
+    ItemBench b;
+    b.p.opt.numberedListing = numbered;
+    winCom(b);
+    reportItem(b.p);
+    systemDir(b);
+    reportItem(b.p);
+    closeDirGroup(b.p);
+    std::vector<std::string> lines;
+    if (numbered) {
+      lines = {"C:\\WINDOWS\\",
+               "      1   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345",
+               "      2   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         <Dir>", ""};
+    } else {
+      lines = {"C:\\WINDOWS\\", file, dir, ""};
+    }
+    EXPECT_EQ(b.take(), crlf(lines)) << "numbered " << numbered;
+  }
+}
+
+TEST(Display, WideNumberPushesTheLineRight) {
+  ItemBench b;
+  b.p.opt.numberedListing = true;
+  b.p.display.dirGroupOpen = true;
+  b.p.display.itemsFound = 12344566;
+  winCom(b);
+  listNormal(b.p);
+  EXPECT_EQ(b.take(),
+            "12,344,567   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345\r\n");
+}
+
+TEST(Display, GroupsOneHeaderAndOneEmptyLine) {
+  ItemBench b;
+  // First directory: three items; second: none.
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) {
+    b.setItem(std::string("C:\\DOC\\") + name, attrArchive, 1, jan5, nineFive);
+    b.p.walk.entryWeekday = 5;
+    reportItem(b.p);
+  }
+  closeDirGroup(b.p);
+  b.p.display.dirGroupOpen = false;  // the walk opens the next directory
+  closeDirGroup(b.p);
+  std::string out = b.take();
+  EXPECT_EQ(out.find("C:\\DOC\\\r\n"), 0u);
+  EXPECT_EQ(out.find("C:\\DOC\\", 1), std::string::npos);
+  EXPECT_EQ(out.size() - out.rfind("K\r\n\r\n"), 5u);
+  EXPECT_EQ(b.p.display.itemsFound, 3u);
+}
+
+TEST(Display, WideCellsGroupBySeven) {
+  ItemBench b;
+  b.p.opt.wideColumnsDefault = 5;
+  b.p.opt.wideColumns = 5;
+  const char* names[] = {"A.TXT", "BB.TXT", "C", "DIR", "E.BAT", "F.COM", "G.EXE"};
+  for (const char* name : names) {
+    bool isDir = std::string(name) == "DIR";
+    b.setItem(std::string("C:\\W\\") + name, isDir ? attrDirectory : attrArchive);
+    reportItem(b.p);
+  }
+  closeDirGroup(b.p);
+  EXPECT_EQ(b.take(), crlf({"C:\\W\\",
+                            "  a.txt          bb.txt         c              DIR            e.bat        ",
+                            "  f.com          g.exe        ", ""}));
+  EXPECT_EQ(b.p.opt.wideColumns, 5);
+  // A full last line: closing writes only the empty line.
+  ItemBench full;
+  full.p.opt.wideColumnsDefault = full.p.opt.wideColumns = 2;
+  for (const char* name : {"A", "B"}) {
+    full.setItem(std::string("C:\\") + name);
+    reportItem(full.p);
+  }
+  closeDirGroup(full.p);
+  EXPECT_EQ(full.take(), crlf({"C:\\", "  a              b            ", ""}));
+}
+
+TEST(Display, NakedWritesBarePaths) {
+  ItemBench b;
+  b.p.opt.displayMode = DisplayMode::Naked;
+  b.setItem("C:\\A\\B.TXT");
+  reportItem(b.p);
+  b.setItem("C:\\A\\SUB", attrDirectory);
+  reportItem(b.p);
+  closeDirGroup(b.p);
+  EXPECT_EQ(b.take(), crlf({"C:\\A\\B.TXT", "C:\\A\\SUB"}));
+}
+
+TEST(Display, LongLineWithLongNames) {
+  ItemBench b;
+  char scratch[528];
+  b.dos.longNamesSupported = true;
+  b.p.opt.lfnAvailable = true;
+  b.p.fields.lfnScratch = scratch;
+  b.p.fields.lfnScratchSize = sizeof(scratch);
+  b.p.opt.displayMode = DisplayMode::Long;
+  b.dos.addDrive('C');
+  b.dos.addDirectory("C:\\PROGRA~1").longName = "Program Files";
+  b.dos.addFile("C:\\PROGRA~1\\MYPROG~1.EXE", 1234567).longName = "My Program.exe";
+  b.dos.addDirectory("C:\\PROGRA~1\\COMMON~1").longName = "Common Files";
+  b.setItem("C:\\PROGRA~1", attrDirectory, 0, jan5);
+  reportItem(b.p);
+  closeDirGroup(b.p);
+  b.p.display.dirGroupOpen = false;
+  b.setItem("C:\\PROGRA~1\\MYPROG~1.EXE", attrArchive, 1234567, jan5);
+  reportItem(b.p);
+  b.setItem("C:\\PROGRA~1\\COMMON~1", attrDirectory, 0, jan5);
+  reportItem(b.p);
+  closeDirGroup(b.p);
+  EXPECT_EQ(b.take(),
+            crlf({"\"C:\\\"",
+                  "PROGRA~1      Jan  5 1996              \"Program Files\"", "",
+                  "\"C:\\Program Files\\\"",
+                  "myprog~1.exe  Jan  5 1996     1234567  \"My Program.exe\"",
+                  "COMMON~1      Jan  5 1996              \"Common Files\"", ""}));
+}
+
+TEST(Display, LongLinesShortenedUnderFit) {
+  ItemBench b;
+  char scratch[528];
+  b.dos.longNamesSupported = true;
+  b.p.opt.lfnAvailable = true;
+  b.p.opt.fitLongNames = true;
+  b.p.fields.lfnScratch = scratch;
+  b.p.fields.lfnScratchSize = sizeof(scratch);
+  b.p.opt.displayMode = DisplayMode::Long;
+  b.dos.addDrive('C');
+  const std::string dirName(90, 'd'), fileName(50, 'f');
+  b.dos.addDirectory("C:\\DDDDDD~1").longName = dirName;
+  b.dos.addFile("C:\\DDDDDD~1\\FFFFFF~1").longName = fileName;
+  b.setItem("C:\\DDDDDD~1\\FFFFFF~1", attrArchive, 0, jan5);
+  reportItem(b.p);
+  std::string out = b.take();
+  std::string header = out.substr(0, out.find("\r\n"));
+  EXPECT_EQ(header, "\"..." + std::string(74 - 1, 'd') + "\\\"");
+  EXPECT_EQ(header.size(), 79u);
+  std::string line = out.substr(header.size() + 2, out.find("\r\n", header.size() + 2) - header.size() - 2);
+  EXPECT_EQ(line.size(), 79u);
+  EXPECT_EQ(line.substr(39), "\"" + std::string(35, 'f') + "...\"");
+}
+
+TEST(Display, AccountingCountsAndSummaryModeWritesNothing) {
+  ItemBench b;
+  b.p.opt.displayMode = DisplayMode::Summary;
+  const struct {
+    uint8_t attribute;
+    uint32_t size;
+  } items[] = {
+      {attrArchive, 100}, {attrArchive | attrHidden, 20}, {attrSystem, 3},
+      {attrDirectory, 999}, {attrDirectory | attrHidden, 999},
+  };
+  for (const auto& item : items) {
+    b.setItem("C:\\X", item.attribute, item.size);
+    reportItem(b.p);
+  }
+  EXPECT_EQ(b.take(), "");
+  const DisplayState& d = b.p.display;
+  EXPECT_EQ(d.itemsFound, 5u);
+  EXPECT_EQ(d.filesFound, 3u);
+  EXPECT_EQ(d.hiddenFilesFound, 2u);
+  EXPECT_EQ(d.dirsFound, 2u);
+  EXPECT_EQ(d.hiddenDirsFound, 1u);
+  EXPECT_EQ(d.bytesFound, 123u);
+}
+
+TEST(Display, FirstLimitEndsTheSearchAtItsItem) {
+  ItemBench b;
+  b.p.opt.displayMode = DisplayMode::Naked;
+  b.p.opt.firstLimit = 3;
+  int code = -1;
+  int reported = 0;
+  try {
+    for (reported = 0; reported < 10; ++reported) {
+      b.setItem("C:\\X" + std::to_string(reported));
+      reportItem(b.p);
+    }
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(reported, 2);  // the third item ended it
+  EXPECT_EQ(b.take(), crlf({"C:\\X0", "C:\\X1", "C:\\X2"}));
+}
+
+TEST(Display, ModeFlagsTable) {
+  const std::pair<DisplayMode, uint8_t> cases[] = {
+      {DisplayMode::Normal, 0x81}, {DisplayMode::Summary, 0x80}, {DisplayMode::Batch, 0x00},
+      {DisplayMode::Naked, 0x00},  {DisplayMode::Long, 0x81},
+  };
+  for (const auto& [mode, flags] : cases) {
+    ItemBench b;
+    b.p.opt.displayMode = mode;
+    EXPECT_EQ(modeFlags(b.p), flags);
+  }
+  ItemBench b;
+  b.p.opt.displayMode = DisplayMode::Macro;
+  b.p.opt.macroFlags = 0x81;
+  EXPECT_EQ(modeFlags(b.p), 0x81);
+}
+
+// A whole run: the empty line before the walk, groups and the summary.
+TEST(Display, WholeRunNormalListing) {
+  MachineRun m;
+  m.dos.addDrive('C');
+  m.dos.addFile("C:\\A.TXT", 12345, jan5, nineFive);
+  m.dos.addFile("C:\\SUB\\B.TXT", 1, jan5, nineFive);
+  m.dos.addFile("C:\\EMPTY\\NONE.DAT", 1, jan5, nineFive);
+  EXPECT_EQ(m.run("*.TXT"), 0);
+  std::string out = m.dos.out();
+  EXPECT_EQ(out.substr(0, 2), "\r\n");
+  EXPECT_NE(out.find("\r\nC:\\\r\n   a.txt   "), std::string::npos);
+  EXPECT_NE(out.find("    12.05 K\r\n\r\nC:\\SUB\\\r\n   b.txt   "), std::string::npos);
+  EXPECT_NE(out.find("     0.00 K\r\n\r\n2 items found:  2 files, 0 directories.\r\n"
+                     "   Total of file sizes:  12,346 bytes    12.05 K\r\n"),
+            std::string::npos)
+      << out;
+}
+
+}  // namespace
