@@ -150,12 +150,10 @@ void putTime(Program& p) {
   unsigned hours = time >> 11, minutes = (time >> 5) & 0x3F, seconds = 2 * (time & 0x1F);
   char suffix = ' ';
   if (p.opt.country.timeFormat == 0) {
-    suffix = 'a';
+    // Midnight is 12 a.m.: the afternoon test looks at the hour as stored.
+    suffix = hours >= 12 ? 'p' : 'a';
     if (hours == 0) hours = 12;
-    if (hours >= 12) {
-      suffix = 'p';
-      if (hours > 12) hours -= 12;
-    }
+    if (hours > 12) hours -= 12;
   }
   const uint8_t separator = uint8_t(p.opt.country.timeSeparator);
   putTwoDigits(p, hours, true);
