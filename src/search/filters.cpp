@@ -2,7 +2,25 @@
 
 #include "startup/program.h"
 
-bool passesFilters(Program&) { return true; }
+namespace {
+
+// Month lengths, January to December; February gets 29 in leap years.
+const uint8_t monthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+}  // namespace
+
+bool passesFilters(Program& p) {
+  const SearchOptions& opt = p.opt;
+  const FindEntry& entry = p.walk.findEntry;
+  if ((entry.attribute & opt.attrMask) != (opt.attrValue & opt.attrMask)) return false;
+  if (opt.hiddenOrSystemOnly && (entry.attribute & (attrHidden | attrSystem)) == 0) return false;
+  p.walk.entryWeekday = dayOfWeek(entry.date);
+  if (entry.date < opt.dateLow || entry.date > opt.dateHigh) return false;
+  if (opt.weekdayMask != 0 && (opt.weekdayMask & (1u << p.walk.entryWeekday)) == 0) return false;
+  if (entry.time < opt.timeLow || entry.time > opt.timeHigh) return false;
+  if (entry.size < opt.sizeLow || entry.size > opt.sizeHigh) return false;
+  return true;
+}
 
 uint8_t itemColourFor(const Program& p, uint8_t attribute) {
   if ((attribute & (attrHidden | attrSystem | attrDirectory)) == 0) return p.pager.normalColour;
@@ -10,4 +28,21 @@ uint8_t itemColourFor(const Program& p, uint8_t attribute) {
   return p.pager.directoryColour;
 }
 
-uint8_t dayOfWeek(uint16_t) { return 7; }
+// Days since 31 December 1979 (so 1 January 1980, a Tuesday, is 2 mod 7),
+// counting one leap day for every fourth year from 1980 but none for 2100.
+uint8_t dayOfWeek(uint16_t date) {
+  unsigned y = date >> 9;
+  unsigned m = (date >> 5) & 0x0F;
+  unsigned d = date & 0x1F;
+  unsigned february = (y % 4 == 0 && y != 120) ? 29 : 28;
+  if (m == 0 || m > 12 || d == 0) return 7;
+  unsigned length = m == 2 ? february : monthLengths[m - 1];
+  if (d > length) return 7;
+  unsigned n = d + 1;
+  for (unsigned k = 1; k < m; ++k) n += k == 2 ? february : monthLengths[k - 1];
+  if (y != 0) {
+    n += 365 * y + (y - 1) / 4 + 1;
+    if (y > 120) n -= 1;
+  }
+  return uint8_t(n % 7);
+}

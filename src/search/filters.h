@@ -1,13 +1,15 @@
 // The entry filters: attributes, hidden-or-system, date, weekday, time and
-// size, applied to every entry whose name matched.
+// size, applied in that order to every entry whose name matched.
 #pragma once
 #include <cstdint>
 
 struct Program;
 
-// True when the current FindEntry passes every filter; sets entryWeekday.
+// True when the current FindEntry passes every filter. Sets entryWeekday
+// for every entry that passes the attribute and /H tests.
 bool passesFilters(Program& p);
-// The colour of the current item's name field, from its attribute.
+// The colour of an item's name field: normal, hidden-or-system, directory.
 uint8_t itemColourFor(const Program& p, uint8_t attribute);
-// 0 Sunday .. 6 Saturday for a packed DOS date; 7 for an invalid date.
+// 0 Sunday .. 6 Saturday for a packed DOS date (1980-2107); 7 when the date
+// is no calendar date (month 0 or above 12, day 0 or beyond the month).
 uint8_t dayOfWeek(uint16_t date);

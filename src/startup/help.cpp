@@ -24,3 +24,86 @@ const char mainHelpText[] =
     "unless it is redirected or /NP used.  Specify default switches in a\r\n"
     "DELVER= variable.  Try /D? /T? /S? /A? /B? or /O? for more help.\r\n"
     "$";
+
+const char attrHelpText[] =
+    "\r\n"
+    "/A...   check Attributes\r\n"
+    "\n"
+    "   /A:A+  Archive bit must be set\r\n"
+    "   /A:A-  Archive bit must be clear\r\n"
+    "   /A:S+  System bit must be set\r\n"
+    "   /A:H+  Hidden bit must be set\r\n"
+    "   /A:A-RH+  Archive clear, Read-only and Hidden set\r\n"
+    "$";
+
+const char dateHelpText[] =
+    "\r\n"
+    "/D+   find Directories only\r\n"
+    "/D-   files only, no Directories\r\n"
+    "/D    both files and Directories (default)\r\n"
+    "\n"
+    "/D:[start][,end]   only Dates in range\r\n"
+    "/D:date!   only one specific date\r\n"
+    "/D:T       only items dated today\r\n"
+    "\n"
+    "/US   show dates in US format:  Jan 31 1996\r\n"
+    "/UK   show dates in UK format:  31 Jan 1996\r\n"
+    "/UJ   show dates in ISO format:  1996-01-31\r\n"
+    "\n"
+    "$";
+
+const char timeHelpText[] =
+    "\r\n"
+    "/T    search only current directory and path\r\n"
+    "\n"
+    "/T:[start][,end]   check Time stamps\r\n"
+    "/T:time!   only one specific time\r\n"
+    "\n"
+    "$";
+
+const char sizeHelpText[] =
+    "\r\n"
+    "/S     display Summary only, not found items\r\n"
+    "\n"
+    "/S:[small][,big]   only files in Size range\r\n"
+    "/S:size!   only one specific size\r\n"
+    "\n"
+    "Size may end in K for Kilobytes, or M for Megabytes.\r\n"
+    "\n"
+    "$";
+
+const char batchHelpText[] =
+    "\r\n"
+    "/B:\"command\"   Batch output, with a command\r\n"
+    "/Bn:\"command\"  with a command and n arguments  (n is 1 to 9)\r\n"
+    "\n"
+    "DELVER C:*.MS /B3:\"ATTRIB\"  would produce lines like:\r\n"
+    "\n"
+    "   @echo off\r\n"
+    "   ATTRIB C:\\CHKLIST.MS %1 %2 %3\r\n"
+    "\n"
+    "/B implies an automatic /D-.  Use a /D or /D+ on the command line\r\n"
+    "to override.\r\n"
+    "$";
+
+const char macroHelpText[] =
+    "\r\n"
+    "/O:\"string\"  macro Output\r\n"
+    "/C:\"string\"  run Commands      Either may include:\r\n"
+    "\n"
+    "   &F  fully qualified filename     C:\\WINDOWS\\WIN.COM\r\n"
+    "   &D  directory name, canonical    C:\\WINDOWS\r\n"
+    "   &P  directory name with \\        C:\\WINDOWS\\\r\n"
+    "   &N  filename                     WIN.COM\r\n"
+    "   &R  filename without extension   WIN\r\n"
+    "   &X  extension only               COM\r\n"
+    "   &S  filespec without drive       \\WINDOWS\\WIN.COM\r\n"
+    "   &L  drive letter                 C:\r\n"
+    "   &A  attributes, standard         +A -S -H -R\r\n"
+    "   &B  attribute bits               A....\r\n"
+    "   &W  Win95 full LFN               \"C:\\Directory Name\\Long File Name\"\r\n"
+    "   &Z  Win95 LFN, filename only     \"Long File Name\"\r\n"
+    "   &T  terminate line\r\n"
+    "   &&  ampersand    &E  escape    &Q  quote mark\r\n"
+    "   &1  date         &2  time      &3  file size\r\n"
+    "$";

@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "run_helpers.h"
+#include "scan_helpers.h"
+#include "startup/help.h"
+
+namespace {
+
+using Expect = std::function<void(Program&)>;
+
+struct FormCase {
+  const char* text;   // the switch as typed, without its '/'
+  SwitchEnd end;
+  const char* rest;   // what the handler leaves unread
+  Expect expect;      // turns a fresh state into the expected one
+};
+
+void filesOnly(SearchOptions& o) {
+  o.attrMask |= 0x10;
+  o.attrValue &= uint8_t(~0x10);
+}
+
+// Each form of the switch table on the command line: its fields and ending.
+TEST(SwitchTable, FormsSetTheirFieldsAndEnd) {
+  using E = SwitchEnd;
+  const FormCase cases[] = {
+      {"P", E::SkipWord, "", [](Program& p) { p.opt.wideColumns = 0; }},
+      {"W", E::SkipWord, "", [](Program& p) { p.opt.wideColumns = 5; }},
+      {"I", E::SkipWord, "", [](Program& p) { p.opt.numberedListing = true; }},
+      {"S", E::SkipWord, "", [](Program& p) { p.opt.displayMode = DisplayMode::Summary; }},
+      {"SX", E::SkipWord, "X", [](Program& p) { p.opt.displayMode = DisplayMode::Summary; }},
+      {"S:5", E::SkipWord, "",
+       [](Program& p) {
+         p.opt.sizeLow = 5;
+         p.opt.sizeRangeGiven = true;
+       }},
+      {"B", E::SkipWord, "", [](Program&) {}},
+      {"B3:", E::SkipWord, "", [](Program& p) { p.opt.batchArgCount = 3; }},
+      {"B3 X", E::SkipWord, " X", [](Program& p) { p.opt.batchArgCount = 3; }},
+      {"O:", E::SkipWord, "", [](Program& p) { p.opt.macroStringGiven = true; }},
+      {"C=", E::SkipWord, "",
+       [](Program& p) {
+         p.opt.macroStringGiven = true;
+         p.opt.runCommands = true;
+       }},
+      {"NR", E::SkipOne, "R", [](Program& p) { p.opt.noRecursion = true; }},
+      {"np", E::SkipOne, "p", [](Program& p) { p.pager.linesLeft = 0; }},
+      {"NV", E::SkipOne, "V", [](Program& p) { p.pager.colourOutput = false; }},
+      {"NX", E::SkipWord, "X", [](Program& p) { p.opt.displayMode = DisplayMode::Naked; }},
+      {"N", E::SkipWord, "", [](Program& p) { p.opt.displayMode = DisplayMode::Naked; }},
+      {"L+", E::SkipWord, "+", [](Program&) {}},  // no long names on this machine
+      {"24", E::SkipOne, "4", [](Program& p) { p.opt.timeStyle = TimeStyle::Hour24; }},
+      {"12", E::SkipOne, "2", [](Program& p) { p.opt.timeStyle = TimeStyle::Hour12; }},
+      {"T", E::SkipWord, "", [](Program& p) { p.opt.pathSearch = true; }},
+      {"TX", E::SkipWord, "X", [](Program& p) { p.opt.pathSearch = true; }},
+      {"T9:00", E::Continue, "", [](Program& p) { p.opt.timeLow = 0x4800; }},
+      {"X", E::SkipWord, "", [](Program& p) { p.opt.executablesOnly = true; }},
+      {"XH", E::SkipWord, "H", [](Program& p) { p.opt.executablesOnly = true; }},
+      {"R", E::SkipWord, "", [](Program& p) { p.opt.localHardDrivesOnly = true; }},
+      {"H", E::SkipWord, "", [](Program& p) { p.opt.hiddenOrSystemOnly = true; }},
+      {"D+X", E::Continue, "X",
+       [](Program& p) {
+         p.opt.attrMask = p.opt.attrValue = 0x10;
+         p.opt.typeSwitchGiven = true;
+       }},
+      {"D-", E::Continue, "",
+       [](Program& p) {
+         filesOnly(p.opt);
+         p.opt.typeSwitchGiven = true;
+       }},
+      {"D /X", E::Continue, " /X", [](Program& p) { p.opt.typeSwitchGiven = true; }},
+      {"D", E::Continue, "", [](Program& p) { p.opt.typeSwitchGiven = true; }},
+      {"dt!", E::Continue, "",
+       [](Program& p) { p.opt.dateLow = p.opt.dateHigh = packDate(1996, 3, 31); }},
+      {"D:1-31-96", E::Continue, "", [](Program& p) { p.opt.dateLow = 0x203F; }},
+      {"F", E::Continue, "", [](Program& p) { p.opt.firstLimit = 1; }},
+      {"F:7X", E::Continue, "X", [](Program& p) { p.opt.firstLimit = 7; }},
+      {"F-", E::Continue, "-", [](Program&) {}},
+      {"G", E::SkipWord, "", [](Program& p) { p.opt.goToMatch = true; }},
+      {"gf", E::SkipWord, "",
+       [](Program& p) {
+         p.opt.goToMatch = true;
+         p.opt.firstLimit = 1;
+       }},
+      {"G5", E::Continue, "",
+       [](Program& p) {
+         p.opt.goToMatch = true;
+         p.opt.firstLimit = 5;
+       }},
+      {"G:-", E::Continue, "-", [](Program& p) { p.opt.goToMatch = true; }},
+      {"M", E::SkipWord, "", [](Program& p) { p.opt.keepDuplicateShares = true; }},
+      {"US", E::SkipOne, "S", [](Program& p) { p.opt.country.timeFormat = 0; }},
+      {"uk", E::SkipOne, "k",
+       [](Program& p) {
+         p.opt.country.dateFormat = 1;
+         p.opt.country.timeFormat = 1;
+       }},
+      {"UJ", E::SkipOne, "J",
+       [](Program& p) {
+         p.opt.country.dateFormat = 2;
+         p.opt.country.timeFormat = 1;
+       }},
+      {"U:1-31-96", E::Continue, "", [](Program& p) { p.opt.dateLow = 0x203F; }},
+      {"UT", E::Continue, "", [](Program& p) { p.opt.dateLow = packDate(1996, 3, 31); }},
+      {"K", E::SkipWord, "", [](Program& p) { p.opt.deleteMatches = true; }},
+      {"Y", E::SkipWord, "", [](Program& p) { p.opt.noConfirm = true; }},
+      {"V", E::SkipWord, "", [](Program& p) { exchangePagerKeys(p); }},
+      {"Z:1234X", E::SkipWord, "X", [](Program&) {}},
+      {"0", E::SkipWord, "",
+       [](Program& p) {
+         p.opt.sizeRangeGiven = true;
+         p.opt.sizeHigh = 0;
+       }},
+      {"A", E::Continue, "", [](Program&) {}},
+      {"A:H+", E::Continue, "", [](Program& p) { p.opt.attrMask = p.opt.attrValue = 0x02; }},
+      {"a:a-rh+/X", E::Continue, "/X",
+       [](Program& p) {
+         p.opt.attrMask = 0x23;
+         p.opt.attrValue = 0x03;
+       }},
+      {"A=D+", E::Continue, "",
+       [](Program& p) {
+         p.opt.attrMask = p.opt.attrValue = 0x10;
+         p.opt.typeSwitchGiven = true;
+       }},
+      {"A:H+H-", E::Continue, "", [](Program& p) { p.opt.attrMask = 0x02; }},
+  };
+  for (const FormCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    Scan got, want;
+    std::string rest;
+    SwitchEnd end = got.handle(c.text, &rest);
+    EXPECT_EQ(got.exitCode, -1);
+    EXPECT_EQ(int(end), int(c.end));
+    EXPECT_EQ(rest, c.rest);
+    c.expect(want.p());
+    EXPECT_EQ(describe(got.p()), describe(want.p()));
+  }
+}
+
+TEST(SwitchTable, HasTwentySevenLettersInOrder) {
+  const char letters[] = "PAWSBOCNLI2TXRHDFGMU1KYVZ0?";
+  for (const char* l = letters; *l != '\0'; ++l) EXPECT_NE(findSwitch(*l), nullptr) << *l;
+  for (char c : std::string("EJQ3456789!@#&*+\"abz")) EXPECT_EQ(findSwitch(c), nullptr) << c;
+}
+
+TEST(SwitchTable, DisplayModeSwitchesReplaceEachOther) {
+  Scan s;
+  s.handle("W");
+  s.handle("I");
+  EXPECT_EQ(s.p().opt.wideColumns, 0);
+  EXPECT_TRUE(s.p().opt.numberedListing);
+  s.handle("S");
+  s.handle("P");
+  EXPECT_EQ(s.p().opt.displayMode, DisplayMode::Normal);
+  EXPECT_FALSE(s.p().opt.numberedListing);
+  s.handle("F5");
+  s.handle("F-");
+  EXPECT_EQ(s.p().opt.firstLimit, 0);
+  s.handle("D+");
+  s.handle("D");
+  EXPECT_EQ(s.p().opt.attrMask, 0);
+}
+
+TEST(SwitchTable, LongNameSwitchWhenAvailable) {
+  struct {
+    const char* text;
+    bool paging;
+    bool fit;
+    const char* rest;
+  } cases[] = {{"L", true, true, ""}, {"L", false, false, ""}, {"L+", false, true, ""},
+               {"L-X", true, false, "X"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Scan s;
+    s.p().opt.lfnAvailable = true;
+    s.p().pager.pagingActive = c.paging;
+    std::string rest;
+    EXPECT_EQ(s.handle(c.text, &rest), SwitchEnd::SkipWord);
+    EXPECT_EQ(s.p().opt.displayMode, DisplayMode::Long);
+    EXPECT_EQ(s.p().opt.fitLongNames, c.fit);
+    EXPECT_EQ(rest, c.rest);
+  }
+}
+
+TEST(SwitchTable, CountrySwitchesSetSeparators) {
+  Scan s;
+  s.p().opt.country = CountryInfo{1, '.', ',', '.', 1};
+  s.handle("US");
+  const CountryInfo& c = s.p().opt.country;
+  EXPECT_EQ(c.dateFormat, 0);
+  EXPECT_EQ(c.timeFormat, 0);
+  EXPECT_EQ(c.timeSeparator, ':');
+  EXPECT_EQ(c.thousandsSeparator, ',');
+  EXPECT_EQ(c.decimalSeparator, '.');
+}
+
+// The same words in DELVER: nothing after a switch is dropped, /K and /Y do
+// nothing, and type switches leave typeSwitchGiven off.
+TEST(DefaultSwitches, GrammarOfTheVariable) {
+  struct {
+    const char* value;
+    Expect expect;
+  } cases[] = {
+      {"XH",
+       [](Program& p) {
+         p.opt.executablesOnly = true;
+         p.opt.hiddenOrSystemOnly = true;
+       }},
+      {"/NPX",
+       [](Program& p) {
+         p.pager.linesLeft = 0;
+         p.opt.executablesOnly = true;
+       }},
+      {"/NX",
+       [](Program& p) {
+         p.opt.displayMode = DisplayMode::Naked;
+         p.opt.executablesOnly = true;
+       }},
+      {"/K /Y", [](Program&) {}},
+      {"/D+", [](Program& p) { p.opt.attrMask = p.opt.attrValue = 0x10; }},
+      {"/A:D-H+",
+       [](Program& p) {
+         p.opt.attrMask = 0x12;
+         p.opt.attrValue = 0x02;
+       }},
+      {"/B,X", [](Program& p) { p.opt.executablesOnly = true; }},
+      {"/O: /X",
+       [](Program& p) {
+         p.opt.macroStringGiven = true;
+         p.opt.executablesOnly = true;
+       }},
+      {"/GF", [](Program& p) {
+         p.opt.goToMatch = true;
+         p.opt.firstLimit = 1;
+       }},
+      {"/UK/D:1-2-96R",
+       [](Program& p) {
+         p.opt.country.dateFormat = 1;
+         p.opt.country.timeFormat = 1;
+         p.opt.dateLow = packDate(1996, 2, 1);
+         p.opt.localHardDrivesOnly = true;
+       }},
+      {"S:1K\r/24", [](Program& p) {
+         p.opt.sizeLow = 1024;
+         p.opt.sizeRangeGiven = true;
+         p.opt.timeStyle = TimeStyle::Hour24;
+       }},
+      {"/V/V", [](Program&) {}},
+      {"", [](Program&) {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    Scan got, want;
+    EXPECT_EQ(got.defaults(c.value), -1);
+    EXPECT_FALSE(got.p().opt.parsingDefaultSwitches);
+    c.expect(want.p());
+    EXPECT_EQ(describe(got.p()), describe(want.p()));
+  }
+}
+
+TEST(DefaultSwitches, UnknownLetterEndsWithItsMessage) {
+  struct {
+    const char* value;
+    const char* letter;
+  } cases[] = {{"/Q", "Q"}, {"Xq", "Q"}, {"/XH /E", "E"}, {"/L+", "+"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    Scan s;
+    EXPECT_EQ(s.defaults(c.value), 16);
+    EXPECT_EQ(s.dos.errorOutput,
+              std::string("\r\nError:  Illegal switch \"") + c.letter + "\" in DELVER variable!\r\n");
+    EXPECT_EQ(s.dos.fileOutput, "");
+  }
+}
+
+TEST(DefaultSwitches, EnvironmentLookup) {
+  Scan s;
+  s.dos.setEnvironment({"COMSPECX=no", "comspec=no", "COMSPEC=C:\\DOS\\COMMAND.COM", "DELVER=",
+                        "PATH=C:\\;D:\\"});
+  s.p().opt.envSegment = s.dos.environment();
+  EXPECT_STREQ(findEnvironmentVariable(s.p(), "COMSPEC="), "C:\\DOS\\COMMAND.COM");
+  EXPECT_STREQ(findEnvironmentVariable(s.p(), "PATH="), "C:\\;D:\\");
+  EXPECT_STREQ(findEnvironmentVariable(s.p(), "DELVER="), "");
+  EXPECT_EQ(findEnvironmentVariable(s.p(), "PAT="), nullptr);
+  s.dos.setEnvironment({});
+  s.p().opt.envSegment = s.dos.environment();
+  EXPECT_EQ(findEnvironmentVariable(s.p(), "PATH="), nullptr);
+  s.p().opt.envSegment = nullptr;
+  EXPECT_EQ(findEnvironmentVariable(s.p(), "PATH="), nullptr);
+}
+
+TEST(DefaultSwitches, NoEnvironmentNoComspec) {
+  Scan s;
+  s.dos.clearEnvironment();
+  scanDefaultSwitches(s.p());
+  EXPECT_EQ(s.p().opt.comspec, nullptr);
+  Scan t;
+  t.defaults("X");
+  EXPECT_STREQ(t.p().opt.comspec, "C:\\COMMAND.COM");
+}
+
+// Whole runs: the command line drops the rest of a word, DELVER does not,
+// and the command line comes after DELVER.
+struct RunCase {
+  const char* delver;
+  const char* tail;
+  int code;
+  std::vector<std::string> out;
+};
+
+void endingsMachine(MemoryMachine& dos) {
+  dos.addFile("C:\\A.EXE", 1);
+  dos.addFile("C:\\H.EXE", 2, 0, 0, attrArchive | attrHidden);
+  dos.addFile("C:\\B.TXT", 3);
+  dos.addDirectory("C:\\DIR");
+  dos.addDirectory("C:\\HID", attrDirectory | attrHidden);
+}
+
+TEST(SwitchLoop, EndingsOnTheCommandLineAndInDelver) {
+  const RunCase cases[] = {
+      {nullptr, "/N /HD+", 0, {"C:\\H.EXE", "C:\\HID"}},
+      {"HD+", "/N", 0, {"C:\\HID"}},
+      {nullptr, "/N /D+H", 0, {"C:\\HID"}},
+      {nullptr, "/N /D+/H", 0, {"C:\\HID"}},
+      {nullptr, "/N /NPH", 0, {"C:\\A.EXE", "C:\\H.EXE", "C:\\B.TXT", "C:\\DIR", "C:\\HID"}},
+      {"/NPH", "/N", 0, {"C:\\H.EXE", "C:\\HID"}},
+      {nullptr, "*.* h n", 0, {"C:\\H.EXE", "C:\\HID"}},
+      {"/D+", "/N", 0, {"C:\\DIR", "C:\\HID"}},
+      {"/D+", "/N /D", 0, {"C:\\A.EXE", "C:\\H.EXE", "C:\\B.TXT", "C:\\DIR", "C:\\HID"}},
+      {"/A:H+", "/N/A:H-D-", 0, {"C:\\A.EXE", "C:\\B.TXT"}},
+      {"/K", "/N/H", 0, {"C:\\H.EXE", "C:\\HID"}},
+      {nullptr, "/N /S:2,3", 0, {"C:\\H.EXE", "C:\\B.TXT"}},
+      {nullptr, "/N /S:2,3H", 0, {"C:\\H.EXE", "C:\\B.TXT"}},
+      {nullptr, "/N /0", 1, {}},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(std::string(c.delver ? c.delver : "-") + " | " + c.tail);
+    MachineRun m;
+    endingsMachine(m.dos);
+    if (c.delver != nullptr) m.dos.setEnvironment({std::string("DELVER=") + c.delver});
+    EXPECT_EQ(m.run(c.tail), c.code);
+    EXPECT_EQ(m.dos.out(), crlf(c.out));
+    EXPECT_EQ(m.dos.errorOutput, "");
+  }
+}
+
+}  // namespace
