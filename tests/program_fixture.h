@@ -3,10 +3,14 @@
 #pragma once
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/memory_bios.h"
 #include "platform/memory_machine.h"
+#include "search/drives.h"
+#include "search/walk.h"
 #include "startup/program.h"
+#include "startup/startup.h"
 
 struct ProgramOnMachine {
   MemoryMachine dos;
@@ -27,5 +31,25 @@ struct ProgramOnMachine {
   void setFilespec(const std::string& text) {
     std::memset(p.opt.filespec, 0, sizeof(p.opt.filespec));
     std::memcpy(p.opt.filespec, text.data(), text.size());
+  }
+  // Start-up, then the search for a file specification as the command tail
+  // would leave it (options set beforehand stand): the exit code.
+  int search(const std::string& filespec) {
+    return attempt([&] {
+      startUp(p);
+      setFilespec(filespec);
+      if (filespec.find('\\') != std::string::npos) p.opt.explicitDirectory = true;
+      startSearch(p);
+    });
+  }
+  // The strings of the TreeBuffer queue, head first.
+  std::vector<std::string> queue() const {
+    std::vector<std::string> strings;
+    const char* s = queueHead(p);
+    while (*s != '\0') {
+      strings.emplace_back(s);
+      s += strings.back().size() + 1;
+    }
+    return strings;
   }
 };

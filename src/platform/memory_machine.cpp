@@ -66,10 +66,21 @@ MemoryEntry& MemoryMachine::addDirectory(const std::string& path, uint8_t attrib
 MemoryEntry& MemoryMachine::addFile(const std::string& path, uint32_t size, uint16_t date,
                                     uint16_t time, uint8_t attribute) {
   std::string p = upper(path);
-  char letter = p[0];
-  if (drives_.find(letter) == drives_.end()) addDrive(letter);
-  MemoryEntry* dir = &drives_[letter].root;
-  std::vector<std::string> parts = splitComponents(p.substr(2));
+  MemoryEntry* dir = nullptr;
+  std::vector<std::string> parts;
+  if (p.compare(0, 2, "\\\\") == 0) {
+    // A network path: the server and share name the root.
+    parts = splitComponents(p);
+    MemoryEntry& share = shares_["\\\\" + parts[0] + "\\" + parts[1]];
+    share.attribute = attrDirectory;
+    dir = &share;
+    parts.erase(parts.begin(), parts.begin() + 2);
+  } else {
+    char letter = p[0];
+    if (drives_.find(letter) == drives_.end()) addDrive(letter);
+    dir = &drives_[letter].root;
+    parts = splitComponents(p.substr(2));
+  }
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     MemoryEntry* next = child(*dir, parts[i]);
     if (next == nullptr) {
@@ -96,6 +107,23 @@ MemoryEntry& MemoryMachine::addFile(const std::string& path, uint32_t size, uint
 MemoryEntry* MemoryMachine::resolve(const std::string& path, char* driveOut, MemoryEntry** parentOut) {
   if (parentOut != nullptr) *parentOut = nullptr;
   std::string p = upper(path);
+  if (p.compare(0, 2, "\\\\") == 0) {
+    if (driveOut != nullptr) *driveOut = 0;
+    std::vector<std::string> parts = splitComponents(p);
+    if (parts.size() < 2) return nullptr;
+    auto share = shares_.find("\\\\" + parts[0] + "\\" + parts[1]);
+    if (share == shares_.end()) return nullptr;
+    MemoryEntry* entry = &share->second;
+    MemoryEntry* parent = nullptr;
+    for (size_t i = 2; i < parts.size(); ++i) {
+      if (!(entry->attribute & attrDirectory)) return nullptr;
+      parent = entry;
+      entry = child(*entry, parts[i]);
+      if (entry == nullptr) return nullptr;
+    }
+    if (parentOut != nullptr) *parentOut = parent;
+    return entry;
+  }
   char letter = char('A' + currentDrive);
   std::string rest = p;
   if (p.size() >= 2 && p[1] == ':') {
@@ -305,6 +333,7 @@ uint16_t MemoryMachine::findFirst(const char* searchSpec, uint8_t attributes, Fi
   };
   bool isRoot = false;
   for (auto& [letter, drive] : drives_) isRoot = isRoot || dir == &drive.root;
+  for (auto& [name, share] : shares_) isRoot = isRoot || dir == &share;
   if (!isRoot) {
     MemoryEntry dot;
     dot.attribute = attrDirectory;
@@ -318,7 +347,10 @@ uint16_t MemoryMachine::findFirst(const char* searchSpec, uint8_t attributes, Fi
 }
 
 uint16_t MemoryMachine::findNext(FindEntry& entry) {
-  if (nextResult_ >= results_.size()) return dosNoMoreFiles;
+  if (nextResult_ >= results_.size()) {
+    if (onNoMoreFiles) onNoMoreFiles();
+    return dosNoMoreFiles;
+  }
   entry = results_[nextResult_++];
   return dosOk;
 }

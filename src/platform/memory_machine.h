@@ -5,6 +5,7 @@
 // program writes is captured per destination.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,8 +42,9 @@ class MemoryMachine : public DosServices {
 
   // --- Setting the machine up ---
   MemoryDrive& addDrive(char letter);
-  // Adds a file or directory by full path ("C:\DOS\EDIT.COM"), creating the
-  // directories above it; entries appear in the order they are added.
+  // Adds a file or directory by full path ("C:\DOS\EDIT.COM", or on a
+  // network share "\\SRV\DATA\X.TXT"), creating the directories above it;
+  // entries appear in the order they are added.
   MemoryEntry& addFile(const std::string& path, uint32_t size = 0, uint16_t date = 0,
                        uint16_t time = 0, uint8_t attribute = attrArchive);
   MemoryEntry& addDirectory(const std::string& path, uint8_t attribute = attrDirectory);
@@ -126,11 +128,14 @@ class MemoryMachine : public DosServices {
 
   KeyboardIntercept keyboardIntercept = nullptr;
   std::vector<std::string> findSpecs;  // every Find First search string
+  // Called when Find Next reports that a directory has no further entry.
+  std::function<void()> onNoMoreFiles;
 
  private:
   // A DOS path split into its drive and the entry it names (nullptr: none).
   MemoryEntry* resolve(const std::string& path, char* driveOut, MemoryEntry** parentOut);
   std::map<char, MemoryDrive> drives_;
+  std::map<std::string, MemoryEntry> shares_;  // "\\SRV\SHARE": its root
   bool hasEnvironment_ = true;
   std::string environment_ = std::string(1, '\0');
   int allocationCount_ = 0;

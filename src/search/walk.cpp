@@ -23,8 +23,8 @@ bool growTree(Program& p, size_t needed) {
   return true;
 }
 
-// One line on standard error for a directory whose entries are too long for
-// the platform's paths.
+// One line on standard error for a directory whose entries cannot be
+// searched because their paths would exceed the platform's limit.
 void reportSkippedDirectory(Program& p, const char* directory, size_t length) {
   static const char prefix[] = "Path too long, entries skipped in ";
   p.dos.writeHandle(2, prefix, sizeof(prefix) - 1);
@@ -32,7 +32,10 @@ void reportSkippedDirectory(Program& p, const char* directory, size_t length) {
   p.dos.writeHandle(2, "\r\n", 2);
 }
 
-// Scans the directory at the head of the queue.
+// Scans the directory at the head of the queue: every entry is examined,
+// every subdirectory queued. An entry whose full path would not fit in
+// pathWork is skipped, and the directory is named once on standard error;
+// so is a directory whose own search string would not fit.
 void scanDirectory(Program& p) {
   WalkState& walk = p.walk;
   char* pathWork = walk.pathWork.get();
@@ -52,26 +55,28 @@ void scanDirectory(Program& p) {
   for (uint16_t error = p.dos.findFirst(pathWork, 0x16, entry); error == dosOk;
        error = p.dos.findNext(entry)) {
     p.fields.longNameFetched = false;
-    if (entry.name[0] == '.') continue;
     size_t nameLength = std::strlen(entry.name);
     size_t pathLength = walk.nameOffset + nameLength;
-    if (pathLength > walk.maxPath) {
+    if (entry.name[0] == '.') {
+      // "." and ".." (and nothing else begins with a dot).
+    } else if (pathLength > walk.maxPath) {
       if (!skippedReported) reportSkippedDirectory(p, pathWork, walk.nameOffset);
       skippedReported = true;
-      continue;
-    }
-    std::memcpy(pathWork + walk.nameOffset, entry.name, nameLength + 1);
-    if ((entry.attribute & attrDirectory) && descend) {
-      if (pathLength + 4 <= walk.maxPath) {
+    } else {
+      std::memcpy(pathWork + walk.nameOffset, entry.name, nameLength + 1);
+      if ((entry.attribute & attrDirectory) && descend) {
+        // The directory with its backslash; when even that exceeds the
+        // limit, none of its entries can be had.
         pathWork[pathLength] = '\\';
-        enqueueDirectory(p, pathWork, pathLength + 1);
+        if (pathLength + 1 <= walk.maxPath) {
+          enqueueDirectory(p, pathWork, pathLength + 1);
+        } else {
+          reportSkippedDirectory(p, pathWork, pathLength + 1);
+        }
         pathWork[pathLength] = '\0';
-      } else if (!skippedReported) {
-        reportSkippedDirectory(p, pathWork, walk.nameOffset);
-        skippedReported = true;
       }
+      examineEntry(p);
     }
-    examineEntry(p);
     pauseOnKey(p);
   }
   closeDirGroup(p);

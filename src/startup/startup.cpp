@@ -45,7 +45,7 @@ void readCountry(Program& p) {
   c.thousandsSeparator = char(buffer[7]);
   c.decimalSeparator = char(buffer[9]);
   c.timeSeparator = char(buffer[0x0D]);
-  c.timeFormat = buffer[0x11];
+  c.timeFormat = uint8_t(buffer[0x11] & 1);
 }
 
 }  // namespace
@@ -110,12 +110,23 @@ void restoreSystemState(Program& p) {
 void errorExit(Program& p, const char* message, uint8_t code) {
   restoreSystemState(p);
   for (const char* s = "\r\nError:  "; *s != '\0'; ++s) putChar(p, uint8_t(*s));
+  // Display String stops at a '$': the message goes in '$'-ended pieces, and
+  // a '$' it quotes (a switch letter of the DELVER variable) as a character.
   char text[128];
-  size_t n = std::strlen(message);
-  if (n > sizeof(text) - 4) n = sizeof(text) - 4;
-  std::memcpy(text, message, n);
-  std::memcpy(text + n, "\r\n$", 4);
-  p.dos.displayString(text);
+  for (const char* m = message;;) {
+    size_t n = std::strcspn(m, "$");
+    if (n > sizeof(text) - 1) n = sizeof(text) - 1;
+    std::memcpy(text, m, n);
+    text[n] = '$';
+    p.dos.displayString(text);
+    m += n;
+    if (*m == '\0') break;
+    if (*m == '$') {
+      p.dos.displayOutput('$');
+      ++m;
+    }
+  }
+  p.dos.displayString("\r\n$");
   terminateProgram(p, code);
 }
 
