@@ -11,6 +11,9 @@
 
 // An in-process run: the machine, its BIOS and the exit code.
 struct MachineRun {
+  MachineRun() { bios.attach(dos); }
+  MachineRun(const MachineRun&) = delete;
+  MachineRun& operator=(const MachineRun&) = delete;
   MemoryMachine dos;
   MemoryBios bios;
   int run(const std::string& tail);

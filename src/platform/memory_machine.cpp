@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/memory_bios.h"
+
 uint16_t packDate(int year, int month, int day) {
   return uint16_t(((year - 1980) << 9) | (month << 5) | day);
 }
@@ -215,7 +217,10 @@ void MemoryMachine::displayOutput(uint8_t c) {
   if (target == Target::File && stdoutIsConsole) target = Target::Console;
   switch (target) {
     case Target::File: fileOutput += char(c); break;
-    case Target::Console: consoleOutput += char(c); break;
+    case Target::Console:
+      consoleOutput += char(c);
+      if (consoleScreen != nullptr) consoleScreen->drawFromDos(c);
+      break;
     case Target::Error: errorOutput += char(c); break;
   }
 }

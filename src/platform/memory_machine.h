@@ -13,6 +13,8 @@
 
 #include "platform/dos_services.h"
 
+class MemoryBios;
+
 struct MemoryEntry {
   std::string name;  // 8.3, upper case
   uint8_t attribute = attrArchive;
@@ -77,7 +79,8 @@ class MemoryMachine : public DosServices {
   bool stdoutIsNulDevice = false;  // a character device that is not the console
   Target handle1 = Target::File;
   std::string fileOutput;     // standard output redirected to a file
-  std::string consoleOutput;  // DOS character output on the console
+  std::string consoleOutput;  // everything shown on the console (DOS and BIOS output)
+  MemoryBios* consoleScreen = nullptr;  // the screen DOS console output is drawn on
   std::string errorOutput;    // standard error
   std::vector<int> terminations;
   // Everything standard output and the console received, as one stream.

@@ -30,6 +30,9 @@ void detectConsole(Program& p) {
     pager.screenColumns = columns;
     p.opt.wideColumnsDefault = uint8_t((columns - 1) / 15);
     setupVideo(p);
+    // A display of no colours (the host's answer under NO_COLOR) is written
+    // through DOS, as after /NV.
+    if (state[0x27] == 0 && state[0x28] == 0) pager.colourOutput = false;
   } else {
     // Without the display's state there is no colour set and no cursor
     // record: console text goes through DOS, uncoloured.
