@@ -110,6 +110,32 @@ TEST(CommandTail, UnknownSwitchGivesMainHelpOnStandardError) {
   EXPECT_TRUE(m.dos.findSpecs.empty());
 }
 
+// The three endings of a switch handler on the command line.
+TEST(CommandTail, SwitchEndings) {
+  const struct {
+    const char* tail;
+    bool executablesOnly;    // /X
+    bool hiddenOrSystemOnly; // /H
+    bool noRecursion;        // /NR
+  } cases[] = {
+      {"/XH", true, false, false},     // skip-word: the H is dropped
+      {"/X/H", true, true, false},
+      {"/X,H", true, true, false},
+      {"*.* X H", true, true, false},  // words after the filespec are switches
+      {"/D+X", true, false, false},    // continue: the X is the next switch
+      {"/D+XH", true, false, false},
+      {"/NRH", false, false, true},    // skip-one, then skip-word
+      {"/NR-H", false, true, true},
+  };
+  for (const auto& c : cases) {
+    TailScan s(c.tail);
+    EXPECT_TRUE(s.code == 0 || s.code == 1) << c.tail << " ended with " << s.code;
+    EXPECT_EQ(s.p.opt.executablesOnly, c.executablesOnly) << c.tail;
+    EXPECT_EQ(s.p.opt.hiddenOrSystemOnly, c.hiddenOrSystemOnly) << c.tail;
+    EXPECT_EQ(s.p.opt.noRecursion, c.noRecursion) << c.tail;
+  }
+}
+
 TEST(CommandTail, PeekAndAdvanceStopAtTheEnd) {
   ProgramOnMachine m;
   m.p.source.tail = "AB";

@@ -89,6 +89,11 @@ TEST(Drives, DuplicateSharesAreSearchedUnderTheLowerLetter) {
   networkDrives(listed.dos);
   EXPECT_EQ(listed.run("E-F: /N"), 0);
   EXPECT_EQ(searchedDrives(listed.dos), "EF");
+
+  MachineRun kept;
+  networkDrives(kept.dos);
+  EXPECT_EQ(kept.run("/M /N"), 0);
+  EXPECT_EQ(searchedDrives(kept.dos), "CEFGH");
 }
 
 TEST(Drives, KeepDuplicateSharesAndPathSearchExcludeNothing) {
