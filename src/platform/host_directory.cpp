@@ -1,0 +1,75 @@
+#include "platform/host_directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+void DirectoryListing::clear() {
+  names_.clear();
+  entries_.clear();
+}
+
+bool DirectoryListing::read(int dirFd) {
+  clear();
+  buffer_.resize(64 * 1024);
+  bool ok = ::lseek(dirFd, 0, SEEK_SET) == 0;
+  while (ok) {
+    ssize_t n = ::getdents64(dirFd, buffer_.data(), buffer_.size());
+    if (n == 0) break;
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    for (ssize_t at = 0; at < n;) {
+      auto* d = reinterpret_cast<struct dirent64*>(buffer_.data() + at);
+      at += d->d_reclen;
+      const char* name = d->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      bool directory = d->d_type == DT_DIR;
+      if (d->d_type == DT_UNKNOWN) {
+        struct stat st;
+        directory = ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      }
+      size_t length = std::strlen(name);
+      HostEntry e = {};
+      e.nameOffset = uint32_t(names_.size());
+      e.nameLength = uint32_t(length);
+      e.directory = directory;
+      names_.insert(names_.end(), name, name + length);
+      entries_.push_back(e);
+    }
+  }
+  const char* store = names_.data();
+  std::sort(entries_.begin(), entries_.end(), [store](const HostEntry& a, const HostEntry& b) {
+    int c = std::memcmp(store + a.nameOffset, store + b.nameOffset, std::min(a.nameLength, b.nameLength));
+    return c != 0 ? c < 0 : a.nameLength < b.nameLength;
+  });
+  sorted_.resize(entries_.size());
+  shortNames_.resize(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) sorted_[i] = hostName(entries_[i]);
+  assigner_.assign(sorted_.data(), sorted_.size(), shortNames_.data());
+  for (size_t i = 0; i < entries_.size(); ++i) entries_[i].shortName = shortNames_[i];
+  return ok;
+}
+
+const HostEntry* DirectoryListing::findShort(std::string_view shortName) const {
+  if (shortName.empty() || shortName.size() > 12) return nullptr;
+  for (const HostEntry& e : entries_) {
+    if (std::strlen(e.shortName.text) == shortName.size() &&
+        std::memcmp(e.shortName.text, shortName.data(), shortName.size()) == 0) {
+      return &e;
+    }
+  }
+  return nullptr;
+}
+
+const HostEntry* DirectoryListing::findHost(std::string_view name) const {
+  for (const HostEntry& e : entries_) {
+    if (hostName(e) == name) return &e;
+  }
+  return nullptr;
+}

@@ -1,0 +1,42 @@
+// One host directory read in full: its names sorted by their bytes, each with
+// its 8.3 alias and whether it is a directory (a symbolic link never is).
+// "." and ".." are left out. The storage is kept from read to read.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/short_names.h"
+
+struct HostEntry {
+  uint32_t nameOffset;  // in the listing's name store
+  uint32_t nameLength;
+  bool directory;
+  ShortName shortName;
+};
+
+class DirectoryListing {
+ public:
+  // Reads the directory open as `dirFd` from its start; false when it cannot
+  // be read (what was read until then stays).
+  bool read(int dirFd);
+  size_t size() const { return entries_.size(); }
+  const HostEntry& operator[](size_t i) const { return entries_[i]; }
+  std::string_view hostName(const HostEntry& e) const {
+    return std::string_view(names_.data() + e.nameOffset, e.nameLength);
+  }
+  // The entry whose alias is `shortName` (upper case), or nullptr.
+  const HostEntry* findShort(std::string_view shortName) const;
+  // The entry whose host name is `name`, or nullptr.
+  const HostEntry* findHost(std::string_view name) const;
+  void clear();
+
+ private:
+  std::vector<char> names_;
+  std::vector<HostEntry> entries_;
+  std::vector<std::string_view> sorted_;
+  std::vector<ShortName> shortNames_;
+  std::vector<char> buffer_;
+  ShortNameAssigner assigner_;
+};

@@ -1,0 +1,59 @@
+// The drive map of the POSIX host: which host directory each letter stands
+// for and what kind of drive it is, from DELVER_DRIVES or from the mount
+// table.
+//
+//   DELVER_DRIVES = entry { ";" entry }
+//   entry         = LETTER "=" HOSTDIR { "," ( "removable" | "subst" | "remote=" NETNAME ) }
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct HostDrive {
+  bool mapped = false;
+  std::string hostDir;      // absolute; the directory may be missing
+  bool removable = false;
+  bool substituted = false;
+  bool remote = false;
+  std::string networkName;  // what the redirection list reports (remote only)
+};
+
+struct DriveMap {
+  HostDrive drives[26];
+  // Made from the mount table: the walk never enters another filesystem, so
+  // every mount point below a drive's root yields no entries on that drive.
+  bool fromMountTable = false;
+  std::vector<std::string> mountPoints;
+};
+
+// Reads a DELVER_DRIVES value; a relative HOSTDIR is taken from
+// `workingDirectory`. False when an entry is malformed; `badEntry` is it.
+bool parseDriveSpec(std::string_view text, const std::string& workingDirectory, DriveMap& map,
+                    std::string& badEntry);
+
+// One line of /proc/self/mountinfo, with the escapes undone.
+struct MountRecord {
+  unsigned major = 0, minor = 0;
+  std::string root;        // the directory of the filesystem mounted ("/" unless bound)
+  std::string mountPoint;
+  std::string type;
+  std::string source;
+};
+std::vector<MountRecord> parseMountInfo(std::string_view text);
+
+// The default map: C: is "/", the further real filesystems D: onward in
+// mount-point order. The two probes say whether a block device is removable
+// and whether a mount point is a directory.
+DriveMap driveMapFromMounts(const std::vector<MountRecord>& mounts,
+                            bool (*isRemovable)(unsigned major, unsigned minor),
+                            bool (*isDirectory)(const std::string& path));
+// The default map of this machine.
+DriveMap defaultDriveMap();
+
+// The network name of a mount source: "//srv/share" and "srv:/export" both
+// become "\\srv\share" and "\\srv\export".
+std::string networkNameFromSource(std::string_view source);
+
+// The kind of a drive as --drives shows it: "fixed", "removable", "subst",
+// "remote=NETNAME", joined by ",".
+std::string driveKind(const HostDrive& drive);

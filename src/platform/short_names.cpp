@@ -1,0 +1,153 @@
+#include "platform/short_names.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool isShortChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+// Length of the UTF-8 sequence at s (1 for a byte that starts none), so that
+// one character outside the set becomes one "_".
+size_t characterLength(const unsigned char* s, size_t remaining) {
+  unsigned char c = s[0];
+  size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+  if (length > remaining) return 1;
+  for (size_t i = 1; i < length; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
+// Upper-cases `in`, drops spaces and dots, turns every other character
+// outside the set into "_", and cuts the result to `limit` characters.
+size_t squeeze(std::string_view in, char* out, size_t limit) {
+  size_t n = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
+  for (size_t i = 0; i < in.size() && n < limit;) {
+    size_t length = characterLength(bytes + i, in.size() - i);
+    char c = upperAscii(in[i]);
+    if (length == 1 && (c == ' ' || c == '.')) {
+      // dropped
+    } else if (length == 1 && isShortChar(c)) {
+      out[n++] = c;
+    } else {
+      out[n++] = '_';
+    }
+    i += length;
+  }
+  return n;
+}
+
+}  // namespace
+
+bool isValidShortName(std::string_view name) {
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  if (base.empty() || base.size() > 8) return false;
+  for (char c : base) {
+    if (!isShortChar(c)) return false;
+  }
+  if (dot == std::string_view::npos) return true;
+  std::string_view extension = name.substr(dot + 1);
+  if (extension.empty() || extension.size() > 3) return false;
+  for (char c : extension) {
+    if (!isShortChar(c)) return false;
+  }
+  return true;
+}
+
+uint64_t ShortNameAssigner::hashOf(const char* text) {
+  uint64_t h = 1469598103934665603ull;
+  for (; *text != '\0'; ++text) h = (h ^ uint8_t(*text)) * 1099511628211ull;
+  return h;
+}
+
+void ShortNameAssigner::clearTaken(size_t count) {
+  size_t size = 16;
+  while (size < count * 2) size *= 2;
+  if (slots_.size() < size) slots_.resize(size);
+  mask_ = size - 1;
+  for (size_t i = 0; i < size; ++i) slots_[i].used = false;
+}
+
+bool ShortNameAssigner::taken(const char* text) const {
+  for (size_t i = hashOf(text) & mask_;; i = (i + 1) & mask_) {
+    if (!slots_[i].used) return false;
+    if (std::strcmp(slots_[i].text, text) == 0) return true;
+  }
+}
+
+void ShortNameAssigner::take(const char* text) {
+  size_t i = hashOf(text) & mask_;
+  while (slots_[i].used) i = (i + 1) & mask_;
+  std::strcpy(slots_[i].text, text);
+  slots_[i].used = true;
+}
+
+void ShortNameAssigner::assign(const std::string_view* names, size_t count, ShortName* out) {
+  clearTaken(count);
+  pending_.clear();
+  lastTilde_.clear();
+  // Pass 1: names that are valid short names once upper-cased.
+  for (size_t i = 0; i < count; ++i) {
+    std::string_view name = names[i];
+    out[i].text[0] = '\0';
+    if (name.size() <= 12) {
+      char upper[13];
+      for (size_t k = 0; k < name.size(); ++k) upper[k] = upperAscii(name[k]);
+      upper[name.size()] = '\0';
+      if (isValidShortName(std::string_view(upper, name.size())) && !taken(upper)) {
+        take(upper);
+        std::memcpy(out[i].text, upper, name.size() + 1);
+        continue;
+      }
+    }
+    pending_.push_back(uint32_t(i));
+  }
+  // Pass 2: BASE~n[.EXT] with the smallest n free in the directory.
+  for (uint32_t i : pending_) {
+    std::string_view name = names[i];
+    size_t lead = name.find_first_not_of('.');
+    name = lead == std::string_view::npos ? std::string_view() : name.substr(lead);
+    size_t dot = name.rfind('.');
+    char base[8], extension[4];
+    size_t baseLength = squeeze(name.substr(0, dot), base, 6);
+    size_t extensionLength =
+        dot == std::string_view::npos ? 0 : squeeze(name.substr(dot + 1), extension, 3);
+    if (baseLength == 0) base[baseLength++] = '_';
+    // The smallest free n for a BASE.EXT only grows as names are taken, so
+    // the search for the next one starts after the last n given to it.
+    std::string key(base, baseLength);
+    key += '.';
+    key.append(extension, extensionLength);
+    uint32_t& last = lastTilde_[key];
+    for (uint32_t n = last + 1; n < 1000000; ++n) {
+      char tail[9];
+      int tailLength = std::snprintf(tail, sizeof(tail), "~%u", n);
+      size_t keep = baseLength + size_t(tailLength) > 8 ? 8 - size_t(tailLength) : baseLength;
+      char candidate[13];
+      size_t k = 0;
+      std::memcpy(candidate, base, keep);
+      k += keep;
+      std::memcpy(candidate + k, tail, size_t(tailLength));
+      k += size_t(tailLength);
+      if (extensionLength > 0) {
+        candidate[k++] = '.';
+        std::memcpy(candidate + k, extension, extensionLength);
+        k += extensionLength;
+      }
+      candidate[k] = '\0';
+      if (!taken(candidate)) {
+        take(candidate);
+        std::memcpy(out[i].text, candidate, k + 1);
+        last = n;
+        break;
+      }
+    }
+  }
+}

@@ -1,0 +1,46 @@
+// Short names of the POSIX host: every host name of a directory gets one 8.3
+// alias, unique in that directory, from the restricted set A-Z 0-9 _ - only,
+// so that a short name can never carry shell syntax into a command.
+//
+//   pass 1: names already valid once a-z is upper-cased keep that form
+//   pass 2: every other name becomes BASE~n or BASE~n.EXT, smallest free n
+//   (both passes over the names in byte order)
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct ShortName {
+  char text[13];  // NUL-terminated; empty when the name could get none
+};
+
+// True when `name` (already upper-cased) is a valid short name: a base of 1-8
+// characters, optionally "." and 1-3 more, all from A-Z, 0-9, "_" and "-".
+bool isValidShortName(std::string_view name);
+
+// Assigns the aliases of one directory. Keeps its working storage between
+// calls, so that reading directory after directory allocates nothing new.
+class ShortNameAssigner {
+ public:
+  // names: the host names of one directory, sorted by their bytes; out[i]
+  // receives the alias of names[i].
+  void assign(const std::string_view* names, size_t count, ShortName* out);
+
+ private:
+  bool taken(const char* text) const;
+  void take(const char* text);
+  void clearTaken(size_t count);
+  static uint64_t hashOf(const char* text);
+
+  struct Slot {
+    char text[13];
+    bool used;
+  };
+  std::vector<Slot> slots_;       // open-addressing set of the names taken
+  size_t mask_ = 0;
+  std::vector<uint32_t> pending_;  // indexes left for the second pass
+  std::unordered_map<std::string, uint32_t> lastTilde_;  // BASE.EXT -> last n used
+};
