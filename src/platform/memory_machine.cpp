@@ -319,6 +319,7 @@ uint16_t MemoryMachine::findFirst(const char* searchSpec, uint8_t attributes, Fi
   results_.clear();
   nextResult_ = 0;
   std::string spec = searchSpec;
+  if (spec.size() > limits().maxPath) return dosPathNotFound;  // DOS paths: 80 characters
   size_t slash = spec.find_last_of("\\:");
   std::string directory = slash == std::string::npos ? "" : spec.substr(0, slash + 1);
   MemoryEntry* dir = resolve(directory, nullptr, nullptr);

@@ -40,8 +40,6 @@ struct WalkState {
   uint8_t entryWeekday = 0;  // weekday of the current entry, 7: invalid date
 };
 
-// Reserves the TreeBuffer and pathWork; false when the queue cannot be had.
-bool reserveTreeBuffer(Program& p);
 // Makes the queue the single directory `path`.
 void startQueue(Program& p, const char* path);
 // Appends a directory path; "Tree buffer overflow!" (exit 6) when it cannot.
@@ -50,7 +48,8 @@ void enqueueDirectory(Program& p, const char* path, size_t length);
 const char* queueHead(const Program& p);
 // Removes the first string of the queue.
 void dropHead(Program& p);
-// Moves the live queue down to offset 0.
+// Moves the live queue down to offset 0, so that nothing of it lies beyond
+// treeEnd (before the block is shrunk around a child process).
 void compactQueue(Program& p);
 // Scans directories from the head of the queue until it is empty.
 void walkQueue(Program& p);
