@@ -127,6 +127,37 @@ TEST(Walk, TreeBufferHoldsExactly65536Bytes) {
   EXPECT_EQ(m.dos.errorOutput, "\r\nError:  Tree buffer overflow!\r\n");
 }
 
+// A platform with a larger queue grows the block as needed, keeps what is
+// queued, and overflows only at its own limit.
+TEST(Walk, TreeBufferGrowsUpToThePlatformLimit) {
+  ProgramOnMachine m;
+  m.dos.addDrive('C');
+  m.dos.treeBufferLimit = 4 * 65536;
+  ASSERT_EQ(m.attempt([&] { startUp(m.p); }), -1);
+  startQueue(m.p, "C:\\");
+  char path[80];
+  int queued = 0;
+  int code = m.attempt([&] {
+    for (;; ++queued) {
+      int n = std::snprintf(path, sizeof(path), "C:\\%070d\\", queued);
+      enqueueDirectory(m.p, path, size_t(n));
+      if (queued % 3 == 0) dropHead(m.p);
+    }
+  });
+  EXPECT_EQ(code, 6);
+  EXPECT_EQ(m.p.walk.tree.capacity, 4u * 65536);
+  // The queue is a consecutive run ending with the last string that fitted,
+  // and the next one would not have fitted in the limit.
+  Strings queue = m.queue();
+  size_t bytes = 1;
+  for (const std::string& s : queue) bytes += s.size() + 1;
+  EXPECT_LE(bytes, 4u * 65536);
+  EXPECT_GT(bytes + 75, 4u * 65536);
+  std::snprintf(path, sizeof(path), "C:\\%070d\\", queued - 1);
+  EXPECT_EQ(queue.back(), path);
+  for (size_t i = 1; i < queue.size(); ++i) ASSERT_LT(queue[i - 1], queue[i]);
+}
+
 TEST(Walk, TreeBufferOverflowEndsTheRun) {
   MachineRun m;
   const std::string deep = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF";
