@@ -321,6 +321,8 @@ void endingsMachine(MemoryMachine& dos) {
 
 TEST(SwitchLoop, EndingsOnTheCommandLineAndInDelver) {
   const RunCase cases[] = {
+      {nullptr, "/N /XH", 0, {"C:\\A.EXE", "C:\\H.EXE"}},
+      {"XH", "/N", 0, {"C:\\H.EXE"}},
       {nullptr, "/N /HD+", 0, {"C:\\H.EXE", "C:\\HID"}},
       {"HD+", "/N", 0, {"C:\\HID"}},
       {nullptr, "/N /D+H", 0, {"C:\\HID"}},
