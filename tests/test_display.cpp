@@ -244,4 +244,99 @@ TEST(Display, WholeRunNormalListing) {
       << out;
 }
 
+// Whole runs on a small drive: C:\WIN.COM, C:\SYSTEM\ with one file.
+void smallDrive(MemoryMachine& dos) {
+  dos.addDrive('C');
+  dos.addFile("C:\\WIN.COM", 12345, jan5, nineFive);
+  dos.addDirectory("C:\\SYSTEM").date = jan5;
+  dos.lookup("C:\\SYSTEM")->time = nineFive;
+  dos.addFile("C:\\SYSTEM\\README", 1536, packDate(2024, 2, 29), packTime(23, 59, 58));
+}
+
+TEST(Display, WholeRunsInEachListing) {
+  const struct {
+    const char* tail;
+    std::vector<std::string> lines;
+    int exitCode;
+  } cases[] = {
+      {"",
+       {"", "C:\\", "   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345    12.05 K",
+        "   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         <Dir>", "", "C:\\SYSTEM\\",
+        "   readme         Thu Feb 29 2024  11:59:58p  A....          1,536     1.50 K", "",
+        "3 items found:  2 files, 1 directory.",
+        "   Total of file sizes:  13,881 bytes    13.55 K"},
+       0},
+      {"/I",
+       {"", "C:\\", "      1   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345",
+        "      2   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         <Dir>", "",
+        "C:\\SYSTEM\\", "      3   readme         Thu Feb 29 2024  11:59:58p  A....          1,536",
+        "", "3 items found:  2 files, 1 directory.",
+        "   Total of file sizes:  13,881 bytes    13.55 K"},
+       0},
+      {"/W",
+       {"", "C:\\", "  win.com        SYSTEM       ", "", "C:\\SYSTEM\\", "  readme       ", "",
+        "3 items found:  2 files, 1 directory.",
+        "   Total of file sizes:  13,881 bytes    13.55 K"},
+       0},
+      {"/N", {"C:\\WIN.COM", "C:\\SYSTEM", "C:\\SYSTEM\\README"}, 0},
+      {"/S",
+       {"", "3 items found:  2 files, 1 directory.",
+        "   Total of file sizes:  13,881 bytes    13.55 K"},
+       0},
+      {"/F2 /N", {"C:\\WIN.COM", "C:\\SYSTEM"}, 0},
+      {"/F2",
+       {"", "C:\\", "   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345    12.05 K",
+        "   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         <Dir>", "",
+        "2 items found:  1 file, 1 directory.", "   /F2 was specified; there may be more.",
+        "   Total of file sizes:  12,345 bytes    12.05 K"},
+       0},
+      {"*.COM /UK /N", {"C:\\WIN.COM"}, 0},
+      {"*.XYZ", {"", "No matches found."}, 1},
+      {"*.XYZ /S", {"No matches found."}, 1},
+  };
+  for (const auto& c : cases) {
+    MachineRun m;
+    smallDrive(m.dos);
+    EXPECT_EQ(m.run(c.tail), c.exitCode) << c.tail;
+    EXPECT_EQ(m.dos.out(), crlf(c.lines)) << c.tail;
+  }
+}
+
+TEST(Display, CountrySwitchesChangeDatesAndTimes) {
+  const struct {
+    const char* tail;
+    const char* line;
+  } cases[] = {
+      {"/US", "   readme         Thu Feb 29 2024  11:59:58p  A....          1,536     1.50 K"},
+      {"/UK", "   readme         Thu 29 Feb 2024  23:59:58   A....          1,536     1.50 K"},
+      {"/UJ", "   readme         Thu  2024-02-29  23:59:58   A....          1,536     1.50 K"},
+      {"/UK /12", "   readme         Thu 29 Feb 2024  11:59:58p  A....          1,536     1.50 K"},
+      {"/US /24", "   readme         Thu Feb 29 2024  23:59:58   A....          1,536     1.50 K"},
+      {"/24 /US", "   readme         Thu Feb 29 2024  23:59:58   A....          1,536     1.50 K"},
+  };
+  for (const auto& c : cases) {
+    MachineRun m;
+    smallDrive(m.dos);
+    EXPECT_EQ(m.run(std::string("C:\\SYSTEM\\*.* ") + c.tail), 0) << c.tail;
+    EXPECT_NE(m.dos.out().find(std::string("\r\n") + c.line + "\r\n"), std::string::npos)
+        << c.tail << "\n" << m.dos.out();
+  }
+}
+
+TEST(Display, WholeRunLongListing) {
+  MachineRun m;
+  m.dos.longNamesSupported = true;
+  m.dos.addDrive('C');
+  m.dos.addDirectory("C:\\PROGRA~1").longName = "Program Files";
+  m.dos.lookup("C:\\PROGRA~1")->date = jan5;
+  m.dos.addFile("C:\\PROGRA~1\\MYPROG~1.EXE", 1234567, jan5).longName = "My Program.exe";
+  EXPECT_EQ(m.run("/L"), 0);
+  EXPECT_EQ(m.dos.out(),
+            crlf({"", "\"C:\\\"", "PROGRA~1      Jan  5 1996              \"Program Files\"", "",
+                  "\"C:\\Program Files\\\"",
+                  "myprog~1.exe  Jan  5 1996     1234567  \"My Program.exe\"", "",
+                  "2 items found:  1 file, 1 directory.",
+                  "   Total of file sizes:  1,234,567 bytes     1.18 M"}));
+}
+
 }  // namespace
