@@ -8,6 +8,7 @@
 #include "platform/memory_bios.h"
 #include "platform/memory_machine.h"
 #include "startup/char_classes.h"
+#include "startup/command_tail.h"
 #include "startup/program.h"
 #include "startup/startup.h"
 #include "startup/switches.h"
@@ -42,6 +43,18 @@ struct Scan {
     }
     if (rest != nullptr) *rest = pr.source.tail.substr(pr.source.tailPos);
     return end;
+  }
+
+  // Scans a whole command tail; the search that follows runs on an empty
+  // machine. Returns the exit code.
+  int tail(const std::string& text) {
+    p().source.tail = text;
+    try {
+      scanCommandTail(p());
+    } catch (const ProgramExit& e) {
+      exitCode = e.code;
+    }
+    return exitCode;
   }
 
   // Applies a DELVER value; returns the exit code, -1 when the scan ended.

@@ -197,6 +197,39 @@ TEST(SwitchTable, CountrySwitchesSetSeparators) {
   EXPECT_EQ(c.decimalSeparator, '.');
 }
 
+// What search preparation makes of the switches before the walk.
+TEST(SwitchTable, SettledBySearchPreparation) {
+  struct {
+    const char* tail;
+    uint8_t timeFormat;
+    bool localOnly;
+    uint8_t attrMask, attrValue;
+  } cases[] = {
+      {"/24", 1, false, 0, 0},
+      {"/12", 0, false, 0, 0},
+      {"/24 /12", 0, false, 0, 0},
+      {"/12/24", 1, false, 0, 0},
+      {"/UK /12", 0, false, 0, 0},
+      {"/US", 0, false, 0, 0},
+      {"/UJ", 1, false, 0, 0},
+      {"/R", 0, true, 0, 0},
+      {"C: /R", 0, false, 0, 0},
+      {"/S:5", 0, false, 0x10, 0},
+      {"/0 /D+", 0, false, 0x10, 0},
+      {"/X /A:H+", 0, false, 0x12, 0x02},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    Scan s;
+    s.p().opt.country.timeFormat = 0;
+    s.tail(c.tail);
+    EXPECT_EQ(s.p().opt.country.timeFormat, c.timeFormat);
+    EXPECT_EQ(s.p().opt.localHardDrivesOnly, c.localOnly);
+    EXPECT_EQ(s.p().opt.attrMask, c.attrMask);
+    EXPECT_EQ(s.p().opt.attrValue, c.attrValue);
+  }
+}
+
 // The same words in DELVER: nothing after a switch is dropped, /K and /Y do
 // nothing, and type switches leave typeSwitchGiven off.
 TEST(DefaultSwitches, GrammarOfTheVariable) {
