@@ -1,0 +1,182 @@
+// build/delver end to end on temporary trees mapped with DELVER_DRIVES: exact
+// bytes (lines end in CR LF) and exit codes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_helpers.h"
+#include "startup/help.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+void sampleTree(TempTree& t) {
+  t.file("Program Files/sub/x.c", "int x;\n");
+  t.file("readme.txt", "lower");
+  t.file("README.TXT", "upper");
+  t.file(".bashrc");
+  t.file("CMakeLists.txt");
+  t.file("dos/EDIT.COM");
+}
+
+std::map<std::string, std::string> drives(const std::string& spec) { return {{"DELVER_DRIVES", spec}}; }
+
+Strings lines(const std::string& text) {
+  Strings out;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    out.push_back(text.substr(start, end - start));
+  }
+  return out;
+}
+
+TEST(EndToEnd, NakedListingOfAMappedTree) {
+  TempTree t;
+  sampleTree(t);
+  struct Case {
+    Strings args;
+    int exitCode;
+    Strings expected;
+  };
+  const Case cases[] = {
+      {{"/N"},
+       0,
+       {"C:\\BASHRC~1", "C:\\CMAKEL~1.TXT", "C:\\PROGRA~1", "C:\\README.TXT", "C:\\DOS", "C:\\README~1.TXT",
+        "C:\\PROGRA~1\\SUB", "C:\\DOS\\EDIT.COM", "C:\\PROGRA~1\\SUB\\X.C"}},
+      {{"*.TXT", "/N"}, 0, {"C:\\CMAKEL~1.TXT", "C:\\README.TXT", "C:\\README~1.TXT"}},
+      {{"C:\\PROGRA~1\\*.*", "/N"}, 0, {"C:\\PROGRA~1\\SUB", "C:\\PROGRA~1\\SUB\\X.C"}},
+      {{"c:/dos/", "/N"}, 0, {"C:\\DOS\\EDIT.COM"}},
+      {{"*.XYZ", "/N"}, 1, {}},
+      {{"C:\\NOSUCH\\*.*", "/N"}, 1, {}},
+      {{"D:", "/N"}, 1, {}},  // an unmapped letter is no drive
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = runDelver(c.args, drives("C=" + t.root()));
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
+    if (c.exitCode == 0) {
+      EXPECT_EQ(r.out, crlf(c.expected)) << c.args[0];
+    } else {
+      EXPECT_EQ(r.out.find("C:\\"), std::string::npos) << c.args[0];
+    }
+    EXPECT_EQ(r.err, "") << c.args[0];
+  }
+}
+
+TEST(EndToEnd, CurrentDriveAndDirectoryFromTheWorkingDirectory) {
+  TempTree t;
+  sampleTree(t);
+  std::string sub = t.root() + "/Program Files";
+  // The deepest mapped directory holding the working directory wins.
+  ProcessResult r = runDelver({"C:.\\", "/N"}, drives("C=" + t.root() + ";E=" + t.root() + "/dos"), sub);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, crlf({"C:.\\SUB", "C:.\\SUB\\X.C"}));
+  r = runDelver({"C:..\\DOS\\", "/N"}, drives("C=" + t.root()), sub);
+  EXPECT_EQ(r.out, crlf({"C:..\\DOS\\EDIT.COM"}));
+  // A directory in the specification confines the search to the current drive.
+  r = runDelver({"\\*.COM", "/N"}, drives("C=" + t.root() + ";E=" + t.root() + "/dos"), t.root() + "/dos");
+  EXPECT_EQ(r.out, crlf({"E:\\EDIT.COM"}));
+  // A relative host directory is taken from the working directory.
+  r = runDelver({"*.COM", "/N"}, drives("C=dos"), t.root());
+  EXPECT_EQ(r.out, crlf({"C:\\EDIT.COM"}));
+}
+
+TEST(EndToEnd, ErrorExits) {
+  TempTree t;
+  sampleTree(t);
+  struct Case {
+    Strings args;
+    std::string spec;
+    int exitCode;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{std::string(80, 'A')}, "C=" + t.root(), 2, "\r\nError:  Filespec too long!\r\n"},
+      {{"1:"}, "C=" + t.root(), 2, "\r\nError:  Illegal drive spec!\r\n"},
+      {{"C-E-G:"}, "C=" + t.root(), 2, "\r\nError:  Illegal drive spec!\r\n"},
+      {{"/N"}, "C=" + t.root() + ";D", 2, "\r\nError:  Bad DELVER_DRIVES entry \"D\"!\r\n"},
+      {{"/N"}, "C=" + t.root() + ",fast", 2, "\r\nError:  Bad DELVER_DRIVES entry \"C=" + t.root() + ",fast\"!\r\n"},
+      {{"--drives"}, "7=/tmp", 2, "\r\nError:  Bad DELVER_DRIVES entry \"7=/tmp\"!\r\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = runDelver(c.args, drives(c.spec));
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+    EXPECT_EQ(r.out, "") << c.args[0];
+  }
+  ProcessResult r = runDelver({"\\" + std::string(74, 'A') + "\\*.*"}, drives("C=" + t.root()));
+  EXPECT_EQ(r.exitCode, 1);  // 79 characters are accepted
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(EndToEnd, ArgvConventions) {
+  TempTree t;
+  t.dir("here");
+  ProcessResult help = runDelver({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  std::string expected(mainHelpText, std::strchr(mainHelpText, '$'));
+  EXPECT_EQ(help.out, expected);
+  ProcessResult version = runDelver({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  Strings banner = lines(version.out);
+  ASSERT_EQ(banner.size(), 2u);
+  EXPECT_EQ(expected.find(banner[0] + "\r\n" + banner[1] + "\r\n"), 2u);
+  ProcessResult map = runDelver({"--drives"}, drives("c=" + t.root() + "/here;D=" + t.root() +
+                                                     "/gone,removable;Q=/,subst,remote=\\\\SRV\\DATA\\A"));
+  EXPECT_EQ(map.exitCode, 0);
+  EXPECT_EQ(map.out, crlf({"C:  " + t.root() + "/here  fixed", "D:  " + t.root() + "/gone  removable  (missing)",
+                           "Q:  /  subst,remote=\\\\SRV\\DATA\\A"}));
+  // Anything else is the command tail, untouched.
+  ProcessResult other = runDelver({"--help", "/N"}, drives("C=" + t.root()));
+  EXPECT_NE(other.exitCode, 0);
+}
+
+// Paths above the host's 4,095 characters: one line on standard error per
+// directory whose entries were skipped, and the run goes on.
+TEST(EndToEnd, PathsAboveTheHostLimitAreSkippedPerDirectory) {
+  TempTree t;
+  // "~" has the alias "_~1": each level adds 2 host bytes but 4 DOS characters.
+  for (const char* branch : {"a", "b"}) {
+    std::string path = t.dir(branch);
+    for (int i = 0; i < 1100; ++i) {
+      path += "/~";
+      ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    }
+    t.file(path.substr(t.root().size() + 1) + "/bottom.txt");
+  }
+  t.file("z.txt");
+  ProcessResult r = runDelver({"/N"}, drives("C=" + t.root()));
+  EXPECT_EQ(r.exitCode, 0);
+  Strings errors = lines(r.err);
+  ASSERT_EQ(errors.size(), 2u) << r.err.substr(0, 200);
+  EXPECT_EQ(errors[0].rfind("Path too long, entries skipped in C:\\A\\_~1\\_~1\\", 0), 0u);
+  EXPECT_EQ(errors[1].rfind("Path too long, entries skipped in C:\\B\\_~1\\_~1\\", 0), 0u);
+  Strings out = lines(r.out);
+  EXPECT_EQ(out[0], "C:\\A");
+  EXPECT_EQ(out[2], "C:\\Z.TXT");
+  size_t longest = 0;
+  for (const std::string& line : out) longest = std::max(longest, line.size());
+  EXPECT_LE(longest, 4095u);
+  EXPECT_GT(longest, 4000u);
+  EXPECT_EQ(r.out.find("BOTTOM.TXT"), std::string::npos);
+}
+
+TEST(EndToEnd, SymbolicLinksNeverMakeTheWalkLoop) {
+  TempTree t;
+  t.file("a/file.txt");
+  ASSERT_EQ(::symlink("..", (t.root() + "/a/loop").c_str()), 0);
+  ASSERT_EQ(::symlink(".", (t.root() + "/a/self").c_str()), 0);
+  ASSERT_EQ(::symlink("a", (t.root() + "/top").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (t.root() + "/dangling").c_str()), 0);
+  ProcessResult r = runDelver({"/N"}, drives("C=" + t.root()));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, crlf({"C:\\A", "C:\\DANGLING", "C:\\TOP", "C:\\A\\FILE.TXT", "C:\\A\\LOOP", "C:\\A\\SELF"}));
+}
+
+}  // namespace
