@@ -33,7 +33,7 @@ void consoleWithFiles(MachineRun& m, int files, uint8_t rows = 24, uint16_t colu
 
 // The number of lines between pager prompts; every prompt must be followed
 // by its erasing.
-std::vector<int> linesBetweenPrompts(const std::string& out) {
+std::vector<int> linesBetweenPrompts(const std::string& out, const std::string& promptText = promptText) {
   std::vector<int> counts;
   size_t from = 0;
   for (;;) {
@@ -252,6 +252,34 @@ TEST(Pager, SwitchVExchangesTheKeysAndTheWords) {
   EXPECT_EQ(rig.p.pager.pageKey, 0x20);
 }
 
+TEST(Pager, SwitchesVAndNPOnTheCommandLine) {
+  const std::string exchanged =
+      "\r  <Enter> scroll page, <Space> scroll line, <Esc> abort, <C> continuous :";
+  struct Case {
+    const char* tail;
+    std::string answers;
+    unsigned keyAtCheck;  // 0: none
+    std::string prompt;
+    std::vector<int> segments;
+  };
+  const Case cases[] = {
+      {"/N /V", "\r \r", 0, exchanged, {22, 22, 1, 5}},
+      {"/N /V /V", " \r ", 0, promptText, {22, 22, 1, 5}},
+      {"/N /NP", "", 0, promptText, {50}},
+      {"/N /NP", "  ", 10, promptText, {10, 22, 18}},  // a key restarts paging
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    MachineRun m;
+    consoleWithFiles(m, 50);
+    m.bios.answer(c.answers);
+    if (c.keyAtCheck != 0) m.bios.pressAtCheck = {{c.keyAtCheck, keyFor('k')}};
+    EXPECT_EQ(m.run(c.tail), 0);
+    EXPECT_EQ(linesBetweenPrompts(m.dos.out(), c.prompt), c.segments);
+    EXPECT_EQ(m.bios.unansweredReads, 0u);
+  }
+}
+
 TEST(Pager, PauseOnKeyOnlyOnTheConsoleAndNotWhileCollectingCommands) {
   ConsoleRig rig;
   rig.p.opt.runCommands = true;
@@ -327,6 +355,38 @@ TEST(Colours, SwitchZAvoidsTheBackgroundColour) {
     EXPECT_EQ(pager.promptColour, c.prompt) << int(c.screen);
     EXPECT_EQ(pager.currentColour, c.normal);
   }
+}
+
+// The attributes the screen showed for the first appearance of text.
+std::vector<uint8_t> attributesOf(const MemoryBios& bios, const std::string& text) {
+  size_t at = bios.shown.find(text);
+  if (at == std::string::npos) return {};
+  return std::vector<uint8_t>(bios.shownAttributes.begin() + long(at),
+                              bios.shownAttributes.begin() + long(at + text.size()));
+}
+
+TEST(Colours, ListingNamesInTheColoursOfSwitchZOrOnlyThroughDosWithNV) {
+  auto setUp = [](MachineRun& m) {
+    m.dos.stdoutIsConsole = true;
+    m.bios.clearScreen(0x07);
+    m.dos.addDirectory("C:\\DOS");
+    m.dos.addFile("C:\\DOS\\README.TXT", 5);
+    m.dos.addFile("C:\\HIDE.SYS", 5, 0, 0, attrHidden);
+  };
+  MachineRun m;
+  setUp(m);
+  EXPECT_EQ(m.run("/Z1234"), 0);
+  EXPECT_EQ(attributesOf(m.bios, "DOS "), (std::vector<uint8_t>{2, 2, 2, 1}));
+  std::vector<uint8_t> hidden = attributesOf(m.bios, "hide.sys");
+  if (hidden.empty()) hidden = attributesOf(m.bios, "HIDE.SYS");
+  EXPECT_EQ(hidden, std::vector<uint8_t>(8, 3));
+  EXPECT_EQ(attributesOf(m.bios, "items found"), std::vector<uint8_t>(11, 1));
+
+  MachineRun plain;
+  setUp(plain);
+  EXPECT_EQ(plain.run("/NV"), 0);
+  EXPECT_EQ(plain.bios.characterWrites, 0u);
+  EXPECT_NE(plain.dos.out().find("items found"), std::string::npos);
 }
 
 TEST(Colours, PromptAndNormalColourReachTheScreen) {

@@ -91,6 +91,7 @@ void MemoryBios::show(uint8_t c, uint8_t attribute) {
 }
 
 void MemoryBios::writeCharAndAttribute(uint8_t c, uint8_t, uint8_t attribute, uint16_t count) {
+  ++characterWrites;
   size_t at = size_t(cursorRow()) * columns + cursorColumn();
   for (uint16_t i = 0; i < count && at < cells_.size(); ++i, ++at) {
     cells_[at] = uint16_t((attribute << 8) | c);

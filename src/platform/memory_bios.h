@@ -70,6 +70,7 @@ class MemoryBios : public Bios {
   unsigned unansweredReads = 0; // reads that found no key and no answer
   unsigned tickReads = 0;
   unsigned bells = 0;
+  unsigned characterWrites = 0;  // write character and attribute (09h)
   std::string shown;            // every character that appeared, in order
   std::vector<uint8_t> shownAttributes;  // the attribute of each, 0 for controls
   uint8_t cursorColumn() const { return dataArea_[0x50 + 2 * activePage]; }
