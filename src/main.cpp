@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
   }
   PosixOutput output;
   PosixDos dos(output, std::move(map));
-  PosixBios bios;
-  return runProgram(dos, bios, tail);
+  PosixBios bios(output, dos);
+  int code = runProgram(dos, bios, tail);
+  bios.restoreTerminal();
+  return code;
 }

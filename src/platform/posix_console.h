@@ -1,21 +1,105 @@
-// PosixBios: the PC BIOS services of the POSIX host, on a terminal: colour
-// attributes as SGR sequences, keys from /dev/tty in raw mode.
+// PosixBios: the PC BIOS services of the POSIX host, on a terminal.
+//
+//   video     geometry from the terminal's window size; text attributes as
+//             SGR sequences, written only when the attribute changes; the
+//             attribute at the cursor is light grey on black unless
+//             COLORFGBG says otherwise; a display of no colours under
+//             NO_COLOR or TERM=dumb (start-up then writes through DOS)
+//   keyboard  /dev/tty in raw mode, entered at the first key operation;
+//             bytes and escape sequences decoded into PC keystrokes, passed
+//             through the installed keyboard intercept; a lone Esc is told
+//             apart by a short wait
+//   shift     Ctrl is known only on the Linux virtual console
+//   ticks     the PC timer's 18.2 ticks a second from the monotonic clock
+//
+// All output goes through the shared PosixOutput. The check for a waiting
+// key looks at the terminal at most every few milliseconds (flushing the
+// output after looking), so it costs next to nothing on every entry of a
+// walk. A read flushes the output first; keys already waiting while there
+// was text still to show were typed before the question was visible and are
+// dropped. Raw mode also stops the terminal's LF to CR LF translation: the
+// program ends its lines in CR LF itself.
+//
+// The terminal's settings and colours are put back by restoreTerminal, on
+// destruction, and from the handlers of SIGTERM, SIGHUP, SIGINT, SIGQUIT,
+// SIGTSTP and the crash signals.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 #include "platform/bios.h"
+#include "platform/dos_services.h"
+#include "platform/posix_output.h"
 
 class PosixBios : public Bios {
  public:
-  void getVideoMode(uint8_t& mode, uint8_t& activePage) override { mode = 3; activePage = 0; }
-  bool getFunctionalityState(uint8_t[64]) override { return false; }
-  uint16_t readCharAndAttribute(uint8_t) override { return 0x0720; }
-  void writeCharAndAttribute(uint8_t, uint8_t, uint8_t, uint16_t) override {}
-  void teletype(uint8_t, uint8_t, uint8_t) override {}
-  bool keystrokeWaiting() override { return false; }
-  uint16_t readKeystroke() override { return 0x011B; }
-  uint8_t shiftFlags() override { return 0; }
+  // `vectors` holds the keyboard intercept; `output` is the buffered
+  // standard output; `terminalFd` is where the console is (standard output).
+  PosixBios(PosixOutput& output, DosServices& vectors, int terminalFd = 1);
+  ~PosixBios() override;
+  PosixBios(const PosixBios&) = delete;
+  PosixBios& operator=(const PosixBios&) = delete;
+
+  // Flushes the output, resets the colours and leaves raw mode. Safe to run
+  // more than once; the next key operation enters raw mode again (so it can
+  // also be called before a child process runs).
+  void restoreTerminal();
+
+  void getVideoMode(uint8_t& mode, uint8_t& activePage) override;
+  bool getFunctionalityState(uint8_t buffer[64]) override;
+  uint16_t readCharAndAttribute(uint8_t page) override;
+  void writeCharAndAttribute(uint8_t c, uint8_t page, uint8_t attribute, uint16_t count) override;
+  void teletype(uint8_t c, uint8_t page, uint8_t attribute) override;
+  bool keystrokeWaiting() override;
+  uint16_t readKeystroke() override;
+  uint8_t shiftFlags() override;
   uint8_t* cursorRecord(uint8_t page) override { return dataArea_ + 0x50 + 2 * (page & 7); }
-  uint8_t timerTickLow() override { return 0; }
+  uint8_t timerTickLow() override;
+
+  // The SGR sequence that shows attribute a on a terminal whose own colours
+  // are the attribute `normal` (the terminal's defaults stand for those).
+  static std::string sgrFor(uint8_t a, uint8_t normal);
+  // The attribute a COLORFGBG value describes (07h when absent or unclear).
+  static uint8_t attributeFromColorFgBg(const char* value);
+  // Decodes one keystroke from the front of `bytes` (raw terminal input):
+  // returns how many bytes it took (0: the bytes are an incomplete escape
+  // sequence, more may come), and sets `keystroke` (AH scan code, AL
+  // character; false in `valid` for bytes that make no key). `complete`
+  // says no more bytes will come, so an incomplete sequence is a lone Esc.
+  static size_t decodeKey(const uint8_t* bytes, size_t length, bool complete,
+                          KeyboardIntercept intercept, uint16_t& keystroke, bool& valid);
 
  private:
+  bool openKeyboard();
+  void enterRawMode();
+  enum class Input { Bytes, None, Closed };
+  // Waits up to timeoutMs (-1: for ever) and reads what the terminal has.
+  Input pollInput(int timeoutMs);
+  void dropPendingInput();
+  void setAttribute(uint8_t attribute);
+  void moveToColumn(uint8_t column);
+  void emit(const char* data, size_t length) { output_.put(data, length); }
+
+  PosixOutput& output_;
+  DosServices& vectors_;
+  int terminalFd_;
+  bool terminal_ = false;        // the console fd is a terminal
+  int keyboardFd_ = -1;
+  bool keyboardTried_ = false;
+  bool ctrlProbed_ = false;
+  bool ctrlKnown_ = false;       // TIOCLINUX shift state works here
+  uint8_t normalAttribute_ = 0x07;
+  uint8_t shownAttribute_ = 0x07;  // what the terminal's SGR state shows
+  uint8_t columns_ = 80;
+  uint8_t rows_ = 25;
+  int terminalColumn_ = 0;       // where the terminal's cursor is; -1 unknown
+  uint8_t lastGlyph_ = 0;
+  uint8_t input_[256] = {};      // raw bytes read, not yet decoded
+  size_t inputLength_ = 0;
+  bool lastPollFound_ = false;
+  int64_t lastPollNs_ = -1;
+  int64_t startNs_ = 0;
+  uint8_t lastTick_ = 0;
   uint8_t dataArea_[256] = {};
 };

@@ -23,6 +23,8 @@ class PosixOutput {
   }
   // Writes everything buffered; retries short writes and EINTR.
   void flush();
+  // Bytes waiting to be written.
+  size_t pending() const { return buffer_.size(); }
   // How many write calls the buffer has made (for tests and benchmarks).
   size_t writeCalls() const { return writeCalls_; }
 

@@ -1,0 +1,276 @@
+// build/delver on a pseudo-terminal: paging, the pager keys, aborts, colour
+// sequences and the terminal settings around a run. Every read has a
+// deadline and the child is killed when one passes, so nothing can hang.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run_helpers.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string promptText =
+    "\r  <Space> scroll page, <Enter> scroll line, <Esc> abort, <C> continuous :";
+const std::string eraseText = "\r" + std::string(79, ' ') + "\r";
+const std::string abortText = "\r\n   *** Abort ***\r\n";
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof(a.c_cc)) == 0;
+}
+
+// One run of build/delver with a pseudo-terminal as its standard input,
+// output and error and as its controlling terminal.
+class PtyRun {
+ public:
+  PtyRun(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+         unsigned short rows, unsigned short columns) {
+    struct winsize size = {rows, columns, 0, 0};
+    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+    ::tcgetattr(slave_, &before);
+    std::vector<std::string> envStrings = {"TZ=UTC", "LC_ALL=C", "PATH=/usr/bin:/bin", "TERM=xterm"};
+    for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+    std::vector<std::string> argStrings = {DELVER_BINARY};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::setsid();
+      ::ioctl(slave_, TIOCSCTTY, 0);
+      ::dup2(slave_, 0);
+      ::dup2(slave_, 1);
+      ::dup2(slave_, 2);
+      ::close(master_);
+      if (slave_ > 2) ::close(slave_);
+      std::vector<char*> argv, envp;
+      for (std::string& s : argStrings) argv.push_back(s.data());
+      argv.push_back(nullptr);
+      for (std::string& s : envStrings) envp.push_back(s.data());
+      envp.push_back(nullptr);
+      ::execve(DELVER_BINARY, argv.data(), envp.data());
+      _exit(127);
+    }
+  }
+
+  ~PtyRun() {
+    if (child_ > 0 && !exited_) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+  }
+
+  // Reads until the output holds `text` after position `from`; false at the deadline.
+  bool expect(const std::string& text, size_t from = 0, int timeoutMs = 5000) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (out.find(text, from) == std::string::npos) {
+      if (Clock::now() >= deadline || !readSome(50)) {
+        if (Clock::now() >= deadline) return false;
+      }
+    }
+    return true;
+  }
+
+  // The number of prompts seen so far.
+  size_t prompts() const {
+    size_t n = 0;
+    for (size_t at = out.find(promptText); at != std::string::npos; at = out.find(promptText, at + 1)) ++n;
+    return n;
+  }
+
+  // Waits for the n-th prompt.
+  bool expectPrompt(size_t n, int timeoutMs = 5000) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (prompts() < n) {
+      readSome(50);
+      if (Clock::now() >= deadline) return false;
+    }
+    return true;
+  }
+
+  void send(const std::string& keys) {
+    ssize_t ignored = ::write(master_, keys.data(), keys.size());
+    (void)ignored;
+  }
+
+  void signal(int sig) { ::kill(child_, sig); }
+
+  // Waits for the end of the run and reads the rest; the exit code, 128 +
+  // the signal, or -1 when the deadline passed (the child is then killed).
+  int finish(int timeoutMs = 10000) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    for (;;) {
+      readSome(20);
+      pid_t done = ::waitpid(child_, &status, WNOHANG);
+      if (done == child_) break;
+      if (Clock::now() >= deadline) {
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, &status, 0);
+        exited_ = true;
+        return -1;
+      }
+    }
+    exited_ = true;
+    while (readSome(50)) {
+    }
+    ::tcgetattr(slave_, &after);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string out;
+  termios before = {};
+  termios after = {};
+
+ private:
+  bool readSome(int timeoutMs) {
+    struct pollfd p = {master_, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return false;
+    char buffer[65536];
+    ssize_t n = ::read(master_, buffer, sizeof(buffer));
+    if (n <= 0) return false;
+    out.append(buffer, size_t(n));
+    return true;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t child_ = -1;
+  bool exited_ = false;
+};
+
+// A drive C: of `files` files F01.TXT... (and a directory when asked).
+struct Tree {
+  explicit Tree(int files, bool withDirectory = false) {
+    for (int i = 1; i <= files; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof(name), "f%02d.txt", i);
+      tree.file(name, "x");
+    }
+    if (withDirectory) tree.file("sub/inner.txt", "y");
+  }
+  std::map<std::string, std::string> env(std::map<std::string, std::string> more = {}) const {
+    more["DELVER_DRIVES"] = "C=" + tree.root();
+    return more;
+  }
+  TempTree tree;
+};
+
+std::string naked(int from, int to) {
+  std::string text;
+  for (int i = from; i <= to; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof(line), "C:\\F%02d.TXT\r\n", i);
+    text += line;
+  }
+  return text;
+}
+
+TEST(Terminal, PromptAfterEachPageOfTheWindow) {
+  struct Case {
+    unsigned short rows, columns;
+    int page;
+  };
+  for (Case c : {Case{24, 80, 22}, Case{50, 132, 48}}) {
+    SCOPED_TRACE(c.rows);
+    Tree t(c.page + 5);
+    PtyRun run({"/N"}, t.env(), c.rows, c.columns);
+    ASSERT_TRUE(run.expectPrompt(1));
+    run.send(" ");
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.out, naked(1, c.page) + promptText + eraseText + naked(c.page + 1, c.page + 5));
+    EXPECT_TRUE(sameSettings(run.before, run.after));
+  }
+}
+
+TEST(Terminal, EnterSlashSpaceAndC) {
+  Tree t(60);
+  PtyRun run({"/N"}, t.env(), 24, 80);
+  const char* answers[] = {"\r", "/", " ", "C"};
+  for (size_t i = 0; i < 4; ++i) {
+    ASSERT_TRUE(run.expectPrompt(i + 1)) << i;
+    run.send(answers[i]);
+  }
+  EXPECT_EQ(run.finish(), 0);
+  std::string page = promptText + eraseText;
+  EXPECT_EQ(run.out, naked(1, 22) + page + naked(23, 23) + page + naked(24, 34) + page +
+                         naked(35, 56) + page + naked(57, 60));
+}
+
+TEST(Terminal, EscAndCtrlCAbortWithExitCode3) {
+  for (const char* key : {"\x1b", "\x03", "\x1bOR"}) {
+    SCOPED_TRACE(int(key[0]));
+    Tree t(30);
+    PtyRun run({"/N"}, t.env(), 24, 80);
+    ASSERT_TRUE(run.expectPrompt(1));
+    run.send(key);
+    EXPECT_EQ(run.finish(), 3);
+    EXPECT_EQ(run.out, naked(1, 22) + promptText + eraseText + abortText);
+    EXPECT_TRUE(sameSettings(run.before, run.after));
+  }
+}
+
+TEST(Terminal, SignalsPutTheTerminalBack) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    Tree t(30);
+    PtyRun run({"/N"}, t.env(), 24, 80);
+    ASSERT_TRUE(run.expectPrompt(1));  // raw mode is on while the prompt waits
+    run.signal(sig);
+    EXPECT_EQ(run.finish(), 128 + sig);
+    EXPECT_TRUE(sameSettings(run.before, run.after));
+  }
+}
+
+TEST(Terminal, ColourSequencesOnlyInColourOnTheTerminal) {
+  Tree t(3, true);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    bool colour;
+  };
+  const Case cases[] = {
+      {"console", {}, {}, true},
+      {"/NV", {"/NV"}, {}, false},
+      {"NO_COLOR", {}, {{"NO_COLOR", "1"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyRun run(c.args, t.env(c.env), 24, 80);
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_NE(run.out.find("SUB"), std::string::npos);
+    EXPECT_EQ(run.out.find("\x1b["), c.colour ? run.out.find("\x1b[") : std::string::npos);
+    if (c.colour) {
+      EXPECT_NE(run.out.find("\x1b[0;96;49m"), std::string::npos);  // light cyan directory
+      EXPECT_EQ(run.out.substr(run.out.rfind("\x1b[")).substr(0, 4), "\x1b[0m");
+    }
+    EXPECT_TRUE(sameSettings(run.before, run.after));
+  }
+}
+
+TEST(Terminal, RedirectedOutputHasNoPromptsAndNoColour) {
+  Tree t(60, true);
+  ProcessResult r = runDelver({}, t.env());
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.find("\x1b"), std::string::npos);
+  EXPECT_EQ(r.out.find("<Space>"), std::string::npos);
+  ProcessResult n = runDelver({"/N"}, t.env());
+  EXPECT_EQ(n.out.substr(0, naked(1, 60).size()), naked(1, 60));
+}
+
+}  // namespace
