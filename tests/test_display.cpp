@@ -339,4 +339,30 @@ TEST(Display, WholeRunLongListing) {
                   "   Total of file sizes:  1,234,567 bytes     1.18 M"}));
 }
 
+// On the console the screen width sets the cells of a wide line, and the
+// names show in their colours with the padding in the normal colour.
+TEST(Display, WideCellsFollowTheScreenWidthInColour) {
+  MachineRun m;
+  m.dos.stdoutIsConsole = true;
+  m.bios.columns = 47;  // (47 - 1) / 15 = 3 cells
+  m.bios.clearScreen(0x07);
+  m.dos.addDrive('C');
+  m.dos.addFile("C:\\A.TXT");
+  m.dos.addDirectory("C:\\DIR");
+  m.dos.addFile("C:\\HID.TXT", 0, 0, 0, attrHidden);
+  m.dos.addFile("C:\\D.TXT");
+  EXPECT_EQ(m.run("/W /NP"), 0);
+  const std::string& shown = m.bios.shown;
+  const std::string cells = "  a.txt          DIR            hid.txt      \r\n  d.txt        \r\n\r\n";
+  size_t at = shown.find(cells);
+  ASSERT_NE(at, std::string::npos) << shown;
+  // Attributes of "  a.txt" + padding, "  DIR" ..., "  hid.txt" ...
+  auto attributeOf = [&](size_t offset) { return int(m.bios.shownAttributes[at + offset]); };
+  EXPECT_EQ(attributeOf(2), 0x07);   // a file in the normal colour
+  EXPECT_EQ(attributeOf(17), 0x0B);  // the directory colour
+  EXPECT_EQ(attributeOf(20), 0x07);  // its padding
+  EXPECT_EQ(attributeOf(32), 0x0E);  // hidden
+  EXPECT_EQ(attributeOf(39), 0x07);
+}
+
 }  // namespace
