@@ -252,7 +252,14 @@ TEST(Fields, LongNameIsFetchedOncePerEntry) {
   EXPECT_EQ(b.take(), "\"second\"");
 }
 
+std::string repeat(const std::string& piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
 TEST(Fields, QuotedWriterFitsTheLine) {
+  const std::string eAcute77 = repeat("\xC3\xA9", 77), eAcute78 = repeat("\xC3\xA9", 78);
   const std::string t77 = std::string(77, 'a');
   const std::string t78 = std::string(4, 'b') + std::string(70, 'c') + std::string(4, 'e');
   const struct {
@@ -269,6 +276,10 @@ TEST(Fields, QuotedWriterFitsTheLine) {
       {std::string(38, 'x'), true, 39, QuoteCut::KeepFront, "\"" + std::string(38, 'x') + "\""},
       {std::string(39, 'x'), true, 39, QuoteCut::KeepFront, "\"" + std::string(35, 'x') + "...\""},
       {"abcdef", true, 78, QuoteCut::KeepBack, "\"...\""},  // no room: only the full stops
+      // UTF-8 host names: characters are counted, never cut apart.
+      {eAcute77, true, 0, QuoteCut::KeepFront, "\"" + eAcute77 + "\""},
+      {eAcute78, true, 0, QuoteCut::KeepFront, "\"" + repeat("\xC3\xA9", 74) + "...\""},
+      {eAcute78, true, 0, QuoteCut::KeepBack, "\"..." + repeat("\xC3\xA9", 74) + "\""},
   };
   for (const auto& c : cases) {
     ItemBench b;
@@ -277,7 +288,7 @@ TEST(Fields, QuotedWriterFitsTheLine) {
     putQuoted(b.p, c.text.c_str(), c.text.size(), c.cut);
     std::string written = b.take();
     EXPECT_EQ(written, c.expected);
-    if (c.fit && c.column + c.text.size() + 2 >= 80 && c.column < 74) {
+    if (c.fit && c.column + c.text.size() + 2 >= 80 && c.column < 74 && c.text[0] != '\xC3') {
       EXPECT_EQ(written.size(), size_t(80 - c.column - 1));
     }
   }

@@ -210,22 +210,56 @@ void putLongName(Program& p) {
   putQuoted(p, last + 1, std::strlen(last + 1), QuoteCut::KeepFront);
 }
 
+namespace {
+
+// Long names from the host may be UTF-8: a column is a character, and a
+// continuation byte (10xxxxxx) belongs to the character before it.
+bool startsCharacter(char c) { return (uint8_t(c) & 0xC0) != 0x80; }
+
+size_t columnsOf(const char* text, size_t length) {
+  size_t columns = 0;
+  for (size_t i = 0; i < length; ++i) columns += startsCharacter(text[i]);
+  return columns;
+}
+
+// Bytes of the first `columns` characters.
+size_t frontBytes(const char* text, size_t length, size_t columns) {
+  size_t i = 0;
+  for (; i < length; ++i) {
+    if (startsCharacter(text[i]) && columns-- == 0) break;
+  }
+  return i;
+}
+
+// Offset of the last `columns` characters.
+size_t backOffset(const char* text, size_t length, size_t columns) {
+  size_t i = length;
+  while (i > 0 && columns > 0) {
+    --i;
+    if (startsCharacter(text[i])) --columns;
+  }
+  return i;
+}
+
+}  // namespace
+
 // A shortened field is w - o - 1 columns: two quotes, three full stops and
 // w - o - 6 characters of the text, so it ends before the last column.
 void putQuoted(Program& p, const char* text, size_t length, QuoteCut cut) {
   const size_t o = p.fields.longNameColumn, w = p.pager.screenColumns;
   putChar(p, '"');
-  if (!p.opt.fitLongNames || o + length + 2 < w) {
+  if (!p.opt.fitLongNames || o + columnsOf(text, length) + 2 < w) {
     putText(p, text, length);
   } else {
     // A line too narrow for any of the text keeps only the full stops.
     size_t kept = w > o + 6 ? w - o - 6 : 0;
     if (cut == QuoteCut::KeepFront) {
-      putText(p, text, kept);
+      putText(p, text, frontBytes(text, length, kept));
       putMessage(p, "...$");
     } else {
       putMessage(p, "...$");
-      putText(p, text + length - kept, kept);
+      size_t from = backOffset(text, length, kept);
+      putText(p, text + from, length - from);
     }
   }
   putChar(p, '"');

@@ -71,4 +71,5 @@ void putLongName(Program& p);
 enum class QuoteCut { KeepFront, KeepBack };
 // Writes text in double quotes; under fitLongNames a text that would reach
 // the last screen column from longNameColumn is cut to end before it.
+// Columns count characters, so a UTF-8 host name is never cut inside one.
 void putQuoted(Program& p, const char* text, size_t length, QuoteCut cut);
