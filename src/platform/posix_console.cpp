@@ -166,6 +166,11 @@ bool keystrokeOf(uint8_t scan, uint8_t shift, KeyboardIntercept intercept, uint1
 
 }  // namespace
 
+void suspendTerminal() {
+  guard.wantRaw = 0;
+  putTerminalBack();
+}
+
 PosixBios::PosixBios(PosixOutput& output, DosServices& vectors, int terminalFd)
     : output_(output), vectors_(vectors), terminalFd_(terminalFd) {
   terminal_ = ::isatty(terminalFd) == 1;
@@ -182,8 +187,7 @@ PosixBios::~PosixBios() {
 
 void PosixBios::restoreTerminal() {
   output_.flush();
-  guard.wantRaw = 0;
-  putTerminalBack();
+  suspendTerminal();
   shownAttribute_ = normalAttribute_;
   terminalColumn_ = -1;
 }
@@ -266,6 +270,7 @@ std::string PosixBios::sgrFor(uint8_t a, uint8_t normal) {
 }
 
 void PosixBios::setAttribute(uint8_t attribute) {
+  if (!guard.colourDirty) shownAttribute_ = normalAttribute_;  // reset from outside
   if (attribute == shownAttribute_) return;
   std::string sgr = sgrFor(attribute, normalAttribute_);
   emit(sgr.data(), sgr.size());

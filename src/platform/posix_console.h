@@ -32,6 +32,11 @@
 #include "platform/dos_services.h"
 #include "platform/posix_output.h"
 
+// Puts the terminal's settings and colours back as they were before the run
+// (async-signal-safe); the next key operation takes raw mode again. For the
+// host to call before it starts a child process.
+void suspendTerminal();
+
 class PosixBios : public Bios {
  public:
   // `vectors` holds the keyboard intercept; `output` is the buffered
@@ -42,8 +47,7 @@ class PosixBios : public Bios {
   PosixBios& operator=(const PosixBios&) = delete;
 
   // Flushes the output, resets the colours and leaves raw mode. Safe to run
-  // more than once; the next key operation enters raw mode again (so it can
-  // also be called before a child process runs).
+  // more than once; the next key operation enters raw mode again.
   void restoreTerminal();
 
   void getVideoMode(uint8_t& mode, uint8_t& activePage) override;
