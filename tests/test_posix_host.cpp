@@ -293,6 +293,22 @@ TEST(PosixPaths, QueuedDirectoriesAndScannedEntries) {
   EXPECT_EQ(h.names("C:\\"), Strings({"A", "README.TXT"}));
 }
 
+// Many names of one form in one directory: each alias finds its own name.
+TEST(PosixPaths, EveryAliasOfALargeDirectoryResolves) {
+  TempTree t;
+  for (int i = 0; i < 300; ++i) t.file("Program Files " + std::to_string(1000 + i));
+  Host h("C=" + t.root());
+  Strings names = h.names("C:\\");
+  ASSERT_EQ(names.size(), 300u);
+  EXPECT_EQ(names[0], "PROGRA~1");
+  EXPECT_EQ(names[10], "PROGR~11");
+  EXPECT_EQ(names[299], "PROG~300");
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(h.dos.hostPathOf(("C:\\" + names[size_t(i)]).c_str()),
+              t.root() + "/Program Files " + std::to_string(1000 + i));
+  }
+}
+
 TEST(PosixPaths, DeleteRemoveAndTheirErrors) {
   TempTree t;
   t.file("keep/inside.txt");

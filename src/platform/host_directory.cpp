@@ -8,16 +8,27 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+uint64_t hashOf(std::string_view s) {
+  uint64_t h = 1469598103934665603ull;
+  for (char c : s) h = (h ^ uint8_t(c)) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
 void DirectoryListing::clear() {
   names_.clear();
   entries_.clear();
+  indexed_ = false;
 }
 
 bool DirectoryListing::read(int dirFd) {
   clear();
   buffer_.resize(64 * 1024);
-  bool ok = ::lseek(dirFd, 0, SEEK_SET) == 0;
-  while (ok) {
+  bool ok = true;
+  while (true) {
     ssize_t n = ::getdents64(dirFd, buffer_.data(), buffer_.size());
     if (n == 0) break;
     if (n < 0) {
@@ -57,12 +68,22 @@ bool DirectoryListing::read(int dirFd) {
 }
 
 const HostEntry* DirectoryListing::findShort(std::string_view shortName) const {
-  if (shortName.empty() || shortName.size() > 12) return nullptr;
-  for (const HostEntry& e : entries_) {
-    if (std::strlen(e.shortName.text) == shortName.size() &&
-        std::memcmp(e.shortName.text, shortName.data(), shortName.size()) == 0) {
-      return &e;
+  if (shortName.empty() || shortName.size() > 12 || entries_.empty()) return nullptr;
+  size_t mask = 15;
+  while (mask + 1 < entries_.size() * 2) mask = mask * 2 + 1;
+  if (!indexed_) {
+    index_.assign(mask + 1, 0);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].shortName.text[0] == '\0') continue;
+      size_t at = hashOf(entries_[i].shortName.text) & mask;
+      while (index_[at] != 0) at = (at + 1) & mask;
+      index_[at] = uint32_t(i + 1);
     }
+    indexed_ = true;
+  }
+  for (size_t at = hashOf(shortName) & mask; index_[at] != 0; at = (at + 1) & mask) {
+    const HostEntry& e = entries_[index_[at] - 1];
+    if (shortName == e.shortName.text) return &e;
   }
   return nullptr;
 }

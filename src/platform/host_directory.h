@@ -26,7 +26,8 @@ class DirectoryListing {
   std::string_view hostName(const HostEntry& e) const {
     return std::string_view(names_.data() + e.nameOffset, e.nameLength);
   }
-  // The entry whose alias is `shortName` (upper case), or nullptr.
+  // The entry whose alias is `shortName` (upper case), or nullptr. The
+  // first lookup after a read builds a hash index of the aliases.
   const HostEntry* findShort(std::string_view shortName) const;
   // The entry whose host name is `name`, or nullptr.
   const HostEntry* findHost(std::string_view name) const;
@@ -38,5 +39,7 @@ class DirectoryListing {
   std::vector<std::string_view> sorted_;
   std::vector<ShortName> shortNames_;
   std::vector<char> buffer_;
+  mutable std::vector<uint32_t> index_;  // open addressing: entry + 1, 0 free
+  mutable bool indexed_ = false;
   ShortNameAssigner assigner_;
 };

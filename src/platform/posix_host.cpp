@@ -102,12 +102,17 @@ int openDirectory(const std::string& path) {
   return fd;
 }
 
-// A path for the calls without an *at form: the full path, or the
-// directory's descriptor under /proc when the full path is too long.
-std::string pathVia(int dirFd, const std::string& directory, const std::string& leaf) {
-  std::string full = joinHost(directory, leaf);
-  if (full.size() < PATH_MAX) return full;
-  return "/proc/self/fd/" + std::to_string(dirFd) + "/" + leaf;
+// A path for the calls without an *at form, built in `out`: the full path,
+// or the directory's descriptor under /proc when the full path is too long.
+void pathVia(int dirFd, const std::string& directory, const std::string& leaf, std::string& out) {
+  out.assign(directory);
+  if (out.empty() || out.back() != '/') out += '/';
+  out += leaf;
+  if (out.size() < PATH_MAX) return;
+  out.assign("/proc/self/fd/");
+  out += std::to_string(dirFd);
+  out += '/';
+  out += leaf;
 }
 
 // A host name that can be shown as a long name: valid UTF-8 without control
@@ -620,7 +625,7 @@ void PosixDos::completeFindEntry(FindEntry& entry) {
   bool hasDosAttrib = false;
   if (!S_ISLNK(st.st_mode) &&
       std::find(noXattrDevices_.begin(), noXattrDevices_.end(), st.st_dev) == noXattrDevices_.end()) {
-    pathBuffer_ = pathVia(scanFd_, scanHost_, nameBuffer_);
+    pathVia(scanFd_, scanHost_, nameBuffer_, pathBuffer_);
     char value[64];
     ssize_t n = ::lgetxattr(pathBuffer_.c_str(), dosAttribName, value, sizeof(value));
     if (n > 0) {
@@ -738,7 +743,8 @@ uint16_t PosixDos::setFileAttributes(const char* path, uint8_t attributes) {
                              (S_ISDIR(st.st_mode) ? attrDirectory : 0));
       size_t length = formatDosAttrib(bits, value, sizeof(value));
       size_t slash = r.host.rfind('/');
-      std::string via = pathVia(parent, slash == 0 ? std::string("/") : r.host.substr(0, slash), leaf);
+      std::string via;
+      pathVia(parent, slash == 0 ? std::string("/") : r.host.substr(0, slash), leaf, via);
       ::lsetxattr(via.c_str(), dosAttribName, value, length + 1, 0);
     }
   }
