@@ -87,6 +87,33 @@ TEST(EndToEnd, CurrentDriveAndDirectoryFromTheWorkingDirectory) {
   EXPECT_EQ(r.out, crlf({"C:\\EDIT.COM"}));
 }
 
+// Drive kinds from DELVER_DRIVES reach the drive selection: /R skips
+// removable, remote and substituted drives; two letters on one share count
+// once unless /M is given; a network path walks the drive redirected to it.
+TEST(EndToEnd, DriveKindsDecideWhatIsSearched) {
+  TempTree t;
+  for (const char* d : {"c", "d", "e", "f", "g"}) t.file(std::string(d) + "/x.txt");
+  std::string r = t.root();
+  std::string spec = "C=" + r + "/c;D=" + r + "/d,removable;E=" + r + "/e,remote=\\\\SRV\\DATA\\A;F=" + r +
+                     "/f,subst;G=" + r + "/g,remote=\\\\SRV\\DATA\\B";
+  struct Case {
+    Strings args;
+    Strings expected;
+  };
+  const Case cases[] = {
+      {{"*.TXT", "/N"}, {"C:\\X.TXT", "D:\\X.TXT", "E:\\X.TXT", "F:\\X.TXT"}},
+      {{"*.TXT", "/N", "/R"}, {"C:\\X.TXT"}},
+      {{"*.TXT", "/N", "/M"}, {"C:\\X.TXT", "D:\\X.TXT", "E:\\X.TXT", "F:\\X.TXT", "G:\\X.TXT"}},
+      {{"CG:*.TXT", "/N", "/R"}, {"C:\\X.TXT", "G:\\X.TXT"}},
+      {{"\\\\SRV\\DATA\\B\\*.TXT", "/N"}, {"\\\\SRV\\DATA\\B\\X.TXT"}},
+  };
+  for (const Case& c : cases) {
+    ProcessResult run = runDelver(c.args, drives(spec));
+    EXPECT_EQ(run.exitCode, 0) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(run.out, crlf(c.expected)) << c.args[0] << " " << c.args.back();
+  }
+}
+
 TEST(EndToEnd, ErrorExits) {
   TempTree t;
   sampleTree(t);

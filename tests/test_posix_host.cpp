@@ -289,6 +289,13 @@ TEST(PosixPaths, QueuedDirectoriesAndScannedEntries) {
   EXPECT_EQ(h.names("C:\\A\\"), Strings({"B"}));
   EXPECT_EQ(h.names("C:\\A\\B\\"), Strings({"C"}));
   EXPECT_EQ(h.names("C:\\A\\B\\C\\"), Strings({"DEEP.TXT"}));
+  // The directory being scanned itself, and "C:" that is not the root.
+  ASSERT_EQ(h.dos.changeDirectory("C:\\A"), dosOk);
+  h.names("C:\\");
+  EXPECT_EQ(h.dos.hostPathOf("C:\\"), t.root());
+  EXPECT_EQ(h.dos.hostPathOf("C:"), t.root() + "/a");
+  h.names("C:\\A\\B\\");
+  EXPECT_EQ(h.dos.hostPathOf("C:\\A\\B"), t.root() + "/a/b");
   // A new scan of the root: readme.txt is now README.TXT.
   EXPECT_EQ(h.names("C:\\"), Strings({"A", "README.TXT"}));
 }
@@ -537,6 +544,26 @@ TEST(PosixCountry, FromTheFormatsOfTheLocale) {
     EXPECT_EQ(b[9], c.decimalSeparator) << label;
     EXPECT_EQ(b[0x0D], c.timeSeparator) << label;
     EXPECT_EQ(b[0x11], c.clock) << label;
+  }
+}
+
+// The C and POSIX locales, and a locale that is not installed, give the
+// United States conventions.
+TEST(PosixCountry, CLocalesAreTheUnitedStates) {
+  const char* saved = std::getenv("LC_ALL");
+  std::string keep = saved != nullptr ? saved : "";
+  uint8_t us[34];
+  countryFromFormats(nullptr, nullptr, nullptr, nullptr, true, us);
+  for (const char* name : {"C", "POSIX", "C.UTF-8", "xx_NOWHERE.UTF-8"}) {
+    ::setenv("LC_ALL", name, 1);
+    uint8_t b[34];
+    countryFromLocale(b);
+    EXPECT_EQ(std::memcmp(b, us, 34), 0) << name;
+  }
+  if (saved != nullptr) {
+    ::setenv("LC_ALL", keep.c_str(), 1);
+  } else {
+    ::unsetenv("LC_ALL");
   }
 }
 

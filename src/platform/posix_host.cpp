@@ -517,6 +517,16 @@ uint16_t PosixDos::resolveDirectory(std::string_view dosDirectory, Resolved& r) 
 }
 
 uint16_t PosixDos::resolveItem(std::string_view dosPath, Resolved& r) {
+  // The directory being scanned, with or without its final backslash.
+  if (scanFd_ >= 0 && !scanDos_.empty() && scanDos_.back() == '\\' &&
+      (dosPath == scanDos_ || (dosPath == std::string_view(scanDos_).substr(0, scanDos_.size() - 1) &&
+                               scanDos_.size() >= 2 && scanDos_[scanDos_.size() - 2] != ':' &&
+                               scanDos_[scanDos_.size() - 2] != '\\')) &&
+      parseDosPath(dosPath, r.drive, r.components) == dosOk) {
+    r.host = scanHost_;
+    r.directory = true;
+    return dosOk;
+  }
   // An entry of the directory being scanned: its alias as that scan saw it.
   size_t cut = dosPath.find_last_of("\\:");
   if (scanFd_ >= 0 && cut != std::string_view::npos && dosPath.substr(0, cut + 1) == scanDos_) {
