@@ -78,9 +78,8 @@ class PtyRun {
   bool expect(const std::string& text, size_t from = 0, int timeoutMs = 5000) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (out.find(text, from) == std::string::npos) {
-      if (Clock::now() >= deadline || !readSome(50)) {
-        if (Clock::now() >= deadline) return false;
-      }
+      if (Clock::now() >= deadline) return false;
+      readSome(50);
     }
     return true;
   }
@@ -155,10 +154,10 @@ class PtyRun {
 
 // A drive C: of `files` files F01.TXT... (and a directory when asked).
 struct Tree {
-  explicit Tree(int files, bool withDirectory = false) {
+  explicit Tree(int files, bool withDirectory = false, int width = 2) {
     for (int i = 1; i <= files; ++i) {
       char name[16];
-      std::snprintf(name, sizeof(name), "f%02d.txt", i);
+      std::snprintf(name, sizeof(name), "f%0*d.txt", width, i);
       tree.file(name, "x");
     }
     if (withDirectory) tree.file("sub/inner.txt", "y");
@@ -170,11 +169,11 @@ struct Tree {
   TempTree tree;
 };
 
-std::string naked(int from, int to) {
+std::string naked(int from, int to, int width = 2) {
   std::string text;
   for (int i = from; i <= to; ++i) {
     char line[32];
-    std::snprintf(line, sizeof(line), "C:\\F%02d.TXT\r\n", i);
+    std::snprintf(line, sizeof(line), "C:\\F%0*d.TXT\r\n", width, i);
     text += line;
   }
   return text;
@@ -222,6 +221,28 @@ TEST(Terminal, EscAndCtrlCAbortWithExitCode3) {
     EXPECT_EQ(run.out, naked(1, 22) + promptText + eraseText + abortText);
     EXPECT_TRUE(sameSettings(run.before, run.after));
   }
+}
+
+TEST(Terminal, AKeyPausesTheWalkAfterC) {
+  Tree t(12000, false, 5);
+  PtyRun run({"/N"}, t.env(), 24, 80);
+  ASSERT_TRUE(run.expectPrompt(1));
+  run.send("C");
+  // Not reading lets the terminal fill up and stall the walk in mid-run;
+  // the key typed then pauses it soon after it goes on.
+  ::usleep(300 * 1000);
+  run.send("x");
+  ASSERT_TRUE(run.expectPrompt(2, 10000));
+  run.send("C");
+  EXPECT_EQ(run.finish(), 0);
+  size_t second = run.out.find(promptText, run.out.find(promptText) + 1);
+  EXPECT_LT(second, run.out.size() - 1000);  // well before the end
+  // Every line is there once, and the key itself answered nothing.
+  std::string lines = run.out;
+  for (size_t at; (at = lines.find(promptText + eraseText)) != std::string::npos;) {
+    lines.erase(at, promptText.size() + eraseText.size());
+  }
+  EXPECT_TRUE(lines == naked(1, 12000, 5));  // (too long to print)
 }
 
 TEST(Terminal, SignalsPutTheTerminalBack) {
