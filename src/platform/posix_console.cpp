@@ -222,6 +222,9 @@ bool PosixBios::getFunctionalityState(uint8_t buffer[64]) {
   bool colour = !(noColour != nullptr && noColour[0] != '\0') &&
                 !(term != nullptr && std::strcmp(term, "dumb") == 0);
   buffer[0x27] = colour ? 16 : 0;
+  // The console is in use from here: keys no longer echo or raise signals,
+  // and the program's own CR LF line ends reach the terminal unchanged.
+  if (openKeyboard()) enterRawMode();
   return true;
 }
 

@@ -5,7 +5,8 @@
 //             attribute at the cursor is light grey on black unless
 //             COLORFGBG says otherwise; a display of no colours under
 //             NO_COLOR or TERM=dumb (start-up then writes through DOS)
-//   keyboard  /dev/tty in raw mode, entered at the first key operation;
+//   keyboard  /dev/tty in raw mode, entered when start-up asks for the
+//             display's state (or at the first key operation);
 //             bytes and escape sequences decoded into PC keystrokes, passed
 //             through the installed keyboard intercept; a lone Esc is told
 //             apart by a short wait
