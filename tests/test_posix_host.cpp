@@ -475,7 +475,8 @@ TEST(PosixDrives, MountTableGivesCAndTheRealFilesystems) {
       "30 28 8:2 / /home rw - ext4 /dev/sda2 rw\n"
       "31 28 0:24 / /dev/shm rw - tmpfs tmpfs rw\n"
       "32 28 0:25 / /tmp rw - tmpfs tmpfs rw\n"
-      "33 28 8:17 / /media/usb\\040stick rw - vfat /dev/sdb1 rw\n"
+      "33 28 8:17 / /mnt/usb\\040stick rw - vfat /dev/sdb1 rw\n"
+      "39 28 8:33 / /run/media/me/CARD rw - exfat /dev/sdc1 rw\n"
       "34 28 0:40 / /mnt/nas rw shared:5 - nfs4 srv:/export/data rw\n"
       "35 28 8:2 /data /srv/data rw - ext4 /dev/sda2 rw\n"
       "36 28 0:41 / /mnt/share rw - cifs //fileserver/public rw\n"
@@ -488,9 +489,9 @@ TEST(PosixDrives, MountTableGivesCAndTheRealFilesystems) {
   for (int d = 0; d < 26; ++d) {
     if (map.drives[d].mapped) got.push_back(std::string(1, char('A' + d)) + " " + map.drives[d].hostDir + " " + driveKind(map.drives[d]));
   }
-  EXPECT_EQ(got, Strings({"C / fixed", "D /home fixed", "E /media/usb stick removable",
-                          "F /mnt/nas remote=\\\\srv\\export\\data", "G /mnt/share remote=\\\\fileserver\\public",
-                          "H /srv/data subst", "I /tmp fixed"}));
+  EXPECT_EQ(got, Strings({"C / fixed", "D /home fixed", "E /mnt/nas remote=\\\\srv\\export\\data",
+                          "F /mnt/share remote=\\\\fileserver\\public", "G /mnt/usb stick removable",
+                          "H /run/media/me/CARD removable", "I /srv/data subst", "J /tmp fixed"}));
   EXPECT_TRUE(map.fromMountTable);
   EXPECT_TRUE(std::binary_search(map.mountPoints.begin(), map.mountPoints.end(), "/proc"));
 }

@@ -220,7 +220,10 @@ DriveMap driveMapFromMounts(const std::vector<MountRecord>& mounts,
       drive.remote = true;
       drive.networkName = networkNameFromSource(m.source);
     } else if (m.source.rfind("/dev/", 0) == 0) {
-      drive.removable = isRemovable(m.major, m.minor);
+      // Many USB drives do not call themselves removable; desktops mount
+      // removable media under /media and /run/media.
+      drive.removable = isRemovable(m.major, m.minor) || m.mountPoint.rfind("/media/", 0) == 0 ||
+                        m.mountPoint.rfind("/run/media/", 0) == 0;
     }
     drive.substituted = m.root != "/";
   };
