@@ -520,6 +520,27 @@ TEST(PosixConsole, DeviceInformationOfHandles) {
   for (int fd : {null, file, pipeEnds[0], pipeEnds[1]}) ::close(fd);
 }
 
+// Files open through their aliases; a FIFO or a directory never opens (a
+// FIFO would block).
+TEST(PosixConsole, OpenFileTakesRegularFilesAndNul) {
+  TempTree t;
+  t.file("Some File.txt", "abc");
+  t.dir("dir");
+  ::mkfifo((t.root() + "/fifo").c_str(), 0644);
+  Host h("C=" + t.root());
+  int fd = h.dos.openFile("C:\\SOMEFI~1.TXT", 0);
+  ASSERT_GE(fd, 0);
+  char buffer[4] = {};
+  EXPECT_EQ(::read(fd, buffer, 3), 3);
+  EXPECT_STREQ(buffer, "abc");
+  h.dos.closeFile(fd);
+  int null = h.dos.openFile("NUL", 1);
+  EXPECT_GE(null, 0);
+  EXPECT_EQ(h.dos.getDeviceInformation(null), 0x8084);
+  h.dos.closeFile(null);
+  for (const char* refused : {"C:\\FIFO", "C:\\DIR", "C:\\NOSUCH"}) EXPECT_EQ(h.dos.openFile(refused, 0), -1) << refused;
+}
+
 TEST(PosixCountry, FromTheFormatsOfTheLocale) {
   struct Case {
     const char *date, *time, *thousands, *decimal;

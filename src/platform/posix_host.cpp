@@ -291,7 +291,12 @@ int PosixDos::openFile(const char* name, uint8_t mode) {
   std::string leaf;
   int parent = openParent(r.host, leaf);
   if (parent < 0) return -1;
-  int fd = ::openat(parent, leaf.c_str(), flags | O_NOFOLLOW | O_NOCTTY);
+  // Regular files only: opening a FIFO or a device could block or act.
+  struct stat st;
+  int fd = -1;
+  if (::fstatat(parent, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+    fd = ::openat(parent, leaf.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+  }
   ::close(parent);
   return fd;
 }
