@@ -82,6 +82,12 @@ TEST(EndToEnd, CurrentDriveAndDirectoryFromTheWorkingDirectory) {
   // A directory in the specification confines the search to the current drive.
   r = runDelver({"\\*.COM", "/N"}, drives("C=" + t.root() + ";E=" + t.root() + "/dos"), t.root() + "/dos");
   EXPECT_EQ(r.out, crlf({"E:\\EDIT.COM"}));
+  // Outside every mapped directory: the lowest mapped letter, at its root.
+  t.file("dos/sub/y.txt");
+  r = runDelver({"\\*.COM", "/N"}, drives("F=" + t.root() + ";E=" + t.root() + "/dos"), "/");
+  EXPECT_EQ(r.out, crlf({"E:\\EDIT.COM"}));
+  r = runDelver({"SUB\\", "/N"}, drives("C=" + t.root() + ";E=" + t.root() + "/dos"), t.root() + "/dos");
+  EXPECT_EQ(r.out, crlf({"E:SUB\\Y.TXT"}));
   // A relative host directory is taken from the working directory.
   r = runDelver({"*.COM", "/N"}, drives("C=dos"), t.root());
   EXPECT_EQ(r.out, crlf({"C:\\EDIT.COM"}));
@@ -159,6 +165,10 @@ TEST(EndToEnd, ArgvConventions) {
   EXPECT_EQ(map.exitCode, 0);
   EXPECT_EQ(map.out, crlf({"C:  " + t.root() + "/here  fixed", "D:  " + t.root() + "/gone  removable  (missing)",
                            "Q:  /  subst,remote=\\\\SRV\\DATA\\A"}));
+  // Without DELVER_DRIVES the mount table gives the map, C: first.
+  ProcessResult mounted = runDelver({"--drives"});
+  EXPECT_EQ(mounted.exitCode, 0);
+  EXPECT_EQ(mounted.out.rfind("C:  /  ", 0), 0u);
   // Anything else is the command tail, untouched.
   ProcessResult other = runDelver({"--help", "/N"}, drives("C=" + t.root()));
   EXPECT_NE(other.exitCode, 0);
