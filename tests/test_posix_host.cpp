@@ -254,6 +254,7 @@ TEST(PosixPaths, DosPathsResolveThroughTheAliases) {
       {"c:\\progra~1\\subdir~1\\x.c", r + "/Program Files/Sub Dir/x.c"},
       {"C:\\README~1.TXT", r + "/readme.txt"},
       {"C:\\README.TXT", r + "/README.TXT"},
+      {"C:\\DOS.\\EDIT.COM", r + "/dos/edit.com"},
       {"C:\\", r},
       {"C:.\\", r + "/Program Files"},
       {"C:SUBDIR~1\\", r + "/Program Files/Sub Dir"},

@@ -426,6 +426,8 @@ uint16_t PosixDos::parseDosPath(std::string_view path, int& drive, std::vector<s
       components.pop_back();
       continue;
     }
+    // "README." names README, as in DOS.
+    while (part.size() > 1 && part.back() == '.') part.remove_suffix(1);
     std::string component(part);
     for (char& c : component) c = upperAscii(c);
     components.push_back(std::move(component));
