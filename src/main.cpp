@@ -32,6 +32,7 @@
 //   platform/posix_console      Bios on a terminal
 //   platform/memory_machine     DosServices in memory, for tests
 //   platform/memory_bios        Bios in memory, for tests
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -82,7 +83,8 @@ std::string drivesText(const DriveMap& map) {
     if (!drive.mapped) continue;
     text += char('A' + d);
     text += ":  " + drive.hostDir + "  " + driveKind(drive);
-    if (::access(drive.hostDir.c_str(), F_OK) != 0) text += "  (missing)";
+    struct stat st;
+    if (::stat(drive.hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) text += "  (missing)";
     text += "\r\n";
   }
   return text;
