@@ -22,9 +22,8 @@ const std::string abortText = "\r\n   *** Abort ***\r\n";
 // A console of `rows` rows with `files` files C:\F01... in the root.
 void consoleWithFiles(MachineRun& m, int files, uint8_t rows = 24, uint16_t columns = 80) {
   m.dos.stdoutIsConsole = true;
-  m.bios.rows = rows;
+  m.bios.rows = rows;  // the screen takes the new size at its first use
   m.bios.columns = columns;
-  m.bios.clearScreen(0x07);
   for (int i = 1; i <= files; ++i) {
     char name[16];
     std::snprintf(name, sizeof(name), "C:\\F%02d", i);

@@ -27,6 +27,8 @@ void MemoryBios::attach(MemoryMachine& machine) {
 }
 
 void MemoryBios::clearScreen(uint8_t attribute) {
+  if (rows == 0) rows = 1;
+  if (columns == 0) columns = 1;
   cells_.assign(size_t(rows) * columns, uint16_t((attribute << 8) | ' '));
   cursorRecord(activePage)[0] = 0;
   cursorRecord(activePage)[1] = 0;
@@ -47,15 +49,30 @@ void MemoryBios::press(RawKey key) {
   if (translateScanCode(scan, key.shiftFlags, keystroke)) keys.push_back(keystroke);
 }
 
+void MemoryBios::fitScreen() {
+  if (rows == 0) rows = 1;
+  if (columns == 0) columns = 1;
+  if (cells_.size() == size_t(rows) * columns) return;
+  clearScreen(cells_.empty() ? 0x07 : uint8_t(cells_[0] >> 8));
+}
+
 uint16_t& MemoryBios::cell(unsigned row, unsigned column) {
+  fitScreen();
+  uint8_t* cursor = cursorRecord(activePage);
+  if (cursor[1] >= rows) cursor[1] = uint8_t(rows - 1);
+  if (cursor[0] >= columns) cursor[0] = uint8_t(columns - 1);
+  if (row >= rows) row = rows - 1u;
+  if (column >= columns) column = columns - 1u;
   return cells_[size_t(row) * columns + column];
 }
 
 char MemoryBios::charAt(unsigned row, unsigned column) const {
+  if (row >= rows || column >= columns || cells_.size() != size_t(rows) * columns) return ' ';
   return char(cells_[size_t(row) * columns + column] & 0xFF);
 }
 
 uint8_t MemoryBios::attributeAt(unsigned row, unsigned column) const {
+  if (row >= rows || column >= columns || cells_.size() != size_t(rows) * columns) return 0;
   return uint8_t(cells_[size_t(row) * columns + column] >> 8);
 }
 
@@ -92,6 +109,7 @@ void MemoryBios::show(uint8_t c, uint8_t attribute) {
 
 void MemoryBios::writeCharAndAttribute(uint8_t c, uint8_t, uint8_t attribute, uint16_t count) {
   ++characterWrites;
+  cell(0, 0);  // fits the screen and the cursor
   size_t at = size_t(cursorRow()) * columns + cursorColumn();
   for (uint16_t i = 0; i < count && at < cells_.size(); ++i, ++at) {
     cells_[at] = uint16_t((attribute << 8) | c);
@@ -101,6 +119,7 @@ void MemoryBios::writeCharAndAttribute(uint8_t c, uint8_t, uint8_t attribute, ui
 }
 
 void MemoryBios::teletype(uint8_t c, uint8_t, uint8_t) {
+  cell(0, 0);
   // Teletype over the same character (the last-column rule) shows nothing new.
   bool rewrite = c >= 0x20 && charAt(cursorRow(), cursorColumn()) == char(c);
   if (!rewrite) {
@@ -111,6 +130,7 @@ void MemoryBios::teletype(uint8_t c, uint8_t, uint8_t) {
 }
 
 void MemoryBios::drawFromDos(uint8_t c) {
+  cell(0, 0);
   show(c, c < 0x20 ? 0 : attributeAt(cursorRow(), cursorColumn()));
   draw(c);
 }

@@ -56,8 +56,8 @@ class MemoryBios : public Bios {
   std::deque<uint16_t> keys;
   std::vector<std::pair<unsigned, RawKey>> pressAtCheck;
   std::deque<RawKey> answers;
-  // Fills the screen with spaces in the attribute and homes the cursor
-  // (call after changing rows or columns).
+  // Fills the screen with spaces in the attribute and homes the cursor. A
+  // change of rows or columns clears the screen at its next use.
   void clearScreen(uint8_t attribute);
   void answer(const std::string& characters);  // one answer per character
   void answer(RawKey key) { answers.push_back(key); }
@@ -99,6 +99,7 @@ class MemoryBios : public Bios {
   void draw(uint8_t c);  // teletype semantics on the active page
   void show(uint8_t c, uint8_t attribute);
   void scrollUp();
+  void fitScreen();  // a screen of rows x columns, after either changed
   uint16_t& cell(unsigned row, unsigned column);
   MemoryMachine* machine_ = nullptr;
   std::vector<uint16_t> cells_;  // AH attribute, AL character
