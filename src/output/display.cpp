@@ -130,8 +130,11 @@ void accountItem(Program& p) {
     d.bytesFound += entry.size;
     if (entry.attribute & (attrHidden | attrSystem)) ++d.hiddenFilesFound;
   }
-  // Go-to (/G) and delete (/K) with their prompts come here, between the
-  // counters and the limit: a completed go-to ends the search.
+  // Go-to (/G) and delete (/K) with their prompts belong here, between the
+  // counters and the limit, run with runCommands off under /C: a completed
+  // go-to ends the search through endSearch.
+
+  // The /F limit, on the low 16 bits of the count.
   if (p.opt.firstLimit != 0 && p.opt.firstLimit == uint16_t(d.itemsFound)) endSearch(p);
 }
 
