@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -48,6 +49,8 @@ class PtyRun {
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     child_ = ::fork();
     if (child_ == 0) {
+      struct rlimit noCore = {0, 0};  // crash signals in the tests leave no core file
+      ::setrlimit(RLIMIT_CORE, &noCore);
       ::setsid();
       ::ioctl(slave_, TIOCSCTTY, 0);
       ::dup2(slave_, 0);
@@ -246,13 +249,19 @@ TEST(Terminal, AKeyPausesTheWalkAfterC) {
 }
 
 TEST(Terminal, SignalsPutTheTerminalBack) {
-  for (int sig : {SIGTERM, SIGHUP}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV}) {
     SCOPED_TRACE(sig);
     Tree t(30);
     PtyRun run({"/N"}, t.env(), 24, 80);
     ASSERT_TRUE(run.expectPrompt(1));  // raw mode is on while the prompt waits
     run.signal(sig);
-    EXPECT_EQ(run.finish(), 128 + sig);
+    int code = run.finish();
+    // A sanitizer build reports a crash signal and exits on its own.
+    if (sig == SIGTERM || sig == SIGHUP) {
+      EXPECT_EQ(code, 128 + sig);
+    } else {
+      EXPECT_GT(code, 0);
+    }
     EXPECT_TRUE(sameSettings(run.before, run.after));
   }
 }
