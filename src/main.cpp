@@ -30,6 +30,7 @@
 //   platform/host_country       country information from the locale
 //   platform/posix_output       the buffered standard output of the host
 //   platform/posix_console      Bios on a terminal
+//   platform/pc_keyboard        scan codes and keystrokes of the PC keyboard
 //   platform/memory_machine     DosServices in memory, for tests
 //   platform/memory_bios        Bios in memory, for tests
 #include <sys/stat.h>
