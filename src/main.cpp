@@ -104,13 +104,13 @@ int main(int argc, char** argv) {
   }
 
   DriveMap map;
-  const char* spec = std::getenv("DELVER_DRIVES");
-  if (spec != nullptr && spec[0] != '\0') {
+  const char* drives = std::getenv("DELVER_DRIVES");
+  if (drives != nullptr && drives[0] != '\0') {
     char* cwd = ::getcwd(nullptr, 0);
     std::string working = cwd != nullptr ? cwd : "/";
     std::free(cwd);
     std::string badEntry;
-    if (!parseDriveSpec(spec, working, map, badEntry)) {
+    if (!parseDriveSpec(drives, working, map, badEntry)) {
       writeAll(2, "\r\nError:  Bad DELVER_DRIVES entry \"" + badEntry + "\"!\r\n");
       return 2;
     }

@@ -18,8 +18,8 @@ void drivesWithAFile(MemoryMachine& dos, const std::string& letters) {
 // The drives whose root was searched, in order.
 std::string searchedDrives(const MemoryMachine& dos) {
   std::string letters;
-  for (const std::string& spec : dos.findSpecs) {
-    if (spec.size() == 6 && spec.compare(1, 5, ":\\*.*") == 0) letters += spec[0];
+  for (const std::string& search : dos.findSpecs) {
+    if (search.size() == 6 && search.compare(1, 5, ":\\*.*") == 0) letters += search[0];
   }
   return letters;
 }

@@ -26,7 +26,7 @@ void sampleTree(TempTree& t) {
   t.file("dos/EDIT.COM");
 }
 
-std::map<std::string, std::string> drives(const std::string& spec) { return {{"DELVER_DRIVES", spec}}; }
+std::map<std::string, std::string> drives(const std::string& entries) { return {{"DELVER_DRIVES", entries}}; }
 
 Strings lines(const std::string& text) {
   Strings out;
@@ -100,7 +100,7 @@ TEST(EndToEnd, DriveKindsDecideWhatIsSearched) {
   TempTree t;
   for (const char* d : {"c", "d", "e", "f", "g"}) t.file(std::string(d) + "/x.txt");
   std::string r = t.root();
-  std::string spec = "C=" + r + "/c;D=" + r + "/d,removable;E=" + r + "/e,remote=\\\\SRV\\DATA\\A;F=" + r +
+  std::string entries = "C=" + r + "/c;D=" + r + "/d,removable;E=" + r + "/e,remote=\\\\SRV\\DATA\\A;F=" + r +
                      "/f,subst;G=" + r + "/g,remote=\\\\SRV\\DATA\\B";
   struct Case {
     Strings args;
@@ -114,7 +114,7 @@ TEST(EndToEnd, DriveKindsDecideWhatIsSearched) {
       {{"\\\\SRV\\DATA\\B\\*.TXT", "/N"}, {"\\\\SRV\\DATA\\B\\X.TXT"}},
   };
   for (const Case& c : cases) {
-    ProcessResult run = runDelver(c.args, drives(spec));
+    ProcessResult run = runDelver(c.args, drives(entries));
     EXPECT_EQ(run.exitCode, 0) << c.args[0] << " " << c.args.back();
     EXPECT_EQ(run.out, crlf(c.expected)) << c.args[0] << " " << c.args.back();
   }
@@ -125,7 +125,7 @@ TEST(EndToEnd, ErrorExits) {
   sampleTree(t);
   struct Case {
     Strings args;
-    std::string spec;
+    std::string entries;
     int exitCode;
     std::string err;
   };
@@ -138,7 +138,7 @@ TEST(EndToEnd, ErrorExits) {
       {{"--drives"}, "7=/tmp", 2, "\r\nError:  Bad DELVER_DRIVES entry \"7=/tmp\"!\r\n"},
   };
   for (const Case& c : cases) {
-    ProcessResult r = runDelver(c.args, drives(c.spec));
+    ProcessResult r = runDelver(c.args, drives(c.entries));
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
     EXPECT_EQ(r.err, c.err) << c.args[0];
     EXPECT_EQ(r.out, "") << c.args[0];

@@ -58,15 +58,15 @@ TEST(Filespec, SplitsDirectoryAndPattern) {
   }
 }
 
-// A 79-character specification ending in ".." takes its backslash in the
+// A 79-character filespec ending in ".." takes its backslash in the
 // spare byte.
 TEST(Filespec, LongestDirectoryTakesItsBackslash) {
   ProgramOnMachine m;
-  std::string spec = "\\" + std::string(75, 'D') + "\\..";
-  ASSERT_EQ(spec.size(), 79u);
-  m.setFilespec(spec);
+  std::string text = "\\" + std::string(75, 'D') + "\\..";
+  ASSERT_EQ(text.size(), 79u);
+  m.setFilespec(text);
   ASSERT_EQ(m.attempt([&] { prepareFilespec(m.p); }), -1);
-  EXPECT_EQ(std::string(m.p.opt.filespec), spec + "\\");
+  EXPECT_EQ(std::string(m.p.opt.filespec), text + "\\");
 }
 
 TEST(Filespec, ErrorsEndWithExitTwo) {

@@ -22,16 +22,16 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-DriveMap mapOf(const std::string& spec) {
+DriveMap mapOf(const std::string& entries) {
   DriveMap map;
   std::string bad;
-  EXPECT_TRUE(parseDriveSpec(spec, "/", map, bad)) << bad;
+  EXPECT_TRUE(parseDriveSpec(entries, "/", map, bad)) << bad;
   return map;
 }
 
 // A host whose standard output goes nowhere, with C: on the tree.
 struct Host {
-  explicit Host(const std::string& spec) : output(::open("/dev/null", O_WRONLY)), dos(output, mapOf(spec)) {}
+  explicit Host(const std::string& entries) : output(::open("/dev/null", O_WRONLY)), dos(output, mapOf(entries)) {}
   PosixOutput output;
   PosixDos dos;
 
@@ -404,7 +404,7 @@ TEST(PosixPaths, MountPointsAreNotEnteredOnAutoMappedDrives) {
 
 TEST(PosixDrives, DriveSpecEntriesAndTheirErrors) {
   struct Case {
-    const char* spec;
+    const char* entries;
     const char* bad;  // nullptr: accepted
   };
   const Case cases[] = {
@@ -425,10 +425,10 @@ TEST(PosixDrives, DriveSpecEntriesAndTheirErrors) {
   for (const Case& c : cases) {
     DriveMap map;
     std::string bad;
-    bool ok = parseDriveSpec(c.spec, "/work", map, bad);
-    EXPECT_EQ(ok, c.bad == nullptr) << c.spec;
+    bool ok = parseDriveSpec(c.entries, "/work", map, bad);
+    EXPECT_EQ(ok, c.bad == nullptr) << c.entries;
     if (c.bad != nullptr) {
-      EXPECT_EQ(bad, c.bad) << c.spec;
+      EXPECT_EQ(bad, c.bad) << c.entries;
     }
   }
   DriveMap map;

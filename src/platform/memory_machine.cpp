@@ -318,10 +318,10 @@ uint16_t MemoryMachine::findFirst(const char* searchSpec, uint8_t attributes, Fi
   findSpecs.push_back(searchSpec);
   results_.clear();
   nextResult_ = 0;
-  std::string spec = searchSpec;
-  if (spec.size() > limits().maxPath) return dosPathNotFound;  // DOS paths: 80 characters
-  size_t slash = spec.find_last_of("\\:");
-  std::string directory = slash == std::string::npos ? "" : spec.substr(0, slash + 1);
+  std::string search = searchSpec;
+  if (search.size() > limits().maxPath) return dosPathNotFound;  // DOS paths: 80 characters
+  size_t slash = search.find_last_of("\\:");
+  std::string directory = slash == std::string::npos ? "" : search.substr(0, slash + 1);
   MemoryEntry* dir = resolve(directory, nullptr, nullptr);
   if (dir == nullptr || !(dir->attribute & attrDirectory)) return dosPathNotFound;
   auto add = [&](const MemoryEntry& e) {

@@ -570,10 +570,10 @@ void PosixDos::closeScan() {
 
 uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEntry& entry) {
   closeScan();
-  std::string_view spec(searchSpec);
-  size_t cut = spec.find_last_of("\\:");
-  std::string_view directory = cut == std::string_view::npos ? std::string_view() : spec.substr(0, cut + 1);
-  std::string_view pattern = cut == std::string_view::npos ? spec : spec.substr(cut + 1);
+  std::string_view search(searchSpec);
+  size_t cut = search.find_last_of("\\:");
+  std::string_view directory = cut == std::string_view::npos ? std::string_view() : search.substr(0, cut + 1);
+  std::string_view pattern = cut == std::string_view::npos ? search : search.substr(cut + 1);
   toFcb(pattern.empty() ? std::string_view("*.*") : pattern, scanPattern_);
   scanAttributes_ = attributes;
   Resolved r;

@@ -61,7 +61,7 @@ void settlePhantomDrive(Program& p) {
 void prepareSearch(Program& p) {
   SearchOptions& opt = p.opt;
   WalkState& walk = p.walk;
-  // 1. A specification that names a directory searches the current drive.
+  // 1. A filespec that names a directory searches the current drive only.
   if (opt.explicitDirectory && !opt.driveListGiven) {
     walk.currentDrive = walk.lastDrive = char('A' + p.dos.getCurrentDrive());
     opt.driveListGiven = true;

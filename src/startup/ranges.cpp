@@ -381,14 +381,4 @@ void showLocalDateFormat(Program& p) {
   }
 }
 
-void dateHelpExit(Program& p, bool afterError) {
-  if (afterError) {
-    restoreSystemState(p);
-  } else {
-    p.opt.runCommands = false;
-  }
-  putMessage(p, dateHelpText);
-  showLocalDateFormat(p);
-  restoreSystemState(p);
-  terminateProgram(p, 16);
-}
+void dateHelpExit(Program& p, bool afterError) { helpExit(p, dateHelpText, afterError, showLocalDateFormat); }

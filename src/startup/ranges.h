@@ -23,7 +23,7 @@ bool readNumber(Program& p, uint16_t& value);
 // "Local date format:  " and the country's order of day, month and year.
 void showLocalDateFormat(Program& p);
 // The /D help screen followed by the local date format line, then exit 16;
-// after an error the system state is restored first, as helpExit does.
+// it is helpExit with the date format line as its trailer.
 [[noreturn]] void dateHelpExit(Program& p, bool afterError);
 // A packed DOS date from a full year, month and day; false when the year is
 // outside 1980-2107, the month above 15 or the day above 31.

@@ -133,13 +133,14 @@ void errorExit(Program& p, const char* message, uint8_t code) {
   terminateProgram(p, code);
 }
 
-void helpExit(Program& p, const char* text, bool afterError) {
+void helpExit(Program& p, const char* text, bool afterError, void (*trailer)(Program&)) {
   if (afterError) {
     restoreSystemState(p);
   } else {
     p.opt.runCommands = false;
   }
   putMessage(p, text);
+  if (trailer != nullptr) trailer(p);
   restoreSystemState(p);
   terminateProgram(p, 16);
 }

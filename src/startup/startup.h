@@ -13,5 +13,7 @@ void startUp(Program& p);
 void restoreSystemState(Program& p);
 // Restore, "\r\nError:  " and the '$'-ended message, exit with the code.
 [[noreturn]] void errorExit(Program& p, const char* message, uint8_t code);
-// Writes a help text (restoring first when it follows an error), exit 16.
-[[noreturn]] void helpExit(Program& p, const char* text, bool afterError);
+// Writes a help text (restoring first when it follows an error), then the
+// trailer when one is given (the /D help's local date format), exit 16.
+[[noreturn]] void helpExit(Program& p, const char* text, bool afterError,
+                           void (*trailer)(Program&) = nullptr);
