@@ -6,6 +6,10 @@ namespace {
 
 // Month lengths, January to December; February gets 29 in leap years.
 const uint8_t monthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+// The days of the months before each month in a year of 365 days.
+const uint16_t daysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+bool isLeapYear(unsigned year) { return year % 4 == 0 && year != 2100; }
 
 }  // namespace
 
@@ -22,6 +26,11 @@ bool passesFilters(Program& p) {
   return true;
 }
 
+unsigned monthLength(unsigned year, unsigned month) {
+  if (month == 2 && isLeapYear(year)) return 29;
+  return monthLengths[month - 1];
+}
+
 uint8_t itemColourFor(const Program& p, uint8_t attribute) {
   if ((attribute & (attrHidden | attrSystem | attrDirectory)) == 0) return p.pager.normalColour;
   if (attribute & (attrHidden | attrSystem)) return p.pager.hiddenColour;
@@ -34,12 +43,9 @@ uint8_t dayOfWeek(uint16_t date) {
   unsigned y = date >> 9;
   unsigned m = (date >> 5) & 0x0F;
   unsigned d = date & 0x1F;
-  unsigned february = (y % 4 == 0 && y != 120) ? 29 : 28;
-  if (m == 0 || m > 12 || d == 0) return 7;
-  unsigned length = m == 2 ? february : monthLengths[m - 1];
-  if (d > length) return 7;
-  unsigned n = d + 1;
-  for (unsigned k = 1; k < m; ++k) n += k == 2 ? february : monthLengths[k - 1];
+  if (m == 0 || m > 12 || d == 0 || d > monthLength(1980 + y, m)) return 7;
+  unsigned n = d + 1 + daysBeforeMonth[m - 1];
+  if (m > 2 && isLeapYear(1980 + y)) n += 1;
   if (y != 0) {
     n += 365 * y + (y - 1) / 4 + 1;
     if (y > 120) n -= 1;

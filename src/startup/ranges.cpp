@@ -1,6 +1,7 @@
 #include "startup/ranges.h"
 
 #include "output/console.h"
+#include "search/filters.h"
 #include "startup/char_classes.h"
 #include "startup/help.h"
 #include "startup/program.h"
@@ -8,18 +9,8 @@
 
 namespace {
 
-// Month lengths, January to December; February gets 29 in leap years.
-const uint8_t monthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
 // The weekday codes in pairs; the index of a pair is its weekdayMask bit.
 const char weekdayCodes[] = "SUMOTUWETHFRSAXX";
-
-bool isLeapYear(unsigned year) { return year % 4 == 0 && year != 2100; }
-
-unsigned monthLength(unsigned year, unsigned month) {
-  if (month == 2 && isLeapYear(year)) return 29;
-  return monthLengths[month - 1];
-}
 
 // The character after the one peekChar shows ('\0' at the end).
 char peekSecond(const Program& p) {
@@ -80,7 +71,7 @@ void moveBackMonths(Program& p, Date& d, unsigned n) {
 void moveBackYears(Program& p, Date& d, unsigned n) {
   if (n > d.year || d.year - n < 1980) underflow(p);
   d.year -= n;
-  if (d.month == 2 && d.day == 29 && !isLeapYear(d.year)) d.day = 28;
+  if (d.month == 2 && d.day > monthLength(d.year, 2)) d.day = 28;
 }
 
 // Today, possibly moved back: "T", "!" or "*", then optionally "-n" and a
