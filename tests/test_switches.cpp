@@ -282,6 +282,30 @@ TEST(DefaultSwitches, GrammarOfTheVariable) {
          p.opt.timeStyle = TimeStyle::Hour24;
        }},
       {"/V/V", [](Program&) {}},
+      {"/T:9:00!X",
+       [](Program& p) {
+         p.opt.timeLow = 0x4800;
+         p.opt.timeHigh = 0x481F;
+         p.opt.executablesOnly = true;
+       }},
+      {"/Z:1234X", [](Program& p) { p.opt.executablesOnly = true; }},
+      {"/F5H",
+       [](Program& p) {
+         p.opt.firstLimit = 5;
+         p.opt.hiddenOrSystemOnly = true;
+       }},
+      {"/NRV",
+       [](Program& p) {
+         p.opt.noRecursion = true;
+         exchangePagerKeys(p);
+       }},
+      {"/12X0",
+       [](Program& p) {
+         p.opt.timeStyle = TimeStyle::Hour12;
+         p.opt.executablesOnly = true;
+         p.opt.sizeRangeGiven = true;
+         p.opt.sizeHigh = 0;
+       }},
       {"", [](Program&) {}},
   };
   for (const auto& c : cases) {
