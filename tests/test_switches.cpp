@@ -45,6 +45,14 @@ TEST(SwitchTable, FormsSetTheirFieldsAndEnd) {
          p.opt.macroStringGiven = true;
          p.opt.runCommands = true;
        }},
+      // A quoted string is passed over whole, blanks, signs and digits in it too.
+      {"B3:\"XCOPY /Y /K\" X", E::SkipWord, " X", [](Program& p) { p.opt.batchArgCount = 3; }},
+      {"O\"&N ?\"", E::SkipWord, "", [](Program& p) { p.opt.macroStringGiven = true; }},
+      {"C:\"ECHO 5", E::SkipWord, "",
+       [](Program& p) {
+         p.opt.macroStringGiven = true;
+         p.opt.runCommands = true;
+       }},
       {"NR", E::SkipOne, "R", [](Program& p) { p.opt.noRecursion = true; }},
       {"np", E::SkipOne, "p", [](Program& p) { p.pager.linesLeft = 0; }},
       {"NV", E::SkipOne, "V", [](Program& p) { p.pager.colourOutput = false; }},
@@ -282,6 +290,11 @@ TEST(DefaultSwitches, GrammarOfTheVariable) {
          p.opt.timeStyle = TimeStyle::Hour24;
        }},
       {"/V/V", [](Program&) {}},
+      {"/O:\"&N /H\"X",
+       [](Program& p) {
+         p.opt.macroStringGiven = true;
+         p.opt.executablesOnly = true;
+       }},
       {"/T:9:00!X",
        [](Program& p) {
          p.opt.timeLow = 0x4800;
@@ -394,6 +407,7 @@ TEST(SwitchLoop, EndingsOnTheCommandLineAndInDelver) {
       {nullptr, "/N /S:2,3", 0, {"C:\\H.EXE", "C:\\B.TXT"}},
       {nullptr, "/N /S:2,3H", 0, {"C:\\H.EXE", "C:\\B.TXT"}},
       {nullptr, "/N /0", 1, {}},
+      {nullptr, "/N /B:\"XCOPY /Y /K\" /H", 0, {"C:\\H.EXE", "C:\\HID"}},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(std::string(c.delver ? c.delver : "-") + " | " + c.tail);

@@ -89,9 +89,10 @@ SwitchEnd switchS(Program& p) {
   return SwitchEnd::SkipWord;
 }
 
-// The string switches without their quoted string: the characters up to the
-// separator are skipped, a digit sets batchArgCount, '?' is the help. The
-// quoted string itself is captured by the macro-string reader.
+// The string switches, their quoted string not yet captured: up to the quote
+// or the separator, a digit sets batchArgCount, '?' is the help and anything
+// else is skipped. A quoted string is passed over to its closing quote (or
+// the end), so that nothing in it is read as a switch.
 SwitchEnd stringSwitch(Program& p) {
   SearchOptions& opt = p.opt;
   opt.macroString[0] = '\0';
@@ -99,13 +100,17 @@ SwitchEnd stringSwitch(Program& p) {
   for (;;) {
     char c = peekChar(p);
     if (isSeparatorOrEnd(c)) return SwitchEnd::SkipWord;
+    advanceChar(p);
+    if (c == '"') break;
     if (c == '?') {
       opt.runCommands = false;
       helpExit(p, opt.macroStringGiven ? macroHelpText : batchHelpText, false);
     }
     if (isDigit(c)) opt.batchArgCount = uint8_t(c - '0');
-    advanceChar(p);
   }
+  while (!isEndOfText(peekChar(p)) && peekChar(p) != '"') advanceChar(p);
+  if (peekChar(p) == '"') advanceChar(p);
+  return SwitchEnd::SkipWord;
 }
 
 SwitchEnd switchB(Program& p) {
