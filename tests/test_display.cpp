@@ -176,6 +176,7 @@ TEST(Display, AccountingCountsAndSummaryModeWritesNothing) {
   } items[] = {
       {attrArchive, 100}, {attrArchive | attrHidden, 20}, {attrSystem, 3},
       {attrDirectory, 999}, {attrDirectory | attrHidden, 999},
+      {attrArchive, 4294967295u},  // the sum goes on past 4 GiB
   };
   for (const auto& item : items) {
     b.setItem("C:\\X", item.attribute, item.size);
@@ -183,12 +184,12 @@ TEST(Display, AccountingCountsAndSummaryModeWritesNothing) {
   }
   EXPECT_EQ(b.take(), "");
   const DisplayState& d = b.p.display;
-  EXPECT_EQ(d.itemsFound, 5u);
-  EXPECT_EQ(d.filesFound, 3u);
+  EXPECT_EQ(d.itemsFound, 6u);
+  EXPECT_EQ(d.filesFound, 4u);
   EXPECT_EQ(d.hiddenFilesFound, 2u);
   EXPECT_EQ(d.dirsFound, 2u);
   EXPECT_EQ(d.hiddenDirsFound, 1u);
-  EXPECT_EQ(d.bytesFound, 123u);
+  EXPECT_EQ(d.bytesFound, 123u + 4294967295ull);
 }
 
 TEST(Display, FirstLimitEndsTheSearchAtItsItem) {

@@ -16,7 +16,7 @@ struct SummaryRow {
   int exitCode;
 };
 
-void counts(Program& p, uint32_t files, uint32_t dirs, uint32_t bytes = 0) {
+void counts(Program& p, uint32_t files, uint32_t dirs, uint64_t bytes = 0) {
   p.display.itemsFound = files + dirs;
   p.display.filesFound = files;
   p.display.dirsFound = dirs;
@@ -101,6 +101,16 @@ TEST(Summary, EveryRowOfTheTable) {
          p.actions.goToDone = true;
        },
        "4 items found:  0 files, 4 directories.\r\n   /G search ended; there may be more.\r\n", 0},
+      {"files totalling more than 4 GiB",
+       [](Program& p) { counts(p, 2, 0, 5000000001ull); },
+       "2 items found:  2 files, 0 directories.\r\n"
+       "   Total of file sizes:  5,000,000,001 bytes  4768.37 M\r\n",
+       0},
+      {"a total of 20 GiB: the M form grows",
+       [](Program& p) { counts(p, 5, 0, 21474836480ull); },
+       "5 items found:  5 files, 0 directories.\r\n"
+       "   Total of file sizes:  21,474,836,480 bytes  20480.00 M\r\n",
+       0},
       {"/K files and a directory",
        [](Program& p) {
          counts(p, 3, 1, 1024);

@@ -15,7 +15,9 @@ struct DisplayState {
   uint32_t dirsFound = 0;
   uint32_t hiddenFilesFound = 0;
   uint32_t hiddenDirsFound = 0;
-  uint32_t bytesFound = 0;
+  // Kept in 64 bits: a host tree passes 4 GiB easily, and a wrapped total
+  // would be plainly wrong.
+  uint64_t bytesFound = 0;
 };
 
 // A display-mode handler: writes the current item, then runs accountItem.

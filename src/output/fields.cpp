@@ -28,10 +28,10 @@ void putYear(Program& p, unsigned yearBits) { putNumber(p, 1980 + yearBits, fals
 
 }  // namespace
 
-bool putNumber(Program& p, uint32_t value, bool separators) {
-  char digits[16];  // ten digits and three separators at most
+bool putNumber(Program& p, uint64_t value, bool separators) {
+  char digits[32];  // twenty digits and six separators at most
   int count = 0;
-  uint32_t v = value;
+  uint64_t v = value;
   int inGroup = 0;
   do {
     if (inGroup == 3 && separators) {
@@ -89,11 +89,11 @@ void putSizeKM(Program& p) {
   putKMForm(p, p.walk.findEntry.size);
 }
 
-void putKMForm(Program& p, uint32_t size) {
-  uint32_t whole;
+void putKMForm(Program& p, uint64_t size) {
+  uint64_t whole;
   uint8_t fraction;
   const char* unit;
-  if ((size >> 16) < 0x10) {
+  if (size < 0x100000) {
     whole = size >> 10;
     fraction = uint8_t((size >> 2) & 0xFF);
     unit = " K$";
@@ -108,7 +108,7 @@ void putKMForm(Program& p, uint32_t size) {
   putMessage(p, unit);
 }
 
-void putSizeTotal(Program& p, uint32_t total) {
+void putSizeTotal(Program& p, uint64_t total) {
   bool one = putNumber(p, total, true);
   putMessage(p, one ? " byte   $" : " bytes  $");
   putKMForm(p, total);

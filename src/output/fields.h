@@ -28,7 +28,7 @@ struct FieldState {
 
 // Writes a number (with thousands separators when asked) padded to
 // numberWidth with numberPad; resets both; true when the value was exactly 1.
-bool putNumber(Program& p, uint32_t value, bool separators);
+bool putNumber(Program& p, uint64_t value, bool separators);
 // A value 0-99 as two digits; a leading zero as a space when asked.
 void putTwoDigits(Program& p, unsigned value, bool leadingSpace);
 // The decimal separator and two digits of a fraction in 256ths, rounded.
@@ -43,11 +43,12 @@ void putSizeBytes(Program& p);
 void putPlainSize(Program& p);
 // &6: the size in K or M in 9 columns; 9 spaces for a directory.
 void putSizeKM(Program& p);
-// The K or M form of any 32-bit size, 9 columns.
-void putKMForm(Program& p, uint32_t size);
+// The K or M form of a size or total, 9 columns (more for a total of
+// 10,000 M and above).
+void putKMForm(Program& p, uint64_t size);
 // A total: with separators, " bytes  " (" byte   " for 1), its K or M form,
 // then the line end.
-void putSizeTotal(Program& p, uint32_t total);
+void putSizeTotal(Program& p, uint64_t total);
 // &1: the date in the country's order, 11 columns.
 void putDate(Program& p);
 // &2: the time on the country's clock, 9 columns.
