@@ -247,3 +247,25 @@ TEST(EndToEndListings, WideCellsFollowTheTerminalWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+// /L on the console is /L+: the long names end before the last column of
+// the terminal, whatever its width.
+TEST(EndToEndListings, LongNamesFitTheTerminalWidth) {
+  TempTree tree;
+  const std::string dirName = "A directory name long enough to be cut on a narrow screen";
+  const std::string fileName = "A file name that is longer than the room left.txt";
+  tree.file(dirName + "/" + fileName, "x", 1996, 1, 5);
+  const std::string longDir = "C:\\" + dirName + "\\";
+  ProcessResult r = runOnTerminal({"C:*.TXT", "/L"}, "C=" + tree.root(), 60);
+  const std::string header = "\"..." + longDir.substr(longDir.size() - 54) + "\"";
+  const std::string line = "afilen~1.txt  Jan  5 1996           1  \"" + fileName.substr(0, 15) + "...\"";
+  ASSERT_EQ(header.size(), 59u);
+  ASSERT_EQ(line.size(), 59u);
+  EXPECT_EQ(r.out, crlf({"", header, line, "", "1 item found:  1 file, 0 directories.",
+                         "   Total of file sizes:  1 byte      0.00 K"}));
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+}  // namespace
