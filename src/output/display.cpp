@@ -22,8 +22,6 @@ const DisplayHandler displayHandlers[] = {
 };
 const uint8_t displayFlags[] = {0x81, 0x80, 0x00, 0x00, 0x00, 0x81};
 
-bool isDirectory(const Program& p) { return (p.walk.findEntry.attribute & attrDirectory) != 0; }
-
 // The header of a Normal group: the 8.3 directory with its backslash.
 void openNormalGroup(Program& p) {
   if (p.display.dirGroupOpen) return;
@@ -52,7 +50,7 @@ void writeNormalLine(Program& p) {
   putSpaces(p, 2);
   putAttributeBits(p);
   putSpaces(p, 2);
-  if (isDirectory(p)) {
+  if (itemIsDirectory(p)) {
     putMessage(p, "       <Dir>$");
   } else {
     putSizeBytes(p);

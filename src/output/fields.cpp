@@ -8,8 +8,6 @@
 
 namespace {
 
-bool isDirectory(const Program& p) { return (p.walk.findEntry.attribute & attrDirectory) != 0; }
-
 void putText(Program& p, const char* text, size_t length) {
   for (size_t i = 0; i < length; ++i) putChar(p, static_cast<uint8_t>(text[i]));
 }
@@ -73,19 +71,19 @@ bool putItemNumber(Program& p, bool zeros, char next) {
 }
 
 void putSizeBytes(Program& p) {
-  if (isDirectory(p)) return putSpaces(p, 13);
+  if (itemIsDirectory(p)) return putSpaces(p, 13);
   p.fields.numberWidth = 13;
   putNumber(p, p.walk.findEntry.size, true);
 }
 
 void putPlainSize(Program& p) {
-  if (isDirectory(p)) return putSpaces(p, 10);
+  if (itemIsDirectory(p)) return putSpaces(p, 10);
   p.fields.numberWidth = 10;
   putNumber(p, p.walk.findEntry.size, false);
 }
 
 void putSizeKM(Program& p) {
-  if (isDirectory(p)) return putSpaces(p, 9);
+  if (itemIsDirectory(p)) return putSpaces(p, 9);
   putKMForm(p, p.walk.findEntry.size);
 }
 

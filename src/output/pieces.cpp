@@ -26,9 +26,9 @@ const char* directoryEnd(const Program& p) {
 
 }  // namespace
 
-char caseForEntry(const Program& p, char c) {
-  return (p.walk.findEntry.attribute & attrDirectory) ? toUpper(c) : toLower(c);
-}
+bool itemIsDirectory(const Program& p) { return (p.walk.findEntry.attribute & attrDirectory) != 0; }
+
+char caseForEntry(const Program& p, char c) { return itemIsDirectory(p) ? toUpper(c) : toLower(c); }
 
 size_t lastBackslash(const Program& p) {
   const char* last = std::strrchr(pathText(p), '\\');
