@@ -50,7 +50,7 @@ bool DirectoryListing::read(int dirFd) {
       e.nameOffset = uint32_t(names_.size());
       e.nameLength = uint32_t(length);
       e.directory = directory;
-      names_.insert(names_.end(), name, name + length);
+      names_.insert(names_.end(), name, name + length + 1);  // with its NUL
       entries_.push_back(e);
     }
   }

@@ -23,6 +23,7 @@ class DirectoryListing {
   bool read(int dirFd);
   size_t size() const { return entries_.size(); }
   const HostEntry& operator[](size_t i) const { return entries_[i]; }
+  // The host name; its data() is NUL-terminated.
   std::string_view hostName(const HostEntry& e) const {
     return std::string_view(names_.data() + e.nameOffset, e.nameLength);
   }

@@ -15,6 +15,19 @@
 #include "platform/host_country.h"
 #include "platform/host_entries.h"
 
+// getxattrat (Linux 6.13): an extended attribute by directory descriptor and
+// name. The number is the same on the architectures listed.
+#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || \
+                           defined(__arm__) || defined(__riscv))
+#include <sys/syscall.h>
+#define DELVER_SYS_GETXATTRAT 464
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+#endif
+
 extern char** environ;
 
 namespace {
@@ -104,7 +117,7 @@ int openDirectory(const std::string& path) {
 
 // A path for the calls without an *at form, built in `out`: the full path,
 // or the directory's descriptor under /proc when the full path is too long.
-void pathVia(int dirFd, const std::string& directory, const std::string& leaf, std::string& out) {
+void pathVia(int dirFd, const std::string& directory, std::string_view leaf, std::string& out) {
   out.assign(directory);
   if (out.empty() || out.back() != '/') out += '/';
   out += leaf;
@@ -625,12 +638,36 @@ uint16_t PosixDos::findNext(FindEntry& entry) {
   return dosNoMoreFiles;
 }
 
+ssize_t PosixDos::readDosAttrib(const char* name, char* value, size_t capacity) {
+#ifdef DELVER_SYS_GETXATTRAT
+  if (getxattratWorks_) {
+    // One lookup from the directory being scanned, not a walk of the full path.
+    XattrArgs args = {reinterpret_cast<uint64_t>(value), uint32_t(capacity), 0};
+    long n = ::syscall(DELVER_SYS_GETXATTRAT, scanFd_, name, AT_SYMLINK_NOFOLLOW, dosAttribName, &args,
+                       sizeof(args));
+    if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return ssize_t(n);
+    // An older kernel, or a sandbox that refuses the call: by path from now on
+    // (a real EPERM is answered the same way by path).
+    bool missing = errno == ENOSYS;
+    ssize_t byPath = readDosAttribByPath(name, value, capacity);
+    if (missing || byPath >= 0 || errno != EPERM) getxattratWorks_ = false;
+    return byPath;
+  }
+#endif
+  return readDosAttribByPath(name, value, capacity);
+}
+
+ssize_t PosixDos::readDosAttribByPath(const char* name, char* value, size_t capacity) {
+  pathVia(scanFd_, scanHost_, name, pathBuffer_);
+  return ::lgetxattr(pathBuffer_.c_str(), dosAttribName, value, capacity);
+}
+
 void PosixDos::completeFindEntry(FindEntry& entry) {
   if (scanFd_ < 0 || scanCurrent_ >= scan_.size()) return;
   const HostEntry& e = scan_[scanCurrent_];
-  nameBuffer_.assign(scan_.hostName(e));
+  const char* name = scan_.hostName(e).data();  // NUL-terminated in the listing
   struct stat st;
-  if (::fstatat(scanFd_, nameBuffer_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(scanFd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     // Gone since the directory was read: what the listing knew.
     entry.attribute = e.directory ? attrDirectory : attrArchive;
     entry.date = uint16_t((1 << 5) | 1);
@@ -640,18 +677,18 @@ void PosixDos::completeFindEntry(FindEntry& entry) {
   }
   uint8_t dosAttrib = 0;
   bool hasDosAttrib = false;
-  if (!S_ISLNK(st.st_mode) &&
+  // Only regular files and directories can carry user attributes.
+  if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
       std::find(noXattrDevices_.begin(), noXattrDevices_.end(), st.st_dev) == noXattrDevices_.end()) {
-    pathVia(scanFd_, scanHost_, nameBuffer_, pathBuffer_);
-    char value[64];
-    ssize_t n = ::lgetxattr(pathBuffer_.c_str(), dosAttribName, value, sizeof(value));
+    char value[256];
+    ssize_t n = readDosAttrib(name, value, sizeof(value));
     if (n > 0) {
       hasDosAttrib = parseDosAttrib(value, size_t(n), dosAttrib);
     } else if (n < 0 && errno == ENOTSUP) {
       noXattrDevices_.push_back(st.st_dev);
     }
   }
-  entry.attribute = hostAttributes(st, nameBuffer_[0] == '.', hasDosAttrib ? &dosAttrib : nullptr);
+  entry.attribute = hostAttributes(st, name[0] == '.', hasDosAttrib ? &dosAttrib : nullptr);
   // The directory bit stays as the listing gave it.
   entry.attribute = uint8_t((entry.attribute & ~attrDirectory) | (e.directory ? attrDirectory : 0));
   packHostTime(st.st_mtime, entry.date, entry.time);

@@ -7,6 +7,8 @@
 //   "C:\DOS\SUB\" --cache--> "/srv/dos/sub"      (queued directories)
 //       miss: C: root, then each component by its alias in its parent
 #pragma once
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -99,6 +101,10 @@ class PosixDos : public DosServices {
   bool blockedMountPoint(int drive, const std::string& host) const;
   void forgetListings();
   void closeScan();
+  // user.DOSATTRIB of an entry of the directory being scanned, as getxattr
+  // answers: its length, or -1 with errno.
+  ssize_t readDosAttrib(const char* name, char* value, size_t capacity);
+  ssize_t readDosAttribByPath(const char* name, char* value, size_t capacity);
   void setCurrentFromWorkingDirectory();
 
   PosixOutput& output_;
@@ -118,8 +124,8 @@ class PosixDos : public DosServices {
   int scanDrive_ = -1;
   char scanPattern_[11] = {};
   uint8_t scanAttributes_ = 0;
-  std::string nameBuffer_;
   std::string pathBuffer_;
+  bool getxattratWorks_ = true;
   std::vector<unsigned long> noXattrDevices_;
 
   // DOS directory path (as the program wrote it, or canonical) -> host path.

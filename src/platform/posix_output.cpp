@@ -6,14 +6,12 @@
 
 void PosixOutput::flush() {
   size_t done = 0;
-  while (done < buffer_.size()) {
-    ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < used_) {
+    ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
     ++writeCalls_;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;  // the reader has gone (EPIPE and the like): drop the rest
-    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the reader has gone (EPIPE and the like): drop the rest
     done += size_t(n);
   }
-  buffer_.clear();
+  used_ = 0;
 }

@@ -4,27 +4,34 @@
 // process, write to another handle, handle change or exit.
 #pragma once
 #include <cstddef>
-#include <string>
+#include <cstring>
+#include <memory>
 
 class PosixOutput {
  public:
-  explicit PosixOutput(int fd = 1) : fd_(fd) { buffer_.reserve(capacity); }
+  explicit PosixOutput(int fd = 1) : fd_(fd), buffer_(std::make_unique<char[]>(capacity)) {}
   ~PosixOutput() { flush(); }
   PosixOutput(const PosixOutput&) = delete;
   PosixOutput& operator=(const PosixOutput&) = delete;
 
   void put(char c) {
-    buffer_.push_back(c);
-    if (buffer_.size() >= capacity) flush();
+    buffer_[used_++] = c;
+    if (used_ == capacity) flush();
   }
   void put(const char* data, size_t length) {
-    buffer_.append(data, length);
-    if (buffer_.size() >= capacity) flush();
+    while (length > 0) {
+      size_t n = length < capacity - used_ ? length : capacity - used_;
+      std::memcpy(buffer_.get() + used_, data, n);
+      used_ += n;
+      data += n;
+      length -= n;
+      if (used_ == capacity) flush();
+    }
   }
   // Writes everything buffered; retries short writes and EINTR.
   void flush();
   // Bytes waiting to be written.
-  size_t pending() const { return buffer_.size(); }
+  size_t pending() const { return used_; }
   // How many write calls the buffer has made (for tests and benchmarks).
   size_t writeCalls() const { return writeCalls_; }
 
@@ -32,6 +39,7 @@ class PosixOutput {
 
  private:
   int fd_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
   size_t writeCalls_ = 0;
 };
