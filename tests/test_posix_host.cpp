@@ -465,8 +465,20 @@ TEST(PosixDrives, DriveQueriesOfTheHost) {
   EXPECT_STREQ(local, "E:");
   EXPECT_STREQ(network, "\\\\SRV\\DATA\\A");
   EXPECT_FALSE(h.dos.getRedirectionListEntry(1, local, network));
-  // The network name reaches the drive redirected to it.
+  // The network name reaches the drive redirected to it, and a long path
+  // reached that way begins with the network name.
   EXPECT_EQ(h.dos.hostPathOf("\\\\SRV\\DATA\\A\\"), h.dos.hostPathOf("E:\\"));
+  t.file("net/Long Name.txt");
+  const std::pair<const char*, const char*> longPaths[] = {
+      {"\\\\SRV\\DATA\\A\\LONGNA~1.TXT", "\\\\SRV\\DATA\\A\\Long Name.txt"},
+      {"\\\\srv\\data\\a\\", "\\\\SRV\\DATA\\A\\"},
+      {"E:\\LONGNA~1.TXT", "E:\\Long Name.txt"},
+  };
+  for (const auto& [shortPath, longPath] : longPaths) {
+    char buffer[256] = {};
+    EXPECT_TRUE(h.dos.getLongPathName(shortPath, buffer, sizeof(buffer))) << shortPath;
+    EXPECT_STREQ(buffer, longPath) << shortPath;
+  }
 }
 
 TEST(PosixDrives, MountTableGivesCAndTheRealFilesystems) {

@@ -817,9 +817,17 @@ bool PosixDos::getVolumeInformation(const char* root, uint16_t& flags) {
 bool PosixDos::getLongPathName(const char* shortPath, char* buffer, size_t capacity) {
   Resolved r;
   if (resolveItem(shortPath, r) != dosOk) return false;
-  const std::string& root = drives_[r.drive].root;
-  std::string longPath(1, char('A' + r.drive));
-  longPath += ":\\";
+  const Drive& drive = drives_[r.drive];
+  const std::string& root = drive.root;
+  // A network path keeps its network name; any other path starts at its drive.
+  std::string longPath;
+  if (shortPath[0] == '\\' && shortPath[1] == '\\') {
+    longPath = drive.config.networkName;
+    if (longPath.back() != '\\') longPath += '\\';
+  } else {
+    longPath.assign(1, char('A' + r.drive));
+    longPath += ":\\";
+  }
   if (r.host.size() > root.size()) {
     std::string_view rest(r.host);
     rest.remove_prefix(root == "/" ? 1 : root.size() + 1);
