@@ -494,7 +494,10 @@ TEST(PosixDrives, MountTableGivesCAndTheRealFilesystems) {
       "35 28 8:2 /data /srv/data rw - ext4 /dev/sda2 rw\n"
       "36 28 0:41 / /mnt/share rw - cifs //fileserver/public rw\n"
       "37 28 0:42 / /sys rw - sysfs sysfs rw\n"
-      "38 28 254:0 /etc/hosts /etc/hosts rw - ext4 /dev/vda rw\n";
+      "38 28 254:0 /etc/hosts /etc/hosts rw - ext4 /dev/vda rw\n"
+      // A btrfs subvolume shows its own path as the root; a bind mount below it does not.
+      "40 28 0:50 /@home /home2 rw - btrfs /dev/sdd1 rw,ssd,subvolid=257,subvol=/@home\n"
+      "41 28 0:50 /@home/me/proj /work rw - btrfs /dev/sdd1 rw,subvolid=257,subvol=/@home\n";
   DriveMap map = driveMapFromMounts(
       parseMountInfo(mountinfo), [](unsigned major, unsigned minor) { return major == 8 && minor == 17; },
       [](const std::string& path) { return path != "/etc/hosts"; });
@@ -502,9 +505,9 @@ TEST(PosixDrives, MountTableGivesCAndTheRealFilesystems) {
   for (int d = 0; d < 26; ++d) {
     if (map.drives[d].mapped) got.push_back(std::string(1, char('A' + d)) + " " + map.drives[d].hostDir + " " + driveKind(map.drives[d]));
   }
-  EXPECT_EQ(got, Strings({"C / fixed", "D /home fixed", "E /mnt/nas remote=\\\\srv\\export\\data",
-                          "F /mnt/share remote=\\\\fileserver\\public", "G /mnt/usb stick removable",
-                          "H /run/media/me/CARD removable", "I /srv/data subst", "J /tmp fixed"}));
+  EXPECT_EQ(got, Strings({"C / fixed", "D /home fixed", "E /home2 fixed", "F /mnt/nas remote=\\\\srv\\export\\data",
+                          "G /mnt/share remote=\\\\fileserver\\public", "H /mnt/usb stick removable",
+                          "I /run/media/me/CARD removable", "J /srv/data subst", "K /tmp fixed", "L /work subst"}));
   EXPECT_TRUE(map.fromMountTable);
   EXPECT_TRUE(std::binary_search(map.mountPoints.begin(), map.mountPoints.end(), "/proc"));
 }

@@ -116,6 +116,16 @@ bool isRealFilesystem(const MountRecord& m) {
          m.type == "fuseblk";
 }
 
+// The subvolume a btrfs mount shows ("subvol=/@home"): its root field names
+// the subvolume, so only a root below it is a bind mount. Empty otherwise.
+std::string subvolumeOf(const MountRecord& m) {
+  if (m.type != "btrfs") return "";
+  for (std::string_view option : split(m.superOptions, ',')) {
+    if (option.rfind("subvol=", 0) == 0) return std::string(option.substr(7));
+  }
+  return "";
+}
+
 bool sysRemovable(unsigned major, unsigned minor) {
   std::string base = "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
   for (const char* file : {"/removable", "/../removable"}) {
@@ -163,6 +173,7 @@ std::vector<MountRecord> parseMountInfo(std::string_view text) {
     m.mountPoint = unescapeMountField(fields[4]);
     m.type = unescapeMountField(fields[dash + 1]);
     m.source = unescapeMountField(fields[dash + 2]);
+    if (dash + 3 < fields.size()) m.superOptions = unescapeMountField(fields[dash + 3]);
     mounts.push_back(m);
   }
   return mounts;
@@ -225,7 +236,7 @@ DriveMap driveMapFromMounts(const std::vector<MountRecord>& mounts,
       drive.removable = isRemovable(m.major, m.minor) || m.mountPoint.rfind("/media/", 0) == 0 ||
                         m.mountPoint.rfind("/run/media/", 0) == 0;
     }
-    drive.substituted = m.root != "/";
+    drive.substituted = m.root != "/" && m.root != subvolumeOf(m);
   };
   HostDrive& c = map.drives[2];
   c.mapped = true;

@@ -38,6 +38,7 @@ struct MountRecord {
   std::string mountPoint;
   std::string type;
   std::string source;
+  std::string superOptions;  // the filesystem's own options ("rw,subvol=/@home")
 };
 std::vector<MountRecord> parseMountInfo(std::string_view text);
 
