@@ -301,6 +301,19 @@ TEST(PosixPaths, QueuedDirectoriesAndScannedEntries) {
   EXPECT_EQ(h.names("C:\\"), Strings({"A", "README.TXT"}));
 }
 
+// A directory that became a symbolic link after it was queued is not
+// entered: the walk never follows a link, even one made during the walk.
+TEST(PosixPaths, AQueuedDirectoryReplacedByALinkIsNotEntered) {
+  TempTree t;
+  t.dir("a");
+  t.file("elsewhere/secret.txt");
+  Host h("C=" + t.root());
+  EXPECT_EQ(h.names("C:\\"), Strings({"A", "ELSEWH~1"}));
+  ASSERT_EQ(::rmdir((t.root() + "/a").c_str()), 0);
+  ASSERT_EQ(::symlink("elsewhere", (t.root() + "/a").c_str()), 0);
+  EXPECT_EQ(h.names("C:\\A\\"), Strings());
+}
+
 // Many names of one form in one directory: each alias finds its own name.
 TEST(PosixPaths, EveryAliasOfALargeDirectoryResolves) {
   TempTree t;

@@ -105,8 +105,10 @@ int openParent(const std::string& path, std::string& leaf) {
   return fd;
 }
 
+// A directory the walk reached is never a link: O_NOFOLLOW keeps one that
+// was replaced by a link since it was listed from being entered.
 int openDirectory(const std::string& path) {
-  if (path.size() < PATH_MAX) return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (path.size() < PATH_MAX) return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   std::string leaf;
   int parent = openParent(path, leaf);
   if (parent < 0) return -1;
