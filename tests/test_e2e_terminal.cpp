@@ -227,25 +227,31 @@ TEST(Terminal, EscAndCtrlCAbortWithExitCode3) {
 }
 
 TEST(Terminal, AKeyPausesTheWalkAfterC) {
-  Tree t(12000, false, 5);
-  PtyRun run({"/N"}, t.env(), 24, 80);
-  ASSERT_TRUE(run.expectPrompt(1));
-  run.send("C");
-  // Not reading lets the terminal fill up and stall the walk in mid-run;
-  // the key typed then pauses it soon after it goes on.
-  ::usleep(300 * 1000);
-  run.send("x");
-  ASSERT_TRUE(run.expectPrompt(2, 10000));
-  run.send("C");
-  EXPECT_EQ(run.finish(), 0);
-  size_t second = run.out.find(promptText, run.out.find(promptText) + 1);
-  EXPECT_LT(second, run.out.size() - 1000);  // well before the end
-  // Every line is there once, and the key itself answered nothing.
-  std::string lines = run.out;
-  for (size_t at; (at = lines.find(promptText + eraseText)) != std::string::npos;) {
-    lines.erase(at, promptText.size() + eraseText.size());
+  // A lone Esc is told from a sequence by a short wait: while the prompt
+  // waits for the rest, it must not be on the screen yet, or the answer
+  // typed on seeing it would be taken for the rest of the sequence.
+  for (const char* key : {"x", "\x1b"}) {
+    SCOPED_TRACE(int(key[0]));
+    Tree t(12000, false, 5);
+    PtyRun run({"/N"}, t.env(), 24, 80);
+    ASSERT_TRUE(run.expectPrompt(1));
+    run.send("C");
+    // Not reading lets the terminal fill up and stall the walk in mid-run;
+    // the key typed then pauses it soon after it goes on.
+    ::usleep(300 * 1000);
+    run.send(key);
+    ASSERT_TRUE(run.expectPrompt(2, 10000));
+    run.send("C");  // at once: a key typed once the prompt shows answers it
+    EXPECT_EQ(run.finish(), 0);
+    size_t second = run.out.find(promptText, run.out.find(promptText) + 1);
+    EXPECT_LT(second, run.out.size() - 1000);  // well before the end
+    // Every line is there once, and the key itself answered nothing.
+    std::string lines = run.out;
+    for (size_t at; (at = lines.find(promptText + eraseText)) != std::string::npos;) {
+      lines.erase(at, promptText.size() + eraseText.size());
+    }
+    EXPECT_TRUE(lines == naked(1, 12000, 5));  // (too long to print)
   }
-  EXPECT_TRUE(lines == naked(1, 12000, 5));  // (too long to print)
 }
 
 TEST(Terminal, SignalsPutTheTerminalBack) {

@@ -408,9 +408,11 @@ bool PosixBios::keystrokeWaiting() {
   if (!lastPollFound_ && lastPollNs_ >= 0 && now - lastPollNs_ < pollIntervalNs) return false;
   lastPollNs_ = now;
   // Look before flushing: whatever this look sees was typed before the text
-  // being flushed (a prompt, perhaps) became visible.
+  // being flushed (a prompt, perhaps) became visible. The text is shown only
+  // once the terminal holds no key, so a key typed after a prompt appeared
+  // is never taken for type-ahead.
   lastPollFound_ = pollInput(0) == Input::Bytes;
-  output_.flush();  // what was found so far reaches the screen
+  if (!lastPollFound_) output_.flush();
   return lastPollFound_;
 }
 
@@ -422,11 +424,13 @@ uint16_t PosixBios::readKeystroke() {
   // Text about to become visible (a prompt): what is waiting now was typed
   // before it and does not answer it.
   if (inputLength_ == 0 && output_.pending() > 0) dropPendingInput();
-  output_.flush();
   lastPollFound_ = true;  // the next check looks at the terminal again
   KeyboardIntercept intercept = vectors_.getKeyboardIntercept();
   for (;;) {
     while (inputLength_ == 0) {
+      // Only now, with no key held back, does the text reach the screen: a
+      // key already read (type-ahead being discarded) leaves it unshown.
+      output_.flush();
       if (pollInput(-1) == Input::Closed) return noKeyboard;
     }
     uint16_t keystroke = 0;

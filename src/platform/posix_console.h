@@ -15,10 +15,10 @@
 //
 // All output goes through the shared PosixOutput. The check for a waiting
 // key looks at the terminal at most every few milliseconds (flushing the
-// output after looking), so it costs next to nothing on every entry of a
-// walk. A read flushes the output first; keys already waiting while there
-// was text still to show were typed before the question was visible and are
-// dropped. Raw mode also stops the terminal's LF to CR LF translation: the
+// output when it finds none), so it costs next to nothing on every entry of
+// a walk. Text reaches the screen only while no key is held back, and a read
+// flushes it just before it waits; keys already waiting while there was text
+// still to show were typed before the question was visible and are dropped. Raw mode also stops the terminal's LF to CR LF translation: the
 // program ends its lines in CR LF itself.
 //
 // The terminal's settings and colours are put back by restoreTerminal, on
