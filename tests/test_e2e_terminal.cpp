@@ -1,6 +1,7 @@
 // build/delver on a pseudo-terminal: paging, the pager keys, aborts, colour
 // sequences and the terminal settings around a run. Every read has a
 // deadline and the child is killed when one passes, so nothing can hang.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -35,14 +36,17 @@ bool sameSettings(const termios& a, const termios& b) {
 }
 
 // One run of build/delver with a pseudo-terminal as its standard input,
-// output and error and as its controlling terminal.
+// output and error (each of them may go to a file instead) and as its
+// controlling terminal. Keys sent before the run are typed ahead.
 class PtyRun {
  public:
   PtyRun(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-         unsigned short rows, unsigned short columns) {
+         unsigned short rows, unsigned short columns,
+         const std::map<int, std::string>& files = {}, const std::string& typedAhead = "") {
     struct winsize size = {rows, columns, 0, 0};
     if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
     ::tcgetattr(slave_, &before);
+    send(typedAhead);
     std::vector<std::string> envStrings = {"TZ=UTC", "LC_ALL=C", "PATH=/usr/bin:/bin", "TERM=xterm"};
     for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
     std::vector<std::string> argStrings = {DELVER_BINARY};
@@ -56,6 +60,12 @@ class PtyRun {
       ::dup2(slave_, 0);
       ::dup2(slave_, 1);
       ::dup2(slave_, 2);
+      for (const auto& [fd, path] : files) {
+        int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file < 0) _exit(126);
+        ::dup2(file, fd);
+        ::close(file);
+      }
       ::close(master_);
       if (slave_ > 2) ::close(slave_);
       std::vector<char*> argv, envp;
@@ -75,6 +85,17 @@ class PtyRun {
     }
     if (master_ >= 0) ::close(master_);
     if (slave_ >= 0) ::close(slave_);
+  }
+
+  // What the terminal still holds for the program to read.
+  std::string unread() {
+    std::string text;
+    int flags = ::fcntl(slave_, F_GETFL);
+    ::fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+    char buffer[256];
+    for (ssize_t n; (n = ::read(slave_, buffer, sizeof(buffer))) > 0;) text.append(buffer, size_t(n));
+    ::fcntl(slave_, F_SETFL, flags);
+    return text;
   }
 
   // Reads until the output holds `text` after position `from`; false at the deadline.
@@ -224,6 +245,45 @@ TEST(Terminal, EscAndCtrlCAbortWithExitCode3) {
     EXPECT_EQ(run.out, naked(1, 22) + promptText + eraseText + abortText);
     EXPECT_TRUE(sameSettings(run.before, run.after));
   }
+}
+
+TEST(Terminal, AbortMessageGoesWhereStandardErrorGoes) {
+  Tree t(30);
+  TempTree outside;
+  std::string errors = outside.root() + "/errors.txt";
+  PtyRun run({"/N"}, t.env(), 24, 80, {{2, errors}});
+  ASSERT_TRUE(run.expectPrompt(1));
+  run.send("\x1b");
+  EXPECT_EQ(run.finish(), 3);
+  EXPECT_EQ(run.out, naked(1, 22) + promptText + eraseText);
+  FILE* file = std::fopen(errors.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  char buffer[256] = {};
+  size_t n = std::fread(buffer, 1, sizeof(buffer), file);
+  std::fclose(file);
+  EXPECT_EQ(std::string(buffer, n), abortText);
+  EXPECT_TRUE(sameSettings(run.before, run.after));
+}
+
+TEST(Terminal, RedirectedStandardOutputLeavesTheTerminalAlone) {
+  // No raw mode, no prompt, no colour and no key taken from the terminal.
+  Tree t(60, true);
+  TempTree outside;
+  std::string listing = outside.root() + "/listing.txt";
+  PtyRun run({}, t.env(), 24, 80, {{1, listing}}, "abc\n");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(run.out, "abc\r\n");  // the terminal's own echo, nothing more
+  EXPECT_EQ(run.unread(), "abc\n");
+  EXPECT_TRUE(sameSettings(run.before, run.after));
+  FILE* file = std::fopen(listing.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
+  std::fclose(file);
+  EXPECT_NE(text.find("f60.txt"), std::string::npos);
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_EQ(text.find("<Space>"), std::string::npos);
 }
 
 TEST(Terminal, AKeyPausesTheWalkAfterC) {
