@@ -35,18 +35,23 @@ bool sameSettings(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof(a.c_cc)) == 0;
 }
 
+// How a run's process starts besides its terminal.
+struct PtyOptions {
+  std::map<int, std::string> files;  // standard handles sent to files instead
+  std::string typedAhead;            // keys typed before the run
+  std::vector<int> ignoredSignals;   // ignored from the start, as under nohup
+};
+
 // One run of build/delver with a pseudo-terminal as its standard input,
-// output and error (each of them may go to a file instead) and as its
-// controlling terminal. Keys sent before the run are typed ahead.
+// output and error and as its controlling terminal.
 class PtyRun {
  public:
   PtyRun(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-         unsigned short rows, unsigned short columns,
-         const std::map<int, std::string>& files = {}, const std::string& typedAhead = "") {
+         unsigned short rows, unsigned short columns, const PtyOptions& options = {}) {
     struct winsize size = {rows, columns, 0, 0};
     if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
     ::tcgetattr(slave_, &before);
-    send(typedAhead);
+    send(options.typedAhead);
     std::vector<std::string> envStrings = {"TZ=UTC", "LC_ALL=C", "PATH=/usr/bin:/bin", "TERM=xterm"};
     for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
     std::vector<std::string> argStrings = {DELVER_BINARY};
@@ -60,7 +65,8 @@ class PtyRun {
       ::dup2(slave_, 0);
       ::dup2(slave_, 1);
       ::dup2(slave_, 2);
-      for (const auto& [fd, path] : files) {
+      for (int sig : options.ignoredSignals) ::signal(sig, SIG_IGN);
+      for (const auto& [fd, path] : options.files) {
         int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (file < 0) _exit(126);
         ::dup2(file, fd);
@@ -251,7 +257,9 @@ TEST(Terminal, AbortMessageGoesWhereStandardErrorGoes) {
   Tree t(30);
   TempTree outside;
   std::string errors = outside.root() + "/errors.txt";
-  PtyRun run({"/N"}, t.env(), 24, 80, {{2, errors}});
+  PtyOptions options;
+  options.files[2] = errors;
+  PtyRun run({"/N"}, t.env(), 24, 80, options);
   ASSERT_TRUE(run.expectPrompt(1));
   run.send("\x1b");
   EXPECT_EQ(run.finish(), 3);
@@ -270,7 +278,10 @@ TEST(Terminal, RedirectedStandardOutputLeavesTheTerminalAlone) {
   Tree t(60, true);
   TempTree outside;
   std::string listing = outside.root() + "/listing.txt";
-  PtyRun run({}, t.env(), 24, 80, {{1, listing}}, "abc\n");
+  PtyOptions options;
+  options.files[1] = listing;
+  options.typedAhead = "abc\n";
+  PtyRun run({}, t.env(), 24, 80, options);
   EXPECT_EQ(run.finish(), 0);
   EXPECT_EQ(run.out, "abc\r\n");  // the terminal's own echo, nothing more
   EXPECT_EQ(run.unread(), "abc\n");
@@ -315,7 +326,7 @@ TEST(Terminal, AKeyPausesTheWalkAfterC) {
 }
 
 TEST(Terminal, SignalsPutTheTerminalBack) {
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGQUIT, SIGSEGV}) {
     SCOPED_TRACE(sig);
     Tree t(30);
     PtyRun run({"/N"}, t.env(), 24, 80);
@@ -323,13 +334,27 @@ TEST(Terminal, SignalsPutTheTerminalBack) {
     run.signal(sig);
     int code = run.finish();
     // A sanitizer build reports a crash signal and exits on its own.
-    if (sig == SIGTERM || sig == SIGHUP) {
+    if (sig != SIGQUIT && sig != SIGSEGV) {
       EXPECT_EQ(code, 128 + sig);
     } else {
       EXPECT_GT(code, 0);
     }
     EXPECT_TRUE(sameSettings(run.before, run.after));
   }
+}
+
+TEST(Terminal, ASignalIgnoredFromTheStartStaysIgnored) {
+  Tree t(30);
+  PtyOptions options;
+  options.ignoredSignals = {SIGHUP};
+  PtyRun run({"/N"}, t.env(), 24, 80, options);
+  ASSERT_TRUE(run.expectPrompt(1));
+  run.signal(SIGHUP);
+  ::usleep(100 * 1000);
+  run.send(" ");  // the prompt still answers
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(run.out, naked(1, 22) + promptText + eraseText + naked(23, 30));
+  EXPECT_TRUE(sameSettings(run.before, run.after));
 }
 
 TEST(Terminal, ColourSequencesOnlyInColourOnTheTerminal) {

@@ -44,8 +44,11 @@ struct TerminalGuard {
 };
 TerminalGuard guard;
 
-constexpr int guardedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT,
-                                  SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process (the profiling and
+// trace signals aside, which tools use), and the stop and continue pair.
+constexpr int guardedSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGPIPE, SIGALRM, SIGUSR1,
+                                  SIGUSR2, SIGQUIT, SIGTSTP, SIGCONT, SIGSEGV, SIGBUS,
+                                  SIGFPE,  SIGILL,  SIGABRT, SIGSYS,  SIGXCPU, SIGXFSZ};
 struct sigaction previousActions[sizeof(guardedSignals) / sizeof(guardedSignals[0])];
 
 // Async-signal-safe: only write and tcsetattr.
@@ -101,9 +104,11 @@ void installHandlers() {
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
   for (size_t i = 0; i < sizeof(guardedSignals) / sizeof(guardedSignals[0]); ++i) {
-    struct sigaction old;
-    sigaction(guardedSignals[i], &action, &old);
-    if (!guard.handlersInstalled) previousActions[i] = old;
+    if (!guard.handlersInstalled) sigaction(guardedSignals[i], nullptr, &previousActions[i]);
+    // A signal the process was started to ignore stays ignored.
+    const struct sigaction& previous = previousActions[i];
+    if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) continue;
+    sigaction(guardedSignals[i], &action, nullptr);
   }
   guard.handlersInstalled = true;
 }

@@ -22,8 +22,9 @@
 // program ends its lines in CR LF itself.
 //
 // The terminal's settings and colours are put back by restoreTerminal, on
-// destruction, and from the handlers of SIGTERM, SIGHUP, SIGINT, SIGQUIT,
-// SIGTSTP and the crash signals.
+// destruction, and from the handlers of SIGTSTP and of every signal that
+// ends the process (SIGTERM, SIGHUP, SIGINT, SIGPIPE, the crash signals...);
+// a signal ignored from the start stays ignored.
 #pragma once
 #include <cstddef>
 #include <cstdint>
