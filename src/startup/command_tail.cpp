@@ -16,7 +16,7 @@ char tailAt(const Program& p, size_t position) {
   return position < tail.size() ? tail[position] : '\0';
 }
 
-void selectDrive(Program& p, char letter) { p.opt.driveMask &= ~(1u << (letter - 'A')); }
+void includeDrive(Program& p, char letter) { p.opt.driveMask &= ~(1u << (letter - 'A')); }
 
 // The characters collected before a ':' form a drive list, read from right
 // to left: letters, and ranges of two letters joined by '-'.
@@ -27,7 +27,7 @@ void readDriveList(Program& p, int collected) {
   }
   const char* list = p.opt.filespec;
   if (collected == 0) {
-    selectDrive(p, char('A' + p.dos.getCurrentDrive()));
+    includeDrive(p, char('A' + p.dos.getCurrentDrive()));
     return;
   }
   for (int k = collected - 1; k >= 0;) {
@@ -38,13 +38,13 @@ void readDriveList(Program& p, int collected) {
       char left = list[k - 2];
       char low = left < right ? left : right;
       char high = left < right ? right : left;
-      for (char d = low; d <= high; ++d) selectDrive(p, d);
+      for (char d = low; d <= high; ++d) includeDrive(p, d);
       k -= 3;
       // The left letter of a range is used up: a '-' before it has no letter
       // on its right.
       if (k >= 0 && list[k] == '-') errorExit(p, "Illegal drive spec!", 2);
     } else {
-      selectDrive(p, right);
+      includeDrive(p, right);
       k -= 1;
     }
   }
