@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -562,6 +563,53 @@ TEST(TerminalColours, AttributesAsSgrAndTheScreenFromColorFgBg) {
   for (const FgBg& c : fgbg) {
     EXPECT_EQ(PosixBios::attributeFromColorFgBg(c.value), c.attribute) << (c.value ? c.value : "(none)");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The console layer writing to a terminal through PosixBios; the bytes land
+// in a file so the test sees exactly what the terminal would get.
+struct TerminalRig {
+  FILE* file = std::tmpfile();
+  PosixOutput output{fileno(file)};
+  MemoryMachine dos;
+  bool plainTerminal = ::unsetenv("COLORFGBG") == 0;  // light grey on black
+  PosixBios bios{output, dos, fileno(file)};
+  Program p{dos, bios};
+  TerminalRig() {
+    Pager& pager = p.pager;
+    pager.colourOutput = true;
+    pager.cursorRecord = bios.cursorRecord(0);
+    pager.normalColour = pager.currentColour = 0x07;
+  }
+  ~TerminalRig() { std::fclose(file); }
+  std::string written() {
+    output.flush();
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
+    return text;
+  }
+};
+
+TEST(TerminalOutput, ColoursOnlyWhenTheyChangeAndTheLastColumnWraps) {
+  TerminalRig rig;
+  Program& p = rig.p;
+  putMessage(p, "ab$");
+  p.pager.currentColour = 0x0B;
+  putMessage(p, "cd$");
+  putMessage(p, "ef$");
+  useNormalColour(p);
+  putString(p, "g");
+  putString(p, std::string(80, 'x').c_str());  // the 80th character wraps
+  putMessage(p, "t\tu\x1bv\x7f$");              // no control byte reaches the terminal
+  erasePromptLine(p);
+  putMessage(p, "w$");
+  EXPECT_EQ(rig.written(), "ab\x1b[0;96;49mcdef\x1b[0mg\r\n" + std::string(80, 'x') +
+                               "\r\n\r\nt?u?v?\r" + std::string(79, ' ') + "\rw");
 }
 
 }  // namespace

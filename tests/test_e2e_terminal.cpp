@@ -52,8 +52,11 @@ class PtyRun {
     if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
     ::tcgetattr(slave_, &before);
     send(options.typedAhead);
-    std::vector<std::string> envStrings = {"TZ=UTC", "LC_ALL=C", "PATH=/usr/bin:/bin", "TERM=xterm"};
-    for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+    std::map<std::string, std::string> variables = {
+        {"TZ", "UTC"}, {"LC_ALL", "C"}, {"PATH", "/usr/bin:/bin"}, {"TERM", "xterm"}};
+    for (const auto& [name, value] : env) variables[name] = value;
+    std::vector<std::string> envStrings;
+    for (const auto& [name, value] : variables) envStrings.push_back(name + "=" + value);
     std::vector<std::string> argStrings = {DELVER_BINARY};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     child_ = ::fork();
@@ -369,6 +372,8 @@ TEST(Terminal, ColourSequencesOnlyInColourOnTheTerminal) {
       {"console", {}, {}, true},
       {"/NV", {"/NV"}, {}, false},
       {"NO_COLOR", {}, {{"NO_COLOR", "1"}}, false},
+      {"empty NO_COLOR", {}, {{"NO_COLOR", ""}}, true},
+      {"TERM=dumb", {}, {{"TERM", "dumb"}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
