@@ -304,9 +304,9 @@ TEST(Terminal, AKeyPausesTheWalkAfterC) {
   // A lone Esc is told from a sequence by a short wait: while the prompt
   // waits for the rest, it must not be on the screen yet, or the answer
   // typed on seeing it would be taken for the rest of the sequence.
+  Tree t(12000, false, 5);
   for (const char* key : {"x", "\x1b"}) {
     SCOPED_TRACE(int(key[0]));
-    Tree t(12000, false, 5);
     PtyRun run({"/N"}, t.env(), 24, 80);
     ASSERT_TRUE(run.expectPrompt(1));
     run.send("C");
@@ -326,6 +326,19 @@ TEST(Terminal, AKeyPausesTheWalkAfterC) {
     }
     EXPECT_TRUE(lines == naked(1, 12000, 5));  // (too long to print)
   }
+}
+
+TEST(Terminal, BytesThatMakeNoKeyDoNotPauseTheWalk) {
+  // Ctrl-Up and an unknown sequence: no PC keystroke, so nothing to answer.
+  Tree t(12000, false, 5);
+  PtyRun run({"/N"}, t.env(), 24, 80);
+  ASSERT_TRUE(run.expectPrompt(1));
+  run.send("C");
+  ::usleep(300 * 1000);
+  run.send("\x1b[1;5A\x1b[99~");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(run.prompts(), 1u);
+  EXPECT_TRUE(run.out == naked(1, 22, 5) + promptText + eraseText + naked(23, 12000, 5));
 }
 
 TEST(Terminal, SignalsPutTheTerminalBack) {

@@ -405,8 +405,21 @@ void PosixBios::dropPendingInput() {
   inputLength_ = 0;
 }
 
+bool PosixBios::keyAhead() {
+  KeyboardIntercept intercept = vectors_.getKeyboardIntercept();
+  while (inputLength_ > 0) {
+    uint16_t keystroke = 0;
+    bool valid = false;
+    size_t used = decodeKey(input_, inputLength_, false, intercept, keystroke, valid);
+    if (used == 0 || valid) return true;  // a key, or a sequence still arriving
+    std::memmove(input_, input_ + used, inputLength_ - used);
+    inputLength_ -= used;
+  }
+  return false;
+}
+
 bool PosixBios::keystrokeWaiting() {
-  if (inputLength_ > 0) return true;
+  if (keyAhead()) return true;
   if (!openKeyboard()) return false;
   enterRawMode();
   int64_t now = monotonicNs();
@@ -416,7 +429,7 @@ bool PosixBios::keystrokeWaiting() {
   // being flushed (a prompt, perhaps) became visible. The text is shown only
   // once the terminal holds no key, so a key typed after a prompt appeared
   // is never taken for type-ahead.
-  lastPollFound_ = pollInput(0) == Input::Bytes;
+  lastPollFound_ = pollInput(0) == Input::Bytes && keyAhead();
   if (!lastPollFound_) output_.flush();
   return lastPollFound_;
 }
