@@ -406,11 +406,10 @@ void PosixBios::dropPendingInput() {
 }
 
 bool PosixBios::keyAhead() {
-  KeyboardIntercept intercept = vectors_.getKeyboardIntercept();
   while (inputLength_ > 0) {
     uint16_t keystroke = 0;
     bool valid = false;
-    size_t used = decodeKey(input_, inputLength_, false, intercept, keystroke, valid);
+    size_t used = decodeKey(input_, inputLength_, false, vectors_.getKeyboardIntercept(), keystroke, valid);
     if (used == 0 || valid) return true;  // a key, or a sequence still arriving
     std::memmove(input_, input_ + used, inputLength_ - used);
     inputLength_ -= used;
