@@ -21,11 +21,13 @@
                            defined(__arm__) || defined(__riscv))
 #include <sys/syscall.h>
 #define DELVER_SYS_GETXATTRAT 464
-struct XattrArgs {
+namespace {
+struct XattrArgs {  // the kernel's struct xattr_args
   uint64_t value;
   uint32_t size;
   uint32_t flags;
 };
+}  // namespace
 #endif
 
 extern char** environ;
