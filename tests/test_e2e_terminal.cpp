@@ -244,8 +244,10 @@ TEST(Terminal, EnterSlashSpaceAndC) {
 }
 
 TEST(Terminal, EscAndCtrlCAbortWithExitCode3) {
-  for (const char* key : {"\x1b", "\x03", "\x1bOR"}) {
-    SCOPED_TRACE(int(key[0]));
+  // The last: a sequence that never ends is cut short as a lone Esc.
+  const std::string endless = "\x1b[" + std::string(600, '1');
+  for (const std::string& key : {std::string("\x1b"), std::string("\x03"), std::string("\x1bOR"), endless}) {
+    SCOPED_TRACE(key.substr(0, 4));
     Tree t(30);
     PtyRun run({"/N"}, t.env(), 24, 80);
     ASSERT_TRUE(run.expectPrompt(1));

@@ -454,8 +454,10 @@ uint16_t PosixBios::readKeystroke() {
     bool valid = false;
     size_t used = decodeKey(input_, inputLength_, false, intercept, keystroke, valid);
     if (used == 0) {
-      // The start of an escape sequence: wait briefly for the rest.
-      if (pollInput(escapeWaitMs) == Input::Bytes) continue;
+      // The start of an escape sequence: wait briefly for the rest, unless
+      // it already fills the input (then it is cut short there).
+      bool room = inputLength_ < sizeof(input_);
+      if (room && pollInput(escapeWaitMs) == Input::Bytes) continue;
       used = decodeKey(input_, inputLength_, true, intercept, keystroke, valid);
     }
     std::memmove(input_, input_ + used, inputLength_ - used);
