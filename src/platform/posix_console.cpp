@@ -105,9 +105,11 @@ void installHandlers() {
   sigemptyset(&action.sa_mask);
   for (size_t i = 0; i < sizeof(guardedSignals) / sizeof(guardedSignals[0]); ++i) {
     if (!guard.handlersInstalled) sigaction(guardedSignals[i], nullptr, &previousActions[i]);
-    // A signal the process was started to ignore stays ignored.
+    // A signal the process was started to ignore stays ignored (SIGCONT
+    // continues the process all the same, so raw mode is taken back then).
     const struct sigaction& previous = previousActions[i];
-    if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) continue;
+    bool ignored = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN;
+    if (ignored && guardedSignals[i] != SIGCONT) continue;
     sigaction(guardedSignals[i], &action, nullptr);
   }
   guard.handlersInstalled = true;
