@@ -375,6 +375,20 @@ TEST(Terminal, ASignalIgnoredFromTheStartStaysIgnored) {
   EXPECT_TRUE(sameSettings(run.before, run.after));
 }
 
+TEST(Terminal, AStopThatCannotHappenLeavesTheKeysRaw) {
+  // The run leads its own session, so the stop of SIGTSTP is dropped by the
+  // system: the terminal must be raw again for the prompt's answer.
+  Tree t(30);
+  PtyRun run({"/N"}, t.env(), 24, 80);
+  ASSERT_TRUE(run.expectPrompt(1));
+  run.signal(SIGTSTP);
+  ::usleep(100 * 1000);
+  run.send(" ");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(run.out, naked(1, 22) + promptText + eraseText + naked(23, 30));
+  EXPECT_TRUE(sameSettings(run.before, run.after));
+}
+
 TEST(Terminal, ColourSequencesOnlyInColourOnTheTerminal) {
   Tree t(3, true);
   struct Case {

@@ -66,13 +66,17 @@ void putTerminalBack() {
 
 void installHandlers();
 
+// Back from a stop: raw mode again if the run was using it.
+void takeRawModeBack() {
+  if (guard.wantRaw && guard.keyboardFd >= 0 && !guard.rawActive) {
+    if (::tcsetattr(guard.keyboardFd, TCSANOW, &guard.raw) == 0) guard.rawActive = 1;
+  }
+}
+
 void onSignal(int sig) {
   int saved = errno;
   if (sig == SIGCONT) {
-    // Back from a stop: raw mode again if the run was using it.
-    if (guard.wantRaw && guard.keyboardFd >= 0 && !guard.rawActive) {
-      if (::tcsetattr(guard.keyboardFd, TCSANOW, &guard.raw) == 0) guard.rawActive = 1;
-    }
+    takeRawModeBack();
     errno = saved;
     return;
   }
@@ -88,6 +92,9 @@ void onSignal(int sig) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(SIGTSTP);
     installHandlers();
+    // The system drops the stop of a process group without a parent in the
+    // session; the run then goes on at once.
+    takeRawModeBack();
     errno = saved;
     return;
   }
