@@ -132,5 +132,13 @@ int main(int argc, char** argv) {
   PosixBios bios(output, dos);
   int code = runProgram(dos, bios, tail);
   bios.restoreTerminal();
+  // A listing that could not be written (disk full, I/O error) must not end
+  // as a search that succeeded.
+  output.flush();
+  if (output.writeError() != 0) {
+    writeAll(2, std::string("\r\nError:  Cannot write standard output: ") + std::strerror(output.writeError()) +
+                    "!\r\n");
+    return 9;
+  }
   return code;
 }

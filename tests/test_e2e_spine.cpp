@@ -1,11 +1,14 @@
 // build/delver end to end on temporary trees mapped with DELVER_DRIVES: exact
 // bytes (lines end in CR LF) and exit codes.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,3 +220,20 @@ TEST(EndToEnd, SymbolicLinksNeverMakeTheWalkLoop) {
 }
 
 }  // namespace
+
+// Output that cannot be written (here a full device) ends with a message on
+// standard error and exit code 9, never as a search that succeeded.
+TEST(EndToEnd, UnwritableOutputIsNotSuccess) {
+  TempTree t;
+  sampleTree(t);
+  std::string errPath = t.root() + "/err.txt";
+  std::string command = "env -i DELVER_DRIVES='C=" + t.root() + "' TZ=UTC LC_ALL=C " + DELVER_BINARY +
+                        " /N > /dev/full 2> '" + errPath + "'";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 9);
+  std::ifstream err(errPath);
+  std::stringstream text;
+  text << err.rdbuf();
+  EXPECT_EQ(text.str(), "\r\nError:  Cannot write standard output: No space left on device!\r\n");
+}

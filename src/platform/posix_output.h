@@ -28,8 +28,12 @@ class PosixOutput {
       if (used_ == capacity) flush();
     }
   }
-  // Writes everything buffered; retries short writes and EINTR.
+  // Writes everything buffered; retries short writes and EINTR. After a
+  // failed write (disk full, I/O error, reader gone) the rest is dropped and
+  // the error kept, so that the run cannot end as if all had been written.
   void flush();
+  // The errno of the first failed write; 0 when every write succeeded.
+  int writeError() const { return writeError_; }
   // Bytes waiting to be written.
   size_t pending() const { return used_; }
   // How many write calls the buffer has made (for tests and benchmarks).
@@ -42,4 +46,5 @@ class PosixOutput {
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
   size_t writeCalls_ = 0;
+  int writeError_ = 0;
 };
