@@ -130,6 +130,10 @@ void removeHandlers() {
   guard.handlersInstalled = false;
 }
 
+// What the terminal is sent for a character cell: control characters and
+// DEL never reach it as such.
+uint8_t glyphOf(uint8_t c) { return (c < 0x20 || c == 0x7F) ? '?' : c; }
+
 // The key of a CSI or SS3 sequence's final byte (and CSI parameter for '~').
 uint8_t scanCodeOfFinal(uint8_t final, int parameter) {
   struct Final {
@@ -309,8 +313,7 @@ void PosixBios::writeCharAndAttribute(uint8_t c, uint8_t page, uint8_t attribute
   uint8_t column = cursorRecord(page)[0];
   moveToColumn(column);
   setAttribute(attribute);
-  // Control characters and DEL never reach the terminal as such.
-  uint8_t glyph = (c < 0x20 || c == 0x7F) ? '?' : c;
+  uint8_t glyph = glyphOf(c);
   for (uint16_t i = 0; i < count; ++i) output_.put(char(glyph));
   lastGlyph_ = glyph;
   terminalColumn_ = column + count;  // may be the width: the terminal waits to wrap
@@ -341,7 +344,7 @@ void PosixBios::teletype(uint8_t c, uint8_t page, uint8_t attribute) {
     default:
       break;
   }
-  uint8_t glyph = (c < 0x20 || c == 0x7F) ? '?' : c;
+  uint8_t glyph = glyphOf(c);
   uint8_t column = cursor[0];
   // The last-column rule writes the same character again: it is already there.
   bool rewrite = terminalColumn_ == column + 1 && lastGlyph_ == glyph;
