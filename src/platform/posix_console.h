@@ -18,8 +18,10 @@
 // output when it finds none), so it costs next to nothing on every entry of
 // a walk. Text reaches the screen only while no key is held back, and a read
 // flushes it just before it waits; keys already waiting while there was text
-// still to show were typed before the question was visible and are dropped. Raw mode also stops the terminal's LF to CR LF translation: the
-// program ends its lines in CR LF itself.
+// still to show were typed before the question was visible and are dropped.
+// Bytes that make no PC keystroke (an unknown escape sequence) are no key.
+// Raw mode also stops the terminal's LF to CR LF translation: the program
+// ends its lines in CR LF itself.
 //
 // The terminal's settings and colours are put back by restoreTerminal, on
 // destruction, and from the handlers of SIGTSTP and of every signal that
