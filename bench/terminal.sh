@@ -33,12 +33,12 @@ export DELVER_DRIVES="C=$tree"
 start=$(date +%s.%N)
 "$delver" $switches >"$tree.out" 2>&1 || true
 end=$(date +%s.%N)
-redirected=$(echo "$end - $start" | bc)
+redirected=$(awk "BEGIN { printf \"%.3f\", $end - $start }")
 bytes=$(wc -c <"$tree.out")
 
-python3 - "$delver" "$tree.out" $switches <<'PY'
+python3 - "$delver" "$tree.out" "$redirected" $switches <<'PY'
 import os, pty, select, struct, fcntl, termios, time, sys, subprocess
-delver, captured, args = sys.argv[1], sys.argv[2], sys.argv[3:]
+delver, captured, redirected, args = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4:]
 prompt = b"<C> continuous :"
 
 def on_pty(argv, answer):
@@ -73,6 +73,8 @@ t, n, status = on_pty([delver] + args, True)
 c, m, _ = on_pty(["/bin/cat", captured], False)
 print("terminal, C answered: %8.3f s  %10d bytes  exit %d" % (t, n, os.waitstatus_to_exitcode(status)))
 print("cat of the same bytes to a terminal: %8.3f s  %10d bytes" % (c, m))
+print("terminal over redirected: %8.3f s (within the terminal's own cost: %s)"
+      % (t - redirected, "yes" if t - redirected <= c else "no"))
 PY
 echo "redirected to a file:  $redirected s  $bytes bytes"
 echo "entries in the tree:   $entries"
