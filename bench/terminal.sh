@@ -5,7 +5,9 @@
 # the program on a pseudo-terminal of 24x80 whose reader drains it as fast
 # as it can. Needs python3.
 #
-#   bench/terminal.sh [build/delver] [directories] [files-per-directory] [switches]
+#   [RUNS=3] bench/terminal.sh [build/delver] [directories] [files-per-directory] [switches]
+#
+# Each figure is the best of RUNS runs.
 set -eu
 delver=${1:-build/delver}
 dirs=${2:-1000}
@@ -30,15 +32,24 @@ export DELVER_DRIVES="C=$tree"
 # Warm the directory cache once.
 "$delver" $switches >/dev/null 2>&1 || true
 
-start=$(date +%s.%N)
-"$delver" $switches >"$tree.out" 2>&1 || true
-end=$(date +%s.%N)
-redirected=$(awk "BEGIN { printf \"%.3f\", $end - $start }")
+# Each figure is the best of $runs runs, so that other work on the machine
+# weighs as little as it can.
+runs=${RUNS:-3}
+redirected=
+i=0
+while [ $i -lt "$runs" ]; do
+  start=$(date +%s.%N)
+  "$delver" $switches >"$tree.out" 2>&1 || true
+  end=$(date +%s.%N)
+  redirected=$(awk "BEGIN { t = $end - $start; b = \"$redirected\"; printf \"%.3f\", (b == \"\" || t < b) ? t : b }")
+  i=$((i + 1))
+done
 bytes=$(wc -c <"$tree.out")
 
-python3 - "$delver" "$tree.out" "$redirected" $switches <<'PY'
+python3 - "$delver" "$tree.out" "$redirected" "$runs" $switches <<'PY'
 import os, pty, select, struct, fcntl, termios, time, sys, subprocess
-delver, captured, redirected, args = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4:]
+delver, captured, redirected, runs = sys.argv[1], sys.argv[2], float(sys.argv[3]), int(sys.argv[4])
+args = sys.argv[5:]
 prompt = b"<C> continuous :"
 
 def on_pty(argv, answer):
@@ -69,8 +80,8 @@ def on_pty(argv, answer):
     _, status = os.waitpid(pid, 0)
     return time.monotonic() - start, total, status
 
-t, n, status = on_pty([delver] + args, True)
-c, m, _ = on_pty(["/bin/cat", captured], False)
+t, n, status = min(on_pty([delver] + args, True) for _ in range(runs))
+c, m, _ = min(on_pty(["/bin/cat", captured], False) for _ in range(runs))
 print("terminal, C answered: %8.3f s  %10d bytes  exit %d" % (t, n, os.waitstatus_to_exitcode(status)))
 print("cat of the same bytes to a terminal: %8.3f s  %10d bytes" % (c, m))
 print("terminal over redirected: %8.3f s (within the terminal's own cost: %s)"
