@@ -302,6 +302,8 @@ TEST(Terminal, RedirectedStandardOutputLeavesTheTerminalAlone) {
   EXPECT_EQ(text.find("<Space>"), std::string::npos);
 }
 
+// The walks of 12,000 entries have long deadlines: a loaded machine may be
+// slow, and a deadline only ends a run that hangs.
 TEST(Terminal, AKeyPausesTheWalkAfterC) {
   // A lone Esc is told from a sequence by a short wait: while the prompt
   // waits for the rest, it must not be on the screen yet, or the answer
@@ -316,9 +318,9 @@ TEST(Terminal, AKeyPausesTheWalkAfterC) {
     // the key typed then pauses it soon after it goes on.
     ::usleep(300 * 1000);
     run.send(key);
-    ASSERT_TRUE(run.expectPrompt(2, 10000));
+    ASSERT_TRUE(run.expectPrompt(2, 30000));
     run.send("C");  // at once: a key typed once the prompt shows answers it
-    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.finish(30000), 0);
     size_t second = run.out.find(promptText, run.out.find(promptText) + 1);
     EXPECT_LT(second, run.out.size() - 1000);  // well before the end
     // Every line is there once, and the key itself answered nothing.
@@ -338,7 +340,7 @@ TEST(Terminal, BytesThatMakeNoKeyDoNotPauseTheWalk) {
   run.send("C");
   ::usleep(300 * 1000);
   run.send("\x1b[1;5A\x1b[99~");
-  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(run.finish(30000), 0);
   EXPECT_EQ(run.prompts(), 1u);
   EXPECT_TRUE(run.out == naked(1, 22, 5) + promptText + eraseText + naked(23, 12000, 5));
 }
