@@ -417,12 +417,20 @@ void PosixBios::dropPendingInput() {
   inputLength_ = 0;
 }
 
-bool PosixBios::keyAhead() {
+bool PosixBios::nextKey(uint16_t& keystroke, size_t& used) {
+  KeyboardIntercept intercept = nullptr;
   while (inputLength_ > 0) {
-    uint16_t keystroke = 0;
+    if (intercept == nullptr) intercept = vectors_.getKeyboardIntercept();
     bool valid = false;
-    size_t used = decodeKey(input_, inputLength_, false, vectors_.getKeyboardIntercept(), keystroke, valid);
-    if (used == 0 || valid) return true;  // a key, or a sequence still arriving
+    used = decodeKey(input_, inputLength_, false, intercept, keystroke, valid);
+    if (used == 0) {
+      // The start of an escape sequence: wait briefly for the rest, unless
+      // it already fills the input; else it is cut short where it stands.
+      bool room = inputLength_ < sizeof(input_);
+      if (room && pollInput(escapeWaitMs) == Input::Bytes) continue;
+      used = decodeKey(input_, inputLength_, true, intercept, keystroke, valid);
+    }
+    if (valid) return true;
     std::memmove(input_, input_ + used, inputLength_ - used);
     inputLength_ -= used;
   }
@@ -430,7 +438,9 @@ bool PosixBios::keyAhead() {
 }
 
 bool PosixBios::keystrokeWaiting() {
-  if (keyAhead()) return true;
+  uint16_t keystroke = 0;
+  size_t used = 0;
+  if (nextKey(keystroke, used)) return true;
   if (!openKeyboard()) return false;
   enterRawMode();
   int64_t now = monotonicNs();
@@ -440,7 +450,7 @@ bool PosixBios::keystrokeWaiting() {
   // being flushed (a prompt, perhaps) became visible. The text is shown only
   // once the terminal holds no key, so a key typed after a prompt appeared
   // is never taken for type-ahead.
-  lastPollFound_ = pollInput(0) == Input::Bytes && keyAhead();
+  lastPollFound_ = pollInput(0) == Input::Bytes && nextKey(keystroke, used);
   if (!lastPollFound_) output_.flush();
   return lastPollFound_;
 }
@@ -454,28 +464,17 @@ uint16_t PosixBios::readKeystroke() {
   // before it and does not answer it.
   if (inputLength_ == 0 && output_.pending() > 0) dropPendingInput();
   lastPollFound_ = true;  // the next check looks at the terminal again
-  KeyboardIntercept intercept = vectors_.getKeyboardIntercept();
-  for (;;) {
-    while (inputLength_ == 0) {
-      // Only now, with no key held back, does the text reach the screen: a
-      // key already read (type-ahead being discarded) leaves it unshown.
-      output_.flush();
-      if (pollInput(-1) == Input::Closed) return noKeyboard;
-    }
-    uint16_t keystroke = 0;
-    bool valid = false;
-    size_t used = decodeKey(input_, inputLength_, false, intercept, keystroke, valid);
-    if (used == 0) {
-      // The start of an escape sequence: wait briefly for the rest, unless
-      // it already fills the input (then it is cut short there).
-      bool room = inputLength_ < sizeof(input_);
-      if (room && pollInput(escapeWaitMs) == Input::Bytes) continue;
-      used = decodeKey(input_, inputLength_, true, intercept, keystroke, valid);
-    }
-    std::memmove(input_, input_ + used, inputLength_ - used);
-    inputLength_ -= used;
-    if (valid) return keystroke;
+  uint16_t keystroke = 0;
+  size_t used = 0;
+  while (!nextKey(keystroke, used)) {
+    // Only now, with no key held back, does the text reach the screen: a
+    // key already read (type-ahead being discarded) leaves it unshown.
+    output_.flush();
+    if (pollInput(-1) == Input::Closed) return noKeyboard;
   }
+  std::memmove(input_, input_ + used, inputLength_ - used);
+  inputLength_ -= used;
+  return keystroke;
 }
 
 size_t PosixBios::decodeKey(const uint8_t* bytes, size_t length, bool complete,

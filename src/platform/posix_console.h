@@ -85,9 +85,11 @@ class PosixBios : public Bios {
   // Waits up to timeoutMs (-1: for ever) and reads what the terminal has.
   Input pollInput(int timeoutMs);
   void dropPendingInput();
-  // Drops the bytes at the front of the input that make no key (an unknown
-  // escape sequence); true when a key, or the start of one, is left.
-  bool keyAhead();
+  // The keystroke at the front of the input and the bytes it takes, without
+  // taking them: bytes that make no key (an unknown escape sequence) are
+  // dropped, and the rest of a sequence is waited for briefly. False when
+  // no key is left.
+  bool nextKey(uint16_t& keystroke, size_t& used);
   void setAttribute(uint8_t attribute);
   void moveToColumn(uint8_t column);
   void emit(const char* data, size_t length) { output_.put(data, length); }
