@@ -18,6 +18,8 @@ char tailAt(const Program& p, size_t position) {
 
 void includeDrive(Program& p, char letter) { p.opt.driveMask &= ~(1u << (letter - 'A')); }
 
+[[noreturn]] void illegalDriveList(Program& p) { errorExit(p, "Illegal drive spec!", 2); }
+
 // The characters collected before a ':' form a drive list, read from right
 // to left: letters, and ranges of two letters joined by '-'.
 void readDriveList(Program& p, int collected) {
@@ -32,9 +34,9 @@ void readDriveList(Program& p, int collected) {
   }
   for (int k = collected - 1; k >= 0;) {
     char right = list[k];
-    if (!isLetter(right)) errorExit(p, "Illegal drive spec!", 2);
+    if (!isLetter(right)) illegalDriveList(p);
     if (k >= 1 && list[k - 1] == '-') {
-      if (k < 2 || !isLetter(list[k - 2])) errorExit(p, "Illegal drive spec!", 2);
+      if (k < 2 || !isLetter(list[k - 2])) illegalDriveList(p);
       char left = list[k - 2];
       char low = left < right ? left : right;
       char high = left < right ? right : left;
@@ -42,7 +44,7 @@ void readDriveList(Program& p, int collected) {
       k -= 3;
       // The left letter of a range is used up: a '-' before it has no letter
       // on its right.
-      if (k >= 0 && list[k] == '-') errorExit(p, "Illegal drive spec!", 2);
+      if (k >= 0 && list[k] == '-') illegalDriveList(p);
     } else {
       includeDrive(p, right);
       k -= 1;
