@@ -160,3 +160,28 @@ TEST(Drives, LocalHardDrivesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// /T scans the current directory of the current drive and never descends;
+// one too long for a path is not searched, rather than the root instead.
+TEST(Drives, PathSearchScansTheCurrentDirectoryOnly) {
+  MachineRun m;
+  m.dos.addFile("C:\\TOP.TXT");
+  m.dos.addFile("C:\\DOS\\EDIT.COM");
+  m.dos.addFile("C:\\DOS\\SUB\\DEEP.TXT");
+  m.dos.addDrive('C').currentDirectory = "DOS";
+  EXPECT_EQ(m.run("/T /N"), 0);
+  EXPECT_EQ(m.dos.out(), crlf({"C:\\DOS\\EDIT.COM", "C:\\DOS\\SUB"}));
+
+  MachineRun far;
+  std::string deep = "C:";
+  for (int i = 0; i < 10; ++i) deep += "\\DIRECTRY";
+  far.dos.addFile(deep + "\\X.TXT");
+  far.dos.addFile("C:\\ROOT.TXT");
+  far.dos.addDrive('C').currentDirectory = deep.substr(3);
+  EXPECT_EQ(far.run("/T /N"), 1);
+  EXPECT_EQ(far.dos.out(), "");
+}
+
+}  // namespace

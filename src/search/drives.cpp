@@ -155,21 +155,24 @@ void excludeDuplicateShares(Program& p) {
 void walkDrives(Program& p) {
   WalkState& walk = p.walk;
   if (p.opt.pathSearch) {
-    // The path search queues the current directory (the PATH directories
-    // arrive with their own issue) and scans it without descending.
-    char current[256] = {};
+    // The path search scans the current directory of the current drive
+    // without descending; the PATH directories are not searched yet. A
+    // current directory too long for pathWork is not searched at all.
+    char* path = p.walk.pathWork.get();
+    size_t room = p.walk.maxPath + 1;
     uint8_t drive0 = p.dos.getCurrentDrive();
-    char path[300];
     path[0] = char('A' + drive0);
     path[1] = ':';
     path[2] = '\\';
-    path[3] = '\0';
-    if (p.dos.getCurrentDirectory(uint8_t(drive0 + 1), current, sizeof(current)) && current[0] != '\0') {
-      std::strcat(path, current);
-      std::strcat(path, "\\");
+    if (p.dos.getCurrentDirectory(uint8_t(drive0 + 1), path + 3, room - 4)) {
+      size_t length = std::strlen(path);
+      if (length > 3) {
+        path[length] = '\\';
+        path[length + 1] = '\0';
+      }
+      startQueue(p, path);
+      walkQueue(p);
     }
-    startQueue(p, path);
-    walkQueue(p);
   } else if (walk.uncPath) {
     startQueue(p, p.opt.filespec);
     walkQueue(p);
