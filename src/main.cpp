@@ -6,6 +6,7 @@
 //   startup/startup             start-up steps, restoreSystemState, errorExit, helpExit
 //   startup/command_tail        file specification, drive lists, switchLoop, peekChar
 //   startup/switches            the switch table and the DELVER variable
+//   startup/ranges              date, weekday, time, size and count arguments
 //   startup/help                the help screens
 //   startup/search_options      SearchOptions and CountryInfo
 //   startup/char_classes        the character classes of the scanners
@@ -15,10 +16,11 @@
 //   search/walk                 the TreeBuffer queue and the directory scan
 //   search/filters              the entry filters and the weekday
 //   output/console              putChar, endLine, the pager
+//   output/pieces               path pieces, the name field, the weekday
 //   output/fields               numbers, sizes, dates, times, long names
 //   output/display              display modes, reportItem, accountItem
 //   output/summary              endSearch
-//   actions/confirm             prompts, go-to, delete, reopenConsole
+//   actions/confirm             reopenConsole and the go-to and delete counters
 //   platform/dos_services       the DosServices interface
 //   platform/bios               the Bios interface
 //   platform/find_entry         the FindEntry record
