@@ -1,40 +1,66 @@
 // DELVER: a breadth-first file finder with DOS habits.
 //
-// Source map:
+// Source map (folders depend one way: platform <- core <- startup, search,
+// output, actions; only main.cpp uses the host):
 //   main.cpp                    the Linux entry: argv conventions, the drive map, the run
-//   startup/program             Program: the run's records and its one exit path
-//   startup/startup             start-up steps, restoreSystemState, errorExit, helpExit
+//
+//   core/                       the run's records and its one exit path
+//   core/program                Program: the run's records
+//   core/records                the subsystems' state records: pager, pattern, walk, fields, counters
+//   core/search_options         SearchOptions and CountryInfo
+//   core/exit                   ExitCode, restoreSystemState, errorExit, terminateProgram
+//   core/char_classes           the character classes of the scanners
+//
+//   startup/                    parse: start-up and the command line
+//   startup/startup             runProgram, start-up steps, helpExit
 //   startup/command_tail        file specification, drive lists, switchLoop, peekChar
 //   startup/switches            the switch table and the DELVER variable
 //   startup/ranges              date, weekday, time, size and count arguments
 //   startup/help                the help screens
-//   startup/search_options      SearchOptions and CountryInfo
-//   startup/char_classes        the character classes of the scanners
+//
+//   search/                     prepare and walk
 //   search/filespec             directory part and name pattern
 //   search/matcher              classes and the name matcher
 //   search/drives               drive selection, prepareSearch, the drive loop
 //   search/walk                 the TreeBuffer queue and the directory scan
 //   search/filters              the entry filters and the weekday
+//
+//   output/                     report
 //   output/console              putChar, endLine, the pager
 //   output/pieces               path pieces, the name field, the weekday
 //   output/fields               numbers, sizes, dates, times, long names
 //   output/display              display modes, reportItem, accountItem
 //   output/summary              endSearch
+//
+//   actions/                    act
 //   actions/confirm             reopenConsole and the go-to and delete counters
+//
+//   platform/                   the interfaces to DOS and the BIOS
 //   platform/dos_services       the DosServices interface
 //   platform/bios               the Bios interface
 //   platform/find_entry         the FindEntry record
-//   platform/posix_host         DosServices on Linux: drives, finds, path resolution
-//   platform/host_drives        the drive map from DELVER_DRIVES or the mount table
-//   platform/host_directory     one host directory read in full, with its aliases
-//   platform/short_names        the 8.3 aliases of host names
-//   platform/host_entries       attributes, dates and sizes of host entries
-//   platform/host_country       country information from the locale
-//   platform/posix_output       the buffered standard output of the host
-//   platform/posix_console      Bios on a terminal
 //   platform/pc_keyboard        scan codes and keystrokes of the PC keyboard
-//   platform/memory_machine     DosServices in memory, for tests
-//   platform/memory_bios        Bios in memory, for tests
+//
+//   host/                       the POSIX host: DosServices and Bios on Linux
+//   host/posix_host             DosServices on Linux: drives, finds, path resolution
+//   host/host_drives            the drive map from DELVER_DRIVES or the mount table
+//   host/host_directory         one host directory read in full, with its aliases
+//   host/short_names            the 8.3 aliases of host names
+//   host/host_entries           attributes, dates and sizes of host entries
+//   host/host_country           country information from the locale
+//   host/posix_output           the buffered standard output of the host
+//   host/posix_console          Bios on a terminal
+//
+//   tests/support/              what the tests share
+//   tests/support/memory_machine  DosServices in memory
+//   tests/support/memory_bios   Bios in memory
+//   tests/support/run_helpers   in-memory runs, real trees, runs of build/delver
+//   tests/support/program_fixture  a Program on a prepared machine
+//   tests/support/scan_helpers  the switch scanners' state through describe()
+//   tests/support/listing_helpers  a Program with a current entry for the writers
+//   tests/test_*                in-process tests of each subsystem, e2e runs of the binary
+//   tests/host/                 tests of the POSIX host and the terminal
+//   bench/                      walk, walk_speed, terminal and listing_writes figures
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,12 +68,13 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host_drives.h"
-#include "platform/posix_console.h"
-#include "platform/posix_host.h"
-#include "platform/posix_output.h"
+#include "core/exit.h"
+#include "host/host_drives.h"
+#include "host/posix_console.h"
+#include "host/posix_host.h"
+#include "host/posix_output.h"
 #include "startup/help.h"
-#include "startup/program.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -114,7 +141,7 @@ int main(int argc, char** argv) {
     std::string badEntry;
     if (!parseDriveSpec(drives, working, map, badEntry)) {
       writeAll(2, "\r\nError:  Bad DELVER_DRIVES entry \"" + badEntry + "\"!\r\n");
-      return 2;
+      return int(ExitCode::BadArgument);
     }
   } else {
     map = defaultDriveMap();
@@ -140,7 +167,7 @@ int main(int argc, char** argv) {
   if (output.writeError() != 0) {
     writeAll(2, std::string("\r\nError:  Cannot write standard output: ") + std::strerror(output.writeError()) +
                     "!\r\n");
-    return 9;
+    return int(ExitCode::OutputFailed);
   }
   return code;
 }

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "program_fixture.h"
-#include "run_helpers.h"
+#include "support/program_fixture.h"
+#include "support/run_helpers.h"
 #include "startup/command_tail.h"
 
 namespace {

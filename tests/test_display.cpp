@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "listing_helpers.h"
+#include "support/listing_helpers.h"
 #include "output/display.h"
-#include "run_helpers.h"
+#include "support/run_helpers.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "program_fixture.h"
-#include "run_helpers.h"
+#include "support/program_fixture.h"
+#include "support/run_helpers.h"
 
 namespace {
 

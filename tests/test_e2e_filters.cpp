@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "run_helpers.h"
+#include "support/run_helpers.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "run_helpers.h"
+#include "support/run_helpers.h"
 #include "startup/help.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "listing_helpers.h"
+#include "support/listing_helpers.h"
 #include "output/fields.h"
 
 namespace {

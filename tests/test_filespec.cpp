@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "program_fixture.h"
+#include "support/program_fixture.h"
 #include "search/filespec.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "run_helpers.h"
-#include "scan_helpers.h"
+#include "support/run_helpers.h"
+#include "support/scan_helpers.h"
 #include "search/filters.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "program_fixture.h"
+#include "support/program_fixture.h"
 #include "search/filespec.h"
 #include "search/matcher.h"
 

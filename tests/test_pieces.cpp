@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "listing_helpers.h"
+#include "support/listing_helpers.h"
 #include "output/pieces.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "program_fixture.h"
-#include "run_helpers.h"
+#include "support/program_fixture.h"
+#include "support/run_helpers.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ TEST(StartUp, ErrorMessagesGoToStandardError) {
 
 TEST(StartUp, ErrorExitWritesADollarOfItsMessage) {
   ProgramOnMachine m;
-  EXPECT_EQ(m.attempt([&] { errorExit(m.p, "Illegal switch \"$\" in DELVER variable!", 16); }), 16);
+  EXPECT_EQ(m.attempt([&] { errorExit(m.p, "Illegal switch \"$\" in DELVER variable!", ExitCode::BadSwitch); }), 16);
   EXPECT_EQ(m.dos.errorOutput, "\r\nError:  Illegal switch \"$\" in DELVER variable!\r\n");
   EXPECT_EQ(m.dos.terminations, std::vector<int>{16});
 }

@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "listing_helpers.h"
+#include "support/listing_helpers.h"
 #include "output/summary.h"
-#include "run_helpers.h"
+#include "support/run_helpers.h"
 
 namespace {
 

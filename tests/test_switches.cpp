@@ -2,8 +2,9 @@
 
 #include <functional>
 
-#include "run_helpers.h"
-#include "scan_helpers.h"
+#include "support/run_helpers.h"
+#include "support/scan_helpers.h"
+#include "output/console.h"
 #include "startup/help.h"
 
 namespace {

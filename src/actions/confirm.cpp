@@ -1,6 +1,6 @@
 #include "actions/confirm.h"
 
-#include "startup/program.h"
+#include "core/program.h"
 
 void reopenConsole(Program& p) {
   int handle = p.dos.openFile("CON", 0x41);

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "startup/program.h"
-#include "startup/startup.h"
+#include "core/program.h"
 
 namespace {
 
@@ -170,7 +169,7 @@ void abortRun(Program& p) {
   erasePromptLine(p);
   restoreSystemState(p);
   putMessage(p, "\r\n   *** Abort ***\r\n$");
-  terminateProgram(p, 3);
+  terminateProgram(p, ExitCode::Aborted);
 }
 
 void usePromptColour(Program& p) { p.pager.currentColour = p.pager.promptColour; }

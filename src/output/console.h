@@ -5,29 +5,6 @@
 
 struct Program;
 
-// The pager prompt: a carriage return and 73 visible characters, '$'-ended.
-inline constexpr char pagerPromptDefault[] =
-    "\r  <Space> scroll page, <Enter> scroll line, <Esc> abort, <C> continuous :$";
-
-struct Pager {
-  bool pagingActive = false;  // standard output is the console
-  uint8_t pageLength = 0;     // lines per page; 0: not the console
-  uint8_t linesLeft = 0;      // countdown to the next prompt; 0: no prompts
-  uint8_t lineKey = 0x0D;     // scrolls one line (Enter)
-  uint8_t pageKey = 0x20;     // scrolls one page (Space)
-  char promptText[sizeof(pagerPromptDefault)] = {};
-  bool colourOutput = false;  // console text through the BIOS in colour
-  uint8_t currentColour = 0;
-  uint8_t normalColour = 0;
-  uint8_t directoryColour = 0;
-  uint8_t hiddenColour = 0;
-  uint8_t promptColour = 0;
-  uint8_t itemColour = 0;     // the current item's name field
-  uint8_t videoPage = 0;
-  uint16_t screenColumns = 80;
-  uint8_t* cursorRecord = nullptr;  // the BIOS cursor word of videoPage
-};
-
 // Writes c to the CommandBuffer (while runCommands), through DOS, or through
 // the BIOS in currentColour.
 void putChar(Program& p, uint8_t c);

@@ -6,7 +6,7 @@
 #include "output/fields.h"
 #include "output/pieces.h"
 #include "output/summary.h"
-#include "startup/program.h"
+#include "core/program.h"
 
 namespace {
 

@@ -8,18 +8,6 @@ struct Program;
 inline constexpr uint8_t flagEmptyLineFirst = 0x01;  // one empty line before the walk
 inline constexpr uint8_t flagSummary = 0x80;         // the summary is written
 
-struct DisplayState {
-  bool dirGroupOpen = false;  // the current directory's header is written
-  uint32_t itemsFound = 0;
-  uint32_t filesFound = 0;
-  uint32_t dirsFound = 0;
-  uint32_t hiddenFilesFound = 0;
-  uint32_t hiddenDirsFound = 0;
-  // Kept in 64 bits: a host tree passes 4 GiB easily, and a wrapped total
-  // would be plainly wrong.
-  uint64_t bytesFound = 0;
-};
-
 // A display-mode handler: writes the current item, then runs accountItem.
 using DisplayHandler = void (*)(Program& p);
 

@@ -4,7 +4,7 @@
 
 #include "output/console.h"
 #include "output/pieces.h"
-#include "startup/program.h"
+#include "core/program.h"
 
 namespace {
 

@@ -12,20 +12,6 @@ inline constexpr char monthNames[] = "Jan$Feb$Mar$Apr$May$Jun$Jul$Aug$Sep$Oct$No
 // Attribute letters of &B and the bits they stand for, in order.
 inline constexpr char attributeLetters[] = "ADSHR";
 inline constexpr uint8_t attributeLetterBits[] = {0x20, 0x10, 0x04, 0x02, 0x01};
-// The &A template; a sign goes in front of each letter at every use.
-inline constexpr char attributeTemplateDefault[] = "-A -S -H -R";
-inline constexpr uint8_t attributeTemplateBits[] = {0x20, 0x04, 0x02, 0x01};
-
-struct FieldState {
-  uint8_t numberWidth = 0;  // minimum width of the next number; 0: none
-  char numberPad = ' ';
-  char* lfnScratch = nullptr;  // long path of the current item (DOS memory)
-  size_t lfnScratchSize = 0;
-  bool longNameFetched = false;  // lfnScratch holds the current item's path
-  uint16_t longNameColumn = 0;   // column where a long-name field starts
-  char attributeTemplate[sizeof(attributeTemplateDefault)] = {};
-};
-
 // Writes a number (with thousands separators when asked) padded to
 // numberWidth with numberPad; resets both; true when the value was exactly 1.
 bool putNumber(Program& p, uint64_t value, bool separators);

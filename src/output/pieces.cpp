@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "output/console.h"
-#include "startup/char_classes.h"
-#include "startup/program.h"
+#include "core/char_classes.h"
+#include "core/program.h"
 
 namespace {
 

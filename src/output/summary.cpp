@@ -5,8 +5,7 @@
 #include "output/console.h"
 #include "output/display.h"
 #include "output/fields.h"
-#include "startup/program.h"
-#include "startup/startup.h"
+#include "core/program.h"
 
 namespace {
 
@@ -105,11 +104,11 @@ void endSearch(Program& p) {
   if (p.display.itemsFound == 0) {
     if (modeFlags(p) & flagSummary) putString(p, "No matches found.");
     restoreSystemState(p);
-    terminateProgram(p, 1);
+    terminateProgram(p, ExitCode::NothingFound);
   }
   SummaryTexts texts = {" items found:  \x01", " files\x01", " directories\x01"};
   if (modeFlags(p) & flagSummary) writeCountLines(p, texts);
   writeDeletionLines(p, texts);
   restoreSystemState(p);
-  terminateProgram(p, 0);
+  terminateProgram(p, ExitCode::Found);
 }

@@ -8,8 +8,7 @@
 #include "output/summary.h"
 #include "search/filespec.h"
 #include "search/walk.h"
-#include "startup/program.h"
-#include "startup/startup.h"
+#include "core/program.h"
 
 namespace {
 
@@ -102,7 +101,7 @@ void prepareSearch(Program& p) {
   // 12. Running commands: no paging, and COMSPEC must be there.
   if (opt.displayMode == DisplayMode::Macro && opt.runCommands) {
     p.pager.linesLeft = 0;
-    if (opt.comspec == nullptr || opt.comspec[0] == '\0') errorExit(p, "COMSPEC variable not set!", 8);
+    if (opt.comspec == nullptr || opt.comspec[0] == '\0') errorExit(p, "COMSPEC variable not set!", ExitCode::NoComspec);
     if (!opt.noConfirm) reopenConsole(p);
   } else {
     opt.runCommands = false;

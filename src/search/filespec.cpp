@@ -3,14 +3,13 @@
 #include <cstring>
 
 #include "search/matcher.h"
-#include "startup/program.h"
-#include "startup/startup.h"
+#include "core/program.h"
 
 namespace {
 
 constexpr size_t maxPatternLength = sizeof(NamePattern::namePattern) - 1;  // 47
 
-[[noreturn]] void tooLong(Program& p) { errorExit(p, "Filespec too long!", 2); }
+[[noreturn]] void tooLong(Program& p) { errorExit(p, "Filespec too long!", ExitCode::BadArgument); }
 
 // Copies `text` into namePattern; "Filespec too long!" when it does not fit.
 void setPattern(Program& p, const char* text) {
@@ -54,7 +53,7 @@ void prepareFilespec(Program& p) {
 
   // 4. The directory part is a path, not a pattern.
   if (std::strpbrk(filespec, "?*") != nullptr) {
-    errorExit(p, "Wildcards not allowed in directory name!", 2);
+    errorExit(p, "Wildcards not allowed in directory name!", ExitCode::BadArgument);
   }
 
   // 5. Every pattern has an extension part; /X leaves the extension to

@@ -1,6 +1,6 @@
 #include "search/filters.h"
 
-#include "startup/program.h"
+#include "core/program.h"
 
 namespace {
 

@@ -2,15 +2,14 @@
 
 #include <cstring>
 
-#include "startup/char_classes.h"
-#include "startup/program.h"
-#include "startup/startup.h"
+#include "core/char_classes.h"
+#include "core/program.h"
 
 namespace {
 
 void addMember(CharClass& cls, uint8_t c) { cls.words[c >> 4] = uint16_t(cls.words[c >> 4] | (1u << (c & 15))); }
 
-[[noreturn]] void badClass(Program& p) { errorExit(p, "Bad class definition!", 2); }
+[[noreturn]] void badClass(Program& p) { errorExit(p, "Bad class definition!", ExitCode::BadArgument); }
 
 // One pending alternative of the matcher: a "*" that may still take more of
 // the name. `name` is where the run after the "*" would resume in the name,
@@ -41,7 +40,7 @@ void compileClasses(Program& p) {
       np.classNegated = true;
     }
     if (pat[j] == ']') badClass(p);
-    if (np.classCount == maxClasses) errorExit(p, "Too many classes!", 2);
+    if (np.classCount == maxClasses) errorExit(p, "Too many classes!", ExitCode::BadArgument);
     CharClass& cls = np.classes[np.classCount];
     std::memset(&cls, 0, sizeof(cls));
     for (;;) {

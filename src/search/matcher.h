@@ -3,24 +3,8 @@
 #pragma once
 #include <cstdint>
 
+struct NamePattern;
 struct Program;
-
-// One bracketed class: a set over the 256 byte values; c is a member when
-// bit (c mod 16) of word (c div 16) is set.
-struct CharClass {
-  uint16_t words[16];
-};
-
-inline constexpr int maxClasses = 11;
-
-struct NamePattern {
-  // "?" one character but "."; "*" a run without "."; "[" + 'A'+k class k;
-  // anything else a literal. At most 47 characters and the NUL.
-  char namePattern[48] = {};
-  CharClass classes[maxClasses] = {};
-  uint8_t classCount = 0;
-  bool classNegated = false;
-};
 
 // Compiles every "[...]" of namePattern into a class; ends the program with
 // "Bad class definition!" or "Too many classes!" (exit 2).

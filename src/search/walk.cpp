@@ -6,8 +6,7 @@
 #include "output/display.h"
 #include "search/filters.h"
 #include "search/matcher.h"
-#include "startup/program.h"
-#include "startup/startup.h"
+#include "core/program.h"
 
 namespace {
 
@@ -97,7 +96,7 @@ void enqueueDirectory(Program& p, const char* path, size_t length) {
   // The path, its NUL and the new final NUL.
   if (tree.treeEnd + length + 2 > tree.capacity) compactQueue(p);
   size_t needed = tree.treeEnd + length + 2;
-  if (needed > tree.capacity && !growTree(p, needed)) errorExit(p, "Tree buffer overflow!", 6);
+  if (needed > tree.capacity && !growTree(p, needed)) errorExit(p, "Tree buffer overflow!", ExitCode::TreeOverflow);
   std::memcpy(tree.data + tree.treeEnd, path, length);
   tree.treeEnd += length;
   tree.data[tree.treeEnd++] = '\0';

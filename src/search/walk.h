@@ -12,33 +12,8 @@
 //   (and always before the queue must grow), so a drop costs O(1) amortized.
 #pragma once
 #include <cstddef>
-#include <cstdint>
-#include <memory>
-
-#include "platform/find_entry.h"
 
 struct Program;
-
-struct TreeBuffer {
-  uint8_t* data = nullptr;  // from DosServices::allocateMemory
-  size_t capacity = 0;      // bytes reserved now
-  size_t limit = 0;         // the platform's largest queue
-  size_t head = 0;          // offset of the first string
-  size_t treeEnd = 0;       // offset of the final NUL
-};
-
-struct WalkState {
-  TreeBuffer tree;
-  // The current entry's full path; maxPath characters and a NUL.
-  std::unique_ptr<char[]> pathWork;
-  size_t maxPath = 80;
-  size_t nameOffset = 0;
-  FindEntry findEntry = {};
-  char currentDrive = 'A';
-  char lastDrive = 'Z';
-  bool uncPath = false;
-  uint8_t entryWeekday = 0;  // weekday of the current entry, 7: invalid date
-};
 
 // Makes the queue the single directory `path`.
 void startQueue(Program& p, const char* path);

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "search/drives.h"
-#include "startup/char_classes.h"
+#include "core/char_classes.h"
 #include "startup/help.h"
-#include "startup/program.h"
+#include "core/program.h"
 #include "startup/startup.h"
 #include "startup/switches.h"
 
@@ -18,7 +18,7 @@ char tailAt(const Program& p, size_t position) {
 
 void includeDrive(Program& p, char letter) { p.opt.driveMask &= ~(1u << (letter - 'A')); }
 
-[[noreturn]] void illegalDriveList(Program& p) { errorExit(p, "Illegal drive spec!", 2); }
+[[noreturn]] void illegalDriveList(Program& p) { errorExit(p, "Illegal drive spec!", ExitCode::BadArgument); }
 
 // The characters collected before a ':' form a drive list, read from right
 // to left: letters, and ranges of two letters joined by '-'.
@@ -104,7 +104,7 @@ void scanCommandTail(Program& p) {
     }
     if (c == '/') c = '\\';
     if (c == '\\') p.opt.explicitDirectory = true;
-    if (collected == 79) errorExit(p, "Filespec too long!", 2);
+    if (collected == 79) errorExit(p, "Filespec too long!", ExitCode::BadArgument);
     filespec[collected++] = c;
     filespec[collected] = '\0';
   }

@@ -2,9 +2,9 @@
 
 #include "output/console.h"
 #include "search/filters.h"
-#include "startup/char_classes.h"
+#include "core/char_classes.h"
 #include "startup/help.h"
-#include "startup/program.h"
+#include "core/program.h"
 #include "startup/startup.h"
 
 namespace {
@@ -28,7 +28,7 @@ void skipArgumentMark(Program& p) {
 
 [[noreturn]] void dateUnreadable(Program& p) { dateHelpExit(p, true); }
 [[noreturn]] void timeUnreadable(Program& p) { helpExit(p, timeHelpText, true); }
-[[noreturn]] void underflow(Program& p) { errorExit(p, "Underflow in date!", 16); }
+[[noreturn]] void underflow(Program& p) { errorExit(p, "Underflow in date!", ExitCode::BadSwitch); }
 
 struct Date {
   unsigned year, month, day;
@@ -232,19 +232,19 @@ uint32_t readOneSize(Program& p) {
   uint64_t value = 0;
   while (isDigit(peekChar(p))) {
     value = value * 10 + unsigned(peekChar(p) - '0');
-    if (value > 0xFFFFFFFFu) errorExit(p, "Numeric overflow!", 16);
+    if (value > 0xFFFFFFFFu) errorExit(p, "Numeric overflow!", ExitCode::BadSwitch);
     advanceChar(p);
   }
   char unit = peekUpper(p);
   if (unit == 'K' || unit == 'M') {
     advanceChar(p);
     value *= unit == 'K' ? 1024u : 1048576u;
-    if (value > 0xFFFFFFFFu) errorExit(p, "Numeric overflow!", 16);
+    if (value > 0xFFFFFFFFu) errorExit(p, "Numeric overflow!", ExitCode::BadSwitch);
   }
   return uint32_t(value);
 }
 
-[[noreturn]] void sizeRangeError(Program& p) { errorExit(p, "File size range!", 16); }
+[[noreturn]] void sizeRangeError(Program& p) { errorExit(p, "File size range!", ExitCode::BadSwitch); }
 
 void readEndSize(Program& p) {
   advanceChar(p);
@@ -358,7 +358,7 @@ SwitchEnd readCountArgument(Program& p) {
   opt.firstLimit = 0;
   skipArgumentMark(p);
   if (peekChar(p) == '-') return SwitchEnd::Continue;
-  if (isDigit(peekChar(p)) && !readNumber(p, opt.firstLimit)) errorExit(p, "Numeric overflow!", 16);
+  if (isDigit(peekChar(p)) && !readNumber(p, opt.firstLimit)) errorExit(p, "Numeric overflow!", ExitCode::BadSwitch);
   if (opt.firstLimit == 0) opt.firstLimit = 1;
   return SwitchEnd::Continue;
 }

@@ -1,9 +1,12 @@
 #include "startup/startup.h"
 
 #include <cstring>
+#include <memory>
 
+#include "core/program.h"
 #include "output/console.h"
-#include "startup/program.h"
+#include "startup/command_tail.h"
+#include "startup/switches.h"
 
 namespace {
 
@@ -58,7 +61,7 @@ void startUp(Program& p) {
 
   uint8_t major = 0, minor = 0;
   p.dos.getVersion(major, minor);
-  if (major < 3 || (major == 3 && minor < 20)) errorExit(p, "Requires DOS 3.2 or higher!", 5);
+  if (major < 3 || (major == 3 && minor < 20)) errorExit(p, "Requires DOS 3.2 or higher!", ExitCode::DosTooOld);
 
   uint16_t volumeFlags = 0;
   bool longNames = p.dos.getVolumeInformation("C:\\", volumeFlags) &&
@@ -72,7 +75,7 @@ void startUp(Program& p) {
     }
   }
 
-  if (!p.dos.resizeProgramBlock(programParagraphs)) errorExit(p, "Resizing program block!", 4);
+  if (!p.dos.resizeProgramBlock(programParagraphs)) errorExit(p, "Resizing program block!", ExitCode::NoMemory);
 
   PlatformLimits limits = p.dos.limits();
   if (longNames) {
@@ -85,7 +88,7 @@ void startUp(Program& p) {
   }
 
   p.walk.tree.data = p.dos.allocateMemory(treeBufferBytes);
-  if (p.walk.tree.data == nullptr) errorExit(p, "Allocating tree buffer!", 4);
+  if (p.walk.tree.data == nullptr) errorExit(p, "Allocating tree buffer!", ExitCode::NoMemory);
   p.walk.tree.capacity = treeBufferBytes;
   p.walk.tree.limit = limits.treeBufferLimit < treeBufferBytes ? treeBufferBytes : limits.treeBufferLimit;
   p.walk.maxPath = limits.maxPath;
@@ -94,43 +97,6 @@ void startUp(Program& p) {
   p.dos.installCriticalErrorHandler();
   detectConsole(p);
   readCountry(p);
-}
-
-void restoreSystemState(Program& p) {
-  if (p.opt.savedAppendState != 0) {
-    p.dos.setAppendState(p.opt.savedAppendState);
-    p.opt.savedAppendState = 0;
-  }
-  if (p.opt.keyboardHookInstalled) {
-    p.dos.setKeyboardIntercept(p.opt.previousKeyboardIntercept);
-    p.opt.keyboardHookInstalled = false;
-  }
-  p.dos.forceDuplicateHandle(2, 1);
-  p.pager.colourOutput = false;
-  p.opt.runCommands = false;
-}
-
-void errorExit(Program& p, const char* message, uint8_t code) {
-  restoreSystemState(p);
-  for (const char* s = "\r\nError:  "; *s != '\0'; ++s) putChar(p, uint8_t(*s));
-  // Display String stops at a '$': the message goes in '$'-ended pieces, and
-  // a '$' it quotes (a switch letter of the DELVER variable) as a character.
-  char text[128];
-  for (const char* m = message;;) {
-    size_t n = std::strcspn(m, "$");
-    if (n > sizeof(text) - 1) n = sizeof(text) - 1;
-    std::memcpy(text, m, n);
-    text[n] = '$';
-    p.dos.displayString(text);
-    m += n;
-    if (*m == '\0') break;
-    if (*m == '$') {
-      p.dos.displayOutput('$');
-      ++m;
-    }
-  }
-  p.dos.displayString("\r\n$");
-  terminateProgram(p, code);
 }
 
 void helpExit(Program& p, const char* text, bool afterError, void (*trailer)(Program&)) {
@@ -142,5 +108,24 @@ void helpExit(Program& p, const char* text, bool afterError, void (*trailer)(Pro
   putMessage(p, text);
   if (trailer != nullptr) trailer(p);
   restoreSystemState(p);
-  terminateProgram(p, 16);
+  terminateProgram(p, ExitCode::BadSwitch);
+}
+
+int runProgram(DosServices& dos, Bios& bios, const std::string& commandTail) {
+  auto program = std::make_unique<Program>(dos, bios);
+  Program& p = *program;
+  // The tail ends at a CR or NUL, as DOS hands it over.
+  size_t end = commandTail.find_first_of(std::string("\r\0", 2));
+  p.source.tail = commandTail.substr(0, end);
+  int code = 0;
+  try {
+    startUp(p);
+    scanDefaultSwitches(p);
+    scanCommandTail(p);  // ends in the search, which ends the process
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  }
+  if (p.walk.tree.data != nullptr) dos.freeMemory(p.walk.tree.data);
+  if (p.fields.lfnScratch != nullptr) dos.freeMemory(reinterpret_cast<uint8_t*>(p.fields.lfnScratch));
+  return code;
 }

@@ -1,9 +1,9 @@
 #include "startup/switches.h"
 
 #include "output/console.h"
-#include "startup/char_classes.h"
+#include "core/char_classes.h"
 #include "startup/help.h"
-#include "startup/program.h"
+#include "core/program.h"
 #include "startup/ranges.h"
 #include "startup/startup.h"
 
@@ -364,7 +364,7 @@ void scanDefaultSwitches(Program& p) {
     if (handler == nullptr) {
       char message[] = "Illegal switch \"#\" in DELVER variable!";
       message[16] = c;
-      errorExit(p, message, 16);
+      errorExit(p, message, ExitCode::BadSwitch);
     }
     if (handler(p) == SwitchEnd::SkipOne) advanceChar(p);
   }

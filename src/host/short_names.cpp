@@ -1,4 +1,4 @@
-#include "platform/short_names.h"
+#include "host/short_names.h"
 
 #include <cstdio>
 #include <cstring>

@@ -34,7 +34,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos_services.h"
-#include "platform/posix_output.h"
+#include "host/posix_output.h"
 
 // Puts the terminal's settings and colours back as they were before the run
 // (async-signal-safe); the next key operation takes raw mode again. For the

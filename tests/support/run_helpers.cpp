@@ -1,4 +1,4 @@
-#include "run_helpers.h"
+#include "support/run_helpers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "startup/program.h"
+#include "startup/startup.h"
 
 int MachineRun::run(const std::string& tail) { return runProgram(dos, bios, tail); }
 

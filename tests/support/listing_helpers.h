@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/memory_bios.h"
-#include "platform/memory_machine.h"
-#include "startup/program.h"
+#include "support/memory_bios.h"
+#include "support/memory_machine.h"
+#include "core/program.h"
 
 // Records the colour in force for every character written through DOS.
 class ColourMachine : public MemoryMachine {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_country.h"
-#include "platform/host_drives.h"
-#include "platform/host_entries.h"
-#include "platform/posix_host.h"
-#include "platform/short_names.h"
-#include "run_helpers.h"
+#include "host/host_country.h"
+#include "host/host_drives.h"
+#include "host/host_entries.h"
+#include "host/posix_host.h"
+#include "host/short_names.h"
+#include "support/run_helpers.h"
 
 namespace {
 

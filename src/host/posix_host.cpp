@@ -1,4 +1,4 @@
-#include "platform/posix_host.h"
+#include "host/posix_host.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/host_country.h"
-#include "platform/host_entries.h"
+#include "host/host_country.h"
+#include "host/host_entries.h"
 
 // getxattrat (Linux 6.13): an extended attribute by directory descriptor and
 // name. The number is the same on the architectures listed.

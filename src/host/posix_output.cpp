@@ -1,4 +1,4 @@
-#include "platform/posix_output.h"
+#include "host/posix_output.h"
 
 #include <unistd.h>
 

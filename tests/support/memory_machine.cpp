@@ -1,9 +1,9 @@
-#include "platform/memory_machine.h"
+#include "support/memory_machine.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/memory_bios.h"
+#include "support/memory_bios.h"
 
 uint16_t packDate(int year, int month, int day) {
   return uint16_t(((year - 1980) << 9) | (month << 5) | day);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_bios.h"
-#include "platform/memory_machine.h"
+#include "support/memory_bios.h"
+#include "support/memory_machine.h"
 
 // An in-process run: the machine, its BIOS and the exit code.
 struct MachineRun {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/dos_services.h"
-#include "platform/host_directory.h"
-#include "platform/host_drives.h"
-#include "platform/posix_output.h"
+#include "host/host_directory.h"
+#include "host/host_drives.h"
+#include "host/posix_output.h"
 
 class PosixDos : public DosServices {
  public:

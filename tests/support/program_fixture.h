@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_bios.h"
-#include "platform/memory_machine.h"
+#include "support/memory_bios.h"
+#include "support/memory_machine.h"
 #include "search/drives.h"
 #include "search/walk.h"
-#include "startup/program.h"
+#include "core/program.h"
 #include "startup/startup.h"
 
 struct ProgramOnMachine {

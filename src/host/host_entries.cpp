@@ -1,4 +1,4 @@
-#include "platform/host_entries.h"
+#include "host/host_entries.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "platform/memory_bios.h"
+#include "support/memory_bios.h"
 
-#include "platform/memory_machine.h"
+#include "support/memory_machine.h"
 #include "platform/pc_keyboard.h"
 
 RawKey keyFor(char c) {

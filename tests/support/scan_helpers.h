@@ -5,11 +5,11 @@
 #include <sstream>
 #include <string>
 
-#include "platform/memory_bios.h"
-#include "platform/memory_machine.h"
-#include "startup/char_classes.h"
+#include "support/memory_bios.h"
+#include "support/memory_machine.h"
+#include "core/char_classes.h"
 #include "startup/command_tail.h"
-#include "startup/program.h"
+#include "core/program.h"
 #include "startup/startup.h"
 #include "startup/switches.h"
 

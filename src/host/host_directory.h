@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/short_names.h"
+#include "host/short_names.h"
 
 struct HostEntry {
   uint32_t nameOffset;  // in the listing's name store

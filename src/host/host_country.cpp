@@ -1,4 +1,4 @@
-#include "platform/host_country.h"
+#include "host/host_country.h"
 
 #include <langinfo.h>
 #include <locale.h>

@@ -1,4 +1,4 @@
-#include "platform/posix_console.h"
+#include "host/posix_console.h"
 
 #include <fcntl.h>
 #include <poll.h>

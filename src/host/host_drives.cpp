@@ -1,4 +1,4 @@
-#include "platform/host_drives.h"
+#include "host/host_drives.h"
 
 #include <sys/stat.h>
 

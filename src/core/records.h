@@ -1,0 +1,111 @@
+// The run-time state records of the subsystems, held by Program: the pager
+// and colours, the compiled name pattern, the walk, the field writers, the
+// listing counters and the actions. Plain data; the subsystems own the
+// behaviour.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/find_entry.h"
+
+// Console (output/console)
+// The pager prompt: a carriage return and 73 visible characters, '$'-ended.
+inline constexpr char pagerPromptDefault[] =
+    "\r  <Space> scroll page, <Enter> scroll line, <Esc> abort, <C> continuous :$";
+
+struct Pager {
+  bool pagingActive = false;  // standard output is the console
+  uint8_t pageLength = 0;     // lines per page; 0: not the console
+  uint8_t linesLeft = 0;      // countdown to the next prompt; 0: no prompts
+  uint8_t lineKey = 0x0D;     // scrolls one line (Enter)
+  uint8_t pageKey = 0x20;     // scrolls one page (Space)
+  char promptText[sizeof(pagerPromptDefault)] = {};
+  bool colourOutput = false;  // console text through the BIOS in colour
+  uint8_t currentColour = 0;
+  uint8_t normalColour = 0;
+  uint8_t directoryColour = 0;
+  uint8_t hiddenColour = 0;
+  uint8_t promptColour = 0;
+  uint8_t itemColour = 0;     // the current item's name field
+  uint8_t videoPage = 0;
+  uint16_t screenColumns = 80;
+  uint8_t* cursorRecord = nullptr;  // the BIOS cursor word of videoPage
+};
+
+// Name pattern (search/matcher)
+// One bracketed class: a set over the 256 byte values; c is a member when
+// bit (c mod 16) of word (c div 16) is set.
+struct CharClass {
+  uint16_t words[16];
+};
+
+inline constexpr int maxClasses = 11;
+
+struct NamePattern {
+  // "?" one character but "."; "*" a run without "."; "[" + 'A'+k class k;
+  // anything else a literal. At most 47 characters and the NUL.
+  char namePattern[48] = {};
+  CharClass classes[maxClasses] = {};
+  uint8_t classCount = 0;
+  bool classNegated = false;
+};
+
+// The walk (search/walk, where the TreeBuffer layout is drawn)
+struct TreeBuffer {
+  uint8_t* data = nullptr;  // from DosServices::allocateMemory
+  size_t capacity = 0;      // bytes reserved now
+  size_t limit = 0;         // the platform's largest queue
+  size_t head = 0;          // offset of the first string
+  size_t treeEnd = 0;       // offset of the final NUL
+};
+
+struct WalkState {
+  TreeBuffer tree;
+  // The current entry's full path; maxPath characters and a NUL.
+  std::unique_ptr<char[]> pathWork;
+  size_t maxPath = 80;
+  size_t nameOffset = 0;
+  FindEntry findEntry = {};
+  char currentDrive = 'A';
+  char lastDrive = 'Z';
+  bool uncPath = false;
+  uint8_t entryWeekday = 0;  // weekday of the current entry, 7: invalid date
+};
+
+// Fields (output/fields)
+// The &A template; a sign goes in front of each letter at every use.
+inline constexpr char attributeTemplateDefault[] = "-A -S -H -R";
+inline constexpr uint8_t attributeTemplateBits[] = {0x20, 0x04, 0x02, 0x01};
+
+struct FieldState {
+  uint8_t numberWidth = 0;  // minimum width of the next number; 0: none
+  char numberPad = ' ';
+  char* lfnScratch = nullptr;  // long path of the current item (DOS memory)
+  size_t lfnScratchSize = 0;
+  bool longNameFetched = false;  // lfnScratch holds the current item's path
+  uint16_t longNameColumn = 0;   // column where a long-name field starts
+  char attributeTemplate[sizeof(attributeTemplateDefault)] = {};
+};
+
+// Listings (output/display)
+struct DisplayState {
+  bool dirGroupOpen = false;  // the current directory's header is written
+  uint32_t itemsFound = 0;
+  uint32_t filesFound = 0;
+  uint32_t dirsFound = 0;
+  uint32_t hiddenFilesFound = 0;
+  uint32_t hiddenDirsFound = 0;
+  // Kept in 64 bits: a host tree passes 4 GiB easily, and a wrapped total
+  // would be plainly wrong.
+  uint64_t bytesFound = 0;
+};
+
+// Actions (actions/confirm)
+struct ActionState {
+  bool actionsCancelled = false;  // C or F2 answered
+  bool goToDone = false;
+  uint32_t filesDeleted = 0;
+  uint32_t bytesDeleted = 0;
+  uint32_t dirsRemoved = 0;
+};
