@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "support/run_helpers.h"
@@ -17,6 +18,12 @@ struct FormCase {
   const char* rest;   // what the handler leaves unread
   Expect expect;      // turns a fresh state into the expected one
 };
+
+// A captured string and the display mode it selects.
+void takeString(Program& p, DisplayMode mode, const char* text) {
+  p.opt.displayMode = mode;
+  std::strcpy(p.opt.macroString, text);
+}
 
 void filesOnly(SearchOptions& o) {
   o.attrMask |= 0x10;
@@ -46,13 +53,22 @@ TEST(SwitchTable, FormsSetTheirFieldsAndEnd) {
          p.opt.macroStringGiven = true;
          p.opt.runCommands = true;
        }},
-      // A quoted string is passed over whole, blanks, signs and digits in it too.
-      {"B3:\"XCOPY /Y /K\" X", E::SkipWord, " X", [](Program& p) { p.opt.batchArgCount = 3; }},
-      {"O\"&N ?\"", E::SkipWord, "", [](Program& p) { p.opt.macroStringGiven = true; }},
+      // A quoted string is taken whole, blanks, signs and digits in it too.
+      {"B3:\"XCOPY /Y /K\" X", E::SkipWord, " X",
+       [](Program& p) {
+         p.opt.batchArgCount = 3;
+         takeString(p, DisplayMode::Batch, "XCOPY /Y /K \x01");
+       }},
+      {"O\"&N ?\"", E::SkipWord, "",
+       [](Program& p) {
+         p.opt.macroStringGiven = true;
+         takeString(p, DisplayMode::Macro, "&N ?\x01");
+       }},
       {"C:\"ECHO 5", E::SkipWord, "",
        [](Program& p) {
          p.opt.macroStringGiven = true;
          p.opt.runCommands = true;
+         takeString(p, DisplayMode::Macro, "ECHO 5\x01");
        }},
       {"NR", E::SkipOne, "R", [](Program& p) { p.opt.noRecursion = true; }},
       {"np", E::SkipOne, "p", [](Program& p) { p.pager.linesLeft = 0; }},
@@ -294,6 +310,7 @@ TEST(DefaultSwitches, GrammarOfTheVariable) {
       {"/O:\"&N /H\"X",
        [](Program& p) {
          p.opt.macroStringGiven = true;
+         takeString(p, DisplayMode::Macro, "&N /H\x01");
          p.opt.executablesOnly = true;
        }},
       {"/T:9:00!X",
@@ -408,7 +425,7 @@ TEST(SwitchLoop, EndingsOnTheCommandLineAndInDelver) {
       {nullptr, "/N /S:2,3", 0, {"C:\\H.EXE", "C:\\B.TXT"}},
       {nullptr, "/N /S:2,3H", 0, {"C:\\H.EXE", "C:\\B.TXT"}},
       {nullptr, "/N /0", 1, {}},
-      {nullptr, "/N /B:\"XCOPY /Y /K\" /H", 0, {"C:\\H.EXE", "C:\\HID"}},
+      {nullptr, "/B:\"XCOPY /Y /K\" /N /H", 0, {"C:\\H.EXE", "C:\\HID"}},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(std::string(c.delver ? c.delver : "-") + " | " + c.tail);

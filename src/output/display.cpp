@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "actions/macro_string.h"
 #include "output/console.h"
 #include "output/fields.h"
 #include "output/pieces.h"
@@ -10,15 +11,15 @@
 
 namespace {
 
-// The display-mode tables, indexed by DisplayMode. Batch and Macro list as
-// Normal until the batch writer and the macro expander fill their slots.
+// The display-mode tables, indexed by DisplayMode. The batch writer fills
+// its slot next; until then Batch lists as Normal.
 const DisplayHandler displayHandlers[] = {
-    listNormal,   // Normal
-    accountItem,  // Summary: accounting only
-    listNormal,   // Batch
-    listNormal,   // Macro
-    listNaked,    // Naked
-    listLong,     // Long
+    listNormal,       // Normal
+    accountItem,      // Summary: accounting only
+    listNormal,       // Batch
+    expandMacroItem,  // Macro
+    listNaked,        // Naked
+    listLong,         // Long
 };
 const uint8_t displayFlags[] = {0x81, 0x80, 0x00, 0x00, 0x00, 0x81};
 

@@ -1,5 +1,6 @@
 #include "startup/switches.h"
 
+#include "actions/macro_string.h"
 #include "output/console.h"
 #include "core/char_classes.h"
 #include "startup/help.h"
@@ -89,46 +90,10 @@ SwitchEnd switchS(Program& p) {
   return SwitchEnd::SkipWord;
 }
 
-// The string switches, their quoted string not yet captured: up to the quote
-// or the separator, a digit sets batchArgCount, '?' is the help and anything
-// else is skipped. A quoted string is passed over to its closing quote (or
-// the end), so that nothing in it is read as a switch.
-SwitchEnd stringSwitch(Program& p) {
-  SearchOptions& opt = p.opt;
-  opt.macroString[0] = '\0';
-  opt.batchArgCount = 0;
-  for (;;) {
-    char c = peekChar(p);
-    if (isSeparatorOrEnd(c)) return SwitchEnd::SkipWord;
-    advanceChar(p);
-    if (c == '"') break;
-    if (c == '?') {
-      opt.runCommands = false;
-      helpExit(p, opt.macroStringGiven ? macroHelpText : batchHelpText, false);
-    }
-    if (isDigit(c)) opt.batchArgCount = uint8_t(c - '0');
-  }
-  while (!isEndOfText(peekChar(p)) && peekChar(p) != '"') advanceChar(p);
-  if (peekChar(p) == '"') advanceChar(p);
-  return SwitchEnd::SkipWord;
-}
-
-SwitchEnd switchB(Program& p) {
-  p.opt.macroStringGiven = false;
-  return stringSwitch(p);
-}
-
-SwitchEnd switchO(Program& p) {
-  p.opt.macroStringGiven = true;
-  p.opt.runCommands = false;
-  return stringSwitch(p);
-}
-
-SwitchEnd switchC(Program& p) {
-  p.opt.macroStringGiven = true;
-  p.opt.runCommands = true;
-  return stringSwitch(p);
-}
+// /B, /O and /C: the quoted string and what it selects.
+SwitchEnd switchB(Program& p) { return captureMacroSwitch(p, MacroSwitch::Batch); }
+SwitchEnd switchO(Program& p) { return captureMacroSwitch(p, MacroSwitch::Output); }
+SwitchEnd switchC(Program& p) { return captureMacroSwitch(p, MacroSwitch::Commands); }
 
 // /NR no recursion, /NP no paging, /NV no colour; /N otherwise: Naked.
 SwitchEnd switchN(Program& p) {

@@ -1,0 +1,71 @@
+// Macro strings: the quoted strings of /B, /O and /C, the capture-time check
+// of an /O or /C string, and its expansion for every reported item through
+// the &-code table.
+//
+//   macroString (83 bytes):
+//   +--------------------------------+-----+----+----+
+//   | the text, at most 80 chars     | ' ' | 01 | 00 |
+//   +--------------------------------+-----+----+----+
+//                                      ^ /B only, when the text does not end in one
+//   "&D&H  &N": headerEnd = 4; the text before it is expanded for the first
+//   item of each directory only, the text after it for every item.
+//
+//   &C clause:  & C <attribute letter> d <text when set> d <text when clear> d
+//                                                                           ^ clauseEnd
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "startup/command_tail.h"
+
+struct Program;
+
+// The end mark after the text of macroString; it also ends putString
+// without a line end.
+inline constexpr char macroEndMark = '\x01';
+
+// Which of the three string switches is being captured.
+enum class MacroSwitch : uint8_t { Batch, Output, Commands };  // /B, /O, /C
+
+// The expansion state of one item.
+struct MacroExpander {
+  size_t read = 0;              // position in macroString
+  char clauseDelimiter = 0;     // 0: no &C clause active
+  size_t clauseEnd = 0;         // position of the active clause's third delimiter
+};
+
+// What performing a code does.
+enum class MacroAction : uint8_t {
+  Piece,      // a path piece or field writer
+  Character,  // one fixed character
+  LineEnd,    // endLine (&T, &_, &H)
+  Spaces,     // `value` spaces
+  Ordinal,    // &# and &@: the item number, `value` the padding
+  Clause,     // &C
+  Nothing,    // &U: only switches the summary on, at capture
+};
+
+// One row of the &-code table.
+struct MacroCode {
+  char code;
+  bool onHelpScreen;
+  MacroAction action;
+  void (*piece)(Program& p);  // Piece
+  char value;                 // Character, Spaces, Ordinal
+};
+
+// The &-code table, in the order of "FDPNRXS$ABE&T_QLWZ123JCHI456GUY#@".
+extern const MacroCode macroCodes[33];
+// The row of an upper-cased code character; nullptr when there is none.
+const MacroCode* findMacroCode(char code);
+
+// The /B, /O or /C switch after its letter: the digit of /Bn, the '?' help,
+// the quoted string with its limit of 80 characters. A non-empty string
+// selects Batch or Macro; an /O or /C string is checked.
+SwitchEnd captureMacroSwitch(Program& p, MacroSwitch kind);
+// Sets headerEnd and the Macro flag byte from &H and &U; "&C syntax!"
+// (exit 16) for a malformed clause.
+void checkMacroString(Program& p);
+// The Macro handler: the expansion of the current item and a line end, then
+// accountItem.
+void expandMacroItem(Program& p);
