@@ -34,6 +34,7 @@
 //
 //   actions/                    act
 //   actions/confirm             reopenConsole and the go-to and delete counters
+//   actions/macro_string        /B /O /C strings: capture, check, the &-code table, expansion
 //
 //   platform/                   the interfaces to DOS and the BIOS
 //   platform/dos_services       the DosServices interface

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "actions/macro_string.h"
-#include "listing_helpers.h"
-#include "run_helpers.h"
-#include "scan_helpers.h"
+#include "support/listing_helpers.h"
+#include "support/run_helpers.h"
+#include "support/scan_helpers.h"
 #include "startup/help.h"
 
 namespace {

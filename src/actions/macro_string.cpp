@@ -1,12 +1,12 @@
 #include "actions/macro_string.h"
 
+#include "core/char_classes.h"
+#include "core/program.h"
 #include "output/console.h"
 #include "output/display.h"
 #include "output/fields.h"
 #include "output/pieces.h"
-#include "startup/char_classes.h"
 #include "startup/help.h"
-#include "startup/program.h"
 #include "startup/startup.h"
 
 using Action = MacroAction;
@@ -55,7 +55,7 @@ constexpr uint8_t macroFlagSummary = 0x81;  // &U: that, and the summary
 
 bool endsText(char c) { return c == macroEndMark || c == '\0'; }
 
-[[noreturn]] void clauseSyntax(Program& p) { errorExit(p, "&C syntax!", 16); }
+[[noreturn]] void clauseSyntax(Program& p) { errorExit(p, "&C syntax!", ExitCode::BadSwitch); }
 
 // The attribute bit of an &C letter (folded); 0 for any other character.
 uint8_t clauseBit(char letter) {
@@ -171,7 +171,7 @@ SwitchEnd captureMacroSwitch(Program& p, MacroSwitch kind) {
     if (isEndOfText(c)) break;
     advanceChar(p);
     if (c == '"') break;
-    if (length == macroTextMax) errorExit(p, "/B or /O string -- 80 characters max!", 16);
+    if (length == macroTextMax) errorExit(p, "/B or /O string -- 80 characters max!", ExitCode::BadSwitch);
     text[length++] = c == '\t' ? ' ' : c;
   }
   if (length == 0) return SwitchEnd::SkipWord;

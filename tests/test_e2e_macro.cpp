@@ -1,0 +1,63 @@
+// build/delver with /O, /B and /T on temporary trees, byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_helpers.h"
+
+namespace {
+
+// C:\ holds A.TXT, "Read Me.txt" and SUB\B.TXT.
+struct MacroTree {
+  TempTree tree;
+  MacroTree() {
+    tree.file("A.TXT", "aaaa", 1996, 1, 5, 9, 5, 32);
+    tree.file("Read Me.txt", "r", 1996, 1, 5, 9, 5, 32);
+    tree.file("SUB/B.TXT", "bb", 2024, 2, 29, 23, 59, 58);
+    tree.touch("SUB", 1996, 1, 31);
+  }
+  ProcessResult run(std::vector<std::string> args) {
+    return runDelver(args, {{"DELVER_DRIVES", "C=" + tree.root()}});
+  }
+};
+
+TEST(EndToEndMacro, MacroOutputs) {
+  MacroTree t;
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+    int exitCode;
+  } cases[] = {
+      {{"C:*.TXT", "/O:\"&F\""}, {"C:\\A.TXT", "C:\\README~1.TXT", "C:\\SUB\\B.TXT"}, 0},
+      {{"C:*.TXT", "/O:\"&N &3 &1 &Z\""},
+       {"A.TXT          4 Jan  5 1996 \"A.TXT\"", "README~1.TXT          1 Jan  5 1996 \"Read Me.txt\"",
+        "B.TXT          2 Feb 29 2024 \"B.TXT\""},
+       0},
+      {{"C:*.TXT", "/O:\"&P&H  &@2 &N&U\""},
+       {"", "C:\\", "  01 A.TXT", "  02 README~1.TXT", "", "C:\\SUB\\", "  03 B.TXT", "",
+        "3 items found:  3 files, 0 directories.", "   Total of file sizes:  7 bytes     0.00 K"},
+       0},
+      {{"C:", "/O:\"&CD/[&N]/&R/\""}, {"A", "README~1", "[SUB]", "B"}, 0},
+      {{"C:*.NO", "/O:\"&N\""}, {}, 1},
+  };
+  for (const auto& c : cases) {
+    ProcessResult r = t.run(c.args);
+    EXPECT_EQ(r.out, crlf(c.lines)) << c.args[1];
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args[1];
+    EXPECT_EQ(r.err, "") << c.args[1];
+  }
+}
+
+TEST(EndToEndMacro, MalformedStringsEndBeforeTheSearch) {
+  MacroTree t;
+  ProcessResult r = t.run({"C:", "/O:\"&CA/x\""});
+  EXPECT_EQ(r.exitCode, 16);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "\r\nError:  &C syntax!\r\n");
+  r = t.run({"C:", "/O:\"" + std::string(81, 'x') + "\""});
+  EXPECT_EQ(r.exitCode, 16);
+  EXPECT_EQ(r.err, "\r\nError:  /B or /O string -- 80 characters max!\r\n");
+}
+
+}  // namespace
