@@ -35,6 +35,7 @@
 //   actions/                    act
 //   actions/confirm             reopenConsole and the go-to and delete counters
 //   actions/macro_string        /B /O /C strings: capture, check, the &-code table, expansion
+//   actions/batch_output        writeBatchLine: one batch-file line a reported item
 //
 //   platform/                   the interfaces to DOS and the BIOS
 //   platform/dos_services       the DosServices interface

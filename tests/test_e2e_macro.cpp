@@ -49,6 +49,19 @@ TEST(EndToEndMacro, MacroOutputs) {
   }
 }
 
+TEST(EndToEndMacro, BatchFiles) {
+  MacroTree t;
+  ProcessResult r = t.run({"C:*.TXT", "/B2:\"COPY\""});
+  EXPECT_EQ(r.out, crlf({"@echo off", "COPY C:\\A.TXT %1 %2", "COPY C:\\README~1.TXT %1 %2",
+                         "COPY C:\\SUB\\B.TXT %1 %2"}));
+  EXPECT_EQ(r.exitCode, 0);
+  r = t.run({"C:", "/B:\"RD\"", "/D+"});
+  EXPECT_EQ(r.out, crlf({"@echo off", "RD C:\\SUB"}));
+  // A /D+ in DELVER does not lift the files-only rule.
+  r = runDelver({"C:", "/B:\"RD\""}, {{"DELVER_DRIVES", "C=" + t.tree.root()}, {"DELVER", "/D+"}});
+  EXPECT_EQ(r.out, crlf({"@echo off", "RD C:\\A.TXT", "RD C:\\README~1.TXT", "RD C:\\SUB\\B.TXT"}));
+}
+
 TEST(EndToEndMacro, MalformedStringsEndBeforeTheSearch) {
   MacroTree t;
   ProcessResult r = t.run({"C:", "/O:\"&CA/x\""});

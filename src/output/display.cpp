@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "actions/batch_output.h"
 #include "actions/macro_string.h"
 #include "output/console.h"
 #include "output/fields.h"
@@ -11,12 +12,11 @@
 
 namespace {
 
-// The display-mode tables, indexed by DisplayMode. The batch writer fills
-// its slot next; until then Batch lists as Normal.
+// The display-mode tables, indexed by DisplayMode.
 const DisplayHandler displayHandlers[] = {
     listNormal,       // Normal
     accountItem,      // Summary: accounting only
-    listNormal,       // Batch
+    writeBatchLine,   // Batch
     expandMacroItem,  // Macro
     listNaked,        // Naked
     listLong,         // Long
