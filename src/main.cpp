@@ -44,14 +44,23 @@
 //   platform/pc_keyboard        scan codes and keystrokes of the PC keyboard
 //
 //   host/                       the POSIX host: DosServices and Bios on Linux
-//   host/posix_host             DosServices on Linux: drives, finds, path resolution
+//   host/posix_host             PosixDos: the DosServices adapter over the parts below
 //   host/host_drives            the drive map from DELVER_DRIVES or the mount table
+//   host/path_resolver          DOS paths to host paths, with its caches; current directories
+//   host/host_finds             Find First and Next: one directory scan, extended attributes
+//   host/host_changes           delete, remove and attribute changes
+//   host/host_files             directories opened by descriptor at any length, paths via /proc
+//   host/unique_fd              UniqueFd, the owning file descriptor
 //   host/host_directory         one host directory read in full, with its aliases
 //   host/short_names            the 8.3 aliases of host names
+//   host/name_encodings         FCB names and patterns, long names that can be shown
 //   host/host_entries           attributes, dates and sizes of host entries
 //   host/host_country           country information from the locale
 //   host/posix_output           the buffered standard output of the host
-//   host/posix_console          Bios on a terminal
+//   host/posix_console          PosixBios: video and keyboard on a terminal
+//   host/terminal_guard         raw mode and the signal-safe restore of the terminal
+//   host/key_decoding           terminal bytes and escape sequences as PC keystrokes
+//   host/terminal_colours       PC attributes as SGR sequences, COLORFGBG
 //
 //   tests/support/              what the tests share
 //   tests/support/memory_machine  DosServices in memory

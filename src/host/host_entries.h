@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <ctime>
 
+// The extended attribute that carries the DOS attribute bits.
+inline constexpr const char* dosAttribName = "user.DOSATTRIB";
+
 // The attribute bits in user.DOSATTRIB's text form ("0x" and hex digits; a
 // NUL and what follows it are ignored). False when the value is not in that
 // form.

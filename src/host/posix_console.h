@@ -24,22 +24,19 @@
 // ends its lines in CR LF itself.
 //
 // The terminal's settings and colours are put back by restoreTerminal, on
-// destruction, and from the handlers of SIGTSTP and of every signal that
-// ends the process (SIGTERM, SIGHUP, SIGINT, SIGPIPE, the crash signals...);
-// a signal ignored from the start stays ignored.
+// destruction, and from the signal handlers of the terminal guard
+// (terminal_guard); key_decoding turns bytes into keystrokes and
+// terminal_colours attributes into SGR sequences.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "host/posix_output.h"
+#include "host/terminal_guard.h"
+#include "host/unique_fd.h"
 #include "platform/bios.h"
 #include "platform/dos_services.h"
-#include "host/posix_output.h"
-
-// Puts the terminal's settings and colours back as they were before the run
-// (async-signal-safe); the next key operation takes raw mode again. For the
-// host to call before it starts a child process.
-void suspendTerminal();
 
 class PosixBios : public Bios {
  public:
@@ -65,22 +62,9 @@ class PosixBios : public Bios {
   uint8_t* cursorRecord(uint8_t page) override { return dataArea_ + 0x50 + 2 * (page & 7); }
   uint8_t timerTickLow() override;
 
-  // The SGR sequence that shows attribute a on a terminal whose own colours
-  // are the attribute `normal` (the terminal's defaults stand for those).
-  static std::string sgrFor(uint8_t a, uint8_t normal);
-  // The attribute a COLORFGBG value describes (07h when absent or unclear).
-  static uint8_t attributeFromColorFgBg(const char* value);
-  // Decodes one keystroke from the front of `bytes` (raw terminal input):
-  // returns how many bytes it took (0: the bytes are an incomplete escape
-  // sequence, more may come), and sets `keystroke` (AH scan code, AL
-  // character; false in `valid` for bytes that make no key). `complete`
-  // says no more bytes will come, so an incomplete sequence is a lone Esc.
-  static size_t decodeKey(const uint8_t* bytes, size_t length, bool complete,
-                          KeyboardIntercept intercept, uint16_t& keystroke, bool& valid);
 
  private:
   bool openKeyboard();
-  void enterRawMode();
   enum class Input { Bytes, None, Closed };
   // Waits up to timeoutMs (-1: for ever) and reads what the terminal has.
   Input pollInput(int timeoutMs);
@@ -98,7 +82,7 @@ class PosixBios : public Bios {
   DosServices& vectors_;
   int terminalFd_;
   bool terminal_ = false;        // the console fd is a terminal
-  int keyboardFd_ = -1;
+  UniqueFd keyboardFd_;
   bool keyboardTried_ = false;
   bool ctrlProbed_ = false;
   bool ctrlKnown_ = false;       // TIOCLINUX shift state works here

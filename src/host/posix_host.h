@@ -1,31 +1,23 @@
-// PosixDos: the DOS services of the POSIX host. Host directories are DOS
-// drives (host_drives), every name has its 8.3 alias (short_names), a
-// directory is read once per Find First (host_directory), and every DOS path
-// the program hands back resolves through the same aliases, helped by a
-// cache of the directories found so far.
-//
-//   "C:\DOS\SUB\" --cache--> "/srv/dos/sub"      (queued directories)
-//       miss: C: root, then each component by its alias in its parent
+// PosixDos: the DOS services of the POSIX host, an adapter over its parts.
+// Host directories are DOS drives (host_drives) and every DOS path resolves
+// through the 8.3 aliases (path_resolver); a directory is read once per Find
+// First (host_finds); deletes and attribute changes go through the entry's
+// parent directory (host_changes); standard output is buffered
+// (posix_output).
 #pragma once
-#include <sys/types.h>
-
-#include <functional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
 
-#include "platform/dos_services.h"
-#include "host/host_directory.h"
 #include "host/host_drives.h"
+#include "host/host_finds.h"
+#include "host/path_resolver.h"
 #include "host/posix_output.h"
+#include "platform/dos_services.h"
 
 class PosixDos : public DosServices {
  public:
   // The drives of `map`; the working directory at start chooses the current
   // drive and its current directory.
   PosixDos(PosixOutput& output, DriveMap map);
-  ~PosixDos() override;
   PosixDos(const PosixDos&) = delete;
   PosixDos& operator=(const PosixDos&) = delete;
 
@@ -50,7 +42,7 @@ class PosixDos : public DosServices {
   void closeFile(int handle) override;
   bool getCountryInformation(uint8_t buffer[34]) override;
   void getCurrentDate(uint16_t& year, uint8_t& month, uint8_t& day) override;
-  uint8_t getCurrentDrive() override { return currentDrive_; }
+  uint8_t getCurrentDrive() override { return resolver_.currentDrive(); }
   void selectDrive(uint8_t drive0) override;
   uint16_t getFreeDiskSpace(uint8_t drive1) override;
   bool ioctlIsRemovable(uint8_t drive1, uint16_t& result) override;
@@ -76,69 +68,13 @@ class PosixDos : public DosServices {
   std::string hostPathOf(const char* dosPath);
 
  private:
-  struct Drive {
-    HostDrive config;
-    std::string root;         // the real host directory; empty when missing
-    std::string currentHost;  // the drive's current directory on the host
-    std::string currentDos;   // the same in DOS form, no drive, no leading '\'
-  };
-  // A DOS path resolved to the host.
-  struct Resolved {
-    int drive = -1;
-    std::string host;
-    bool directory = false;
-    std::vector<std::string> components;  // DOS components from the root
-  };
-
-  bool usable(int drive) const { return drive >= 0 && drive < 26 && !drives_[drive].root.empty(); }
-  // Takes a DOS path apart into drive and components from the root.
-  uint16_t parseDosPath(std::string_view path, int& drive, std::vector<std::string>& components);
-  // Walks components from the drive's root through the aliases.
-  uint16_t resolveComponents(Resolved& r);
-  uint16_t resolveDirectory(std::string_view dosDirectory, Resolved& r);
-  uint16_t resolveItem(std::string_view dosPath, Resolved& r);
-  const DirectoryListing* listingOf(const std::string& host);
-  bool blockedMountPoint(int drive, const std::string& host) const;
-  void forgetListings();
-  void closeScan();
-  // user.DOSATTRIB of an entry of the directory being scanned, as getxattr
-  // answers: its length, or -1 with errno.
-  ssize_t readDosAttrib(const char* name, char* value, size_t capacity);
-  ssize_t readDosAttribByPath(const char* name, char* value, size_t capacity);
-  void setCurrentFromWorkingDirectory();
+  // A DOS path of a file or directory: first by the scan in progress, then
+  // by the resolver.
+  uint16_t resolveItem(std::string_view dosPath, ResolvedPath& r);
 
   PosixOutput& output_;
-  DriveMap map_;
-  Drive drives_[26];
-  uint8_t currentDrive_ = 2;
+  PathResolver resolver_;
+  DirectoryScan scan_;
   KeyboardIntercept intercept_ = nullptr;
   std::string environment_;
-
-  // The one directory search in progress.
-  int scanFd_ = -1;
-  DirectoryListing scan_;
-  size_t scanNext_ = 0;
-  size_t scanCurrent_ = 0;
-  std::string scanDos_;   // the directory part as the program gave it
-  std::string scanHost_;
-  int scanDrive_ = -1;
-  char scanPattern_[11] = {};
-  uint8_t scanAttributes_ = 0;
-  std::string pathBuffer_;
-  bool getxattratWorks_ = true;
-  std::vector<unsigned long> noXattrDevices_;
-
-  // DOS directory path (as the program wrote it, or canonical) -> host path.
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-  };
-  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> directoryCache_;
-  // A few directories read for path resolution, reused round-robin.
-  struct CachedListing {
-    std::string host;
-    DirectoryListing listing;
-  };
-  std::vector<CachedListing> listings_;
-  size_t nextListing_ = 0;
 };

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "core/program.h"
+#include "host/key_decoding.h"
 #include "host/posix_console.h"
+#include "host/terminal_colours.h"
 #include "output/console.h"
 #include "support/memory_machine.h"
 
@@ -53,7 +55,7 @@ TEST(TerminalKeys, BytesAndEscapeSequencesDecodeToKeystrokes) {
   for (const Case& c : cases) {
     uint16_t keystroke = 0;
     bool valid = false;
-    size_t used = PosixBios::decodeKey(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
+    size_t used = decodeKey(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
                                        c.complete, c.hook ? keyboardHook : nullptr, keystroke, valid);
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     EXPECT_EQ(used, c.used);
@@ -76,7 +78,7 @@ TEST(TerminalColours, AttributesAsSgrAndTheScreenFromColorFgBg) {
       {0xF1, 0xF0, "\x1b[0;34;49m"},   {0x70, 0x07, "\x1b[0;30;47m"},
       {0x86, 0x07, "\x1b[0;33;100m"},
   };
-  for (const Sgr& c : sgr) EXPECT_EQ(PosixBios::sgrFor(c.attribute, c.normal), c.sequence) << int(c.attribute);
+  for (const Sgr& c : sgr) EXPECT_EQ(sgrFor(c.attribute, c.normal), c.sequence) << int(c.attribute);
 
   struct FgBg {
     const char* value;
@@ -87,7 +89,7 @@ TEST(TerminalColours, AttributesAsSgrAndTheScreenFromColorFgBg) {
       {"12;4", 0x19},  {"default", 0x07}, {"x;0", 0x07}, {"15;99", 0x07}, {"", 0x07},
   };
   for (const FgBg& c : fgbg) {
-    EXPECT_EQ(PosixBios::attributeFromColorFgBg(c.value), c.attribute) << (c.value ? c.value : "(none)");
+    EXPECT_EQ(attributeFromColorFgBg(c.value), c.attribute) << (c.value ? c.value : "(none)");
   }
 }
 

@@ -1,0 +1,159 @@
+#include "host/host_finds.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "host/host_entries.h"
+#include "host/host_files.h"
+#include "host/name_encodings.h"
+#include "host/path_resolver.h"
+#include "platform/dos_services.h"
+
+// getxattrat (Linux 6.13): an extended attribute by directory descriptor and
+// name. The number is the same on the architectures listed.
+#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || \
+                           defined(__arm__) || defined(__riscv))
+#include <sys/syscall.h>
+#include <unistd.h>
+#define DELVER_SYS_GETXATTRAT 464
+namespace {
+struct XattrArgs {  // the kernel's struct xattr_args
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+}  // namespace
+#endif
+
+bool DirectoryScan::open(std::string_view dosDirectory, const std::string& host, const char pattern[11],
+                         uint8_t attributes) {
+  close();
+  std::memcpy(pattern_, pattern, sizeof(pattern_));
+  attributes_ = attributes;
+  fd_ = openDirectory(host);
+  if (!fd_.valid()) return false;
+  listing_.read(fd_.get());
+  dos_.assign(dosDirectory);
+  host_ = host;
+  return true;
+}
+
+void DirectoryScan::close() {
+  fd_.reset();
+  listing_.clear();
+  next_ = 0;
+  dos_.clear();
+  host_.clear();
+}
+
+uint16_t DirectoryScan::next(FindEntry& entry) {
+  if (!fd_.valid()) return dosNoMoreFiles;
+  while (next_ < listing_.size()) {
+    size_t index = next_++;
+    const HostEntry& e = listing_[index];
+    if (e.shortName.text[0] == '\0') continue;  // no alias left in this directory
+    char fcb[11];
+    toFcb(e.shortName.text, fcb);
+    if (!fcbMatches(pattern_, fcb)) continue;
+    std::memset(&entry, 0, sizeof(entry));
+    std::memcpy(entry.name, e.shortName.text, sizeof(entry.name));
+    entry.attribute = e.directory ? attrDirectory : 0;
+    current_ = index;
+    if ((attributes_ & 0x16) != 0x16) {
+      // Hidden, system or directory entries asked to be left out.
+      complete(entry);
+      if (entry.attribute & (attrHidden | attrSystem | attrDirectory) & ~attributes_) continue;
+    }
+    return dosOk;
+  }
+  return dosNoMoreFiles;
+}
+
+ssize_t DirectoryScan::readDosAttrib(const char* name, char* value, size_t capacity) {
+#ifdef DELVER_SYS_GETXATTRAT
+  if (getxattratWorks_) {
+    // One lookup from the directory being scanned, not a walk of the full path.
+    XattrArgs args = {reinterpret_cast<uint64_t>(value), uint32_t(capacity), 0};
+    long n = ::syscall(DELVER_SYS_GETXATTRAT, fd_.get(), name, AT_SYMLINK_NOFOLLOW, dosAttribName, &args,
+                       sizeof(args));
+    if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return ssize_t(n);
+    // An older kernel, or a sandbox that refuses the call: by path from now on
+    // (a real EPERM is answered the same way by path).
+    bool missing = errno == ENOSYS;
+    ssize_t byPath = readDosAttribByPath(name, value, capacity);
+    if (missing || byPath >= 0 || errno != EPERM) getxattratWorks_ = false;
+    return byPath;
+  }
+#endif
+  return readDosAttribByPath(name, value, capacity);
+}
+
+ssize_t DirectoryScan::readDosAttribByPath(const char* name, char* value, size_t capacity) {
+  pathVia(fd_.get(), host_, name, pathBuffer_);
+  return ::lgetxattr(pathBuffer_.c_str(), dosAttribName, value, capacity);
+}
+
+void DirectoryScan::complete(FindEntry& entry) {
+  if (!fd_.valid() || current_ >= listing_.size()) return;
+  const HostEntry& e = listing_[current_];
+  const char* name = listing_.hostName(e).data();  // NUL-terminated in the listing
+  struct stat st;
+  if (::fstatat(fd_.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    // Gone since the directory was read: what the listing knew.
+    entry.attribute = e.directory ? attrDirectory : attrArchive;
+    entry.date = uint16_t((1 << 5) | 1);
+    entry.time = 0;
+    entry.size = 0;
+    return;
+  }
+  uint8_t dosAttrib = 0;
+  bool hasDosAttrib = false;
+  // Only regular files and directories can carry user attributes.
+  if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
+      std::find(noXattrDevices_.begin(), noXattrDevices_.end(), st.st_dev) == noXattrDevices_.end()) {
+    char value[256];
+    ssize_t n = readDosAttrib(name, value, sizeof(value));
+    if (n > 0) {
+      hasDosAttrib = parseDosAttrib(value, size_t(n), dosAttrib);
+    } else if (n < 0 && errno == ENOTSUP) {
+      noXattrDevices_.push_back(st.st_dev);
+    }
+  }
+  entry.attribute = hostAttributes(st, name[0] == '.', hasDosAttrib ? &dosAttrib : nullptr);
+  // The directory bit stays as the listing gave it.
+  entry.attribute = uint8_t((entry.attribute & ~attrDirectory) | (e.directory ? attrDirectory : 0));
+  packHostTime(st.st_mtime, entry.date, entry.time);
+  entry.size = e.directory ? 0 : clampSize(st.st_size);
+}
+
+bool DirectoryScan::resolveWithin(std::string_view dosPath, const PathResolver& resolver, ResolvedPath& r) const {
+  if (!fd_.valid()) return false;
+  // The directory being scanned, with or without its final backslash.
+  if (!dos_.empty() && dos_.back() == '\\' &&
+      (dosPath == dos_ || (dosPath == std::string_view(dos_).substr(0, dos_.size() - 1) && dos_.size() >= 2 &&
+                           dos_[dos_.size() - 2] != ':' && dos_[dos_.size() - 2] != '\\')) &&
+      resolver.parseDosPath(dosPath, r.drive, r.components) == dosOk) {
+    r.host = host_;
+    r.directory = true;
+    return true;
+  }
+  // An entry of the directory being scanned: its alias as that scan saw it.
+  size_t cut = dosPath.find_last_of("\\:");
+  if (cut != std::string_view::npos && dosPath.substr(0, cut + 1) == dos_) {
+    std::string_view name = dosPath.substr(cut + 1);
+    std::string upper(name);
+    for (char& c : upper) c = upperAscii(c);
+    const HostEntry* e = listing_.findShort(upper);
+    if (e != nullptr && resolver.parseDosPath(dosPath, r.drive, r.components) == dosOk) {
+      r.host = joinHost(host_, listing_.hostName(*e));
+      r.directory = e->directory;
+      return true;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,60 @@
+// DirectoryScan: the one Find First / Find Next search of the POSIX host in
+// progress. The directory is read once, in full, when the search starts;
+// Find Next matches the aliases against the FCB pattern, and lstat and
+// user.DOSATTRIB are read only for the entries that match (by getxattrat
+// from the directory's descriptor where the kernel has it).
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host_directory.h"
+#include "host/unique_fd.h"
+#include "platform/find_entry.h"
+
+struct ResolvedPath;
+class PathResolver;
+
+class DirectoryScan {
+ public:
+  // Starts a search of the host directory `host`, which the program named
+  // `dosDirectory`, for the FCB pattern with the search attributes. False
+  // when the directory cannot be opened.
+  bool open(std::string_view dosDirectory, const std::string& host, const char pattern[11], uint8_t attributes);
+  void close();
+  bool active() const { return fd_.valid(); }
+  std::string_view dosDirectory() const { return dos_; }
+  const std::string& hostDirectory() const { return host_; }
+  const DirectoryListing& listing() const { return listing_; }
+
+  // 4Fh: the next matching entry (attributes and the rest filled in only
+  // when the search attributes leave some out); dosOk or dosNoMoreFiles.
+  uint16_t next(FindEntry& entry);
+  // Attributes, date, time and size of the entry last returned.
+  void complete(FindEntry& entry);
+  // A DOS path of the directory being scanned or of one of its entries, by
+  // the aliases that scan showed. False when the path is neither.
+  bool resolveWithin(std::string_view dosPath, const PathResolver& resolver, ResolvedPath& r) const;
+
+ private:
+  // user.DOSATTRIB of an entry, as getxattr answers: its length, or -1 with
+  // errno.
+  ssize_t readDosAttrib(const char* name, char* value, size_t capacity);
+  ssize_t readDosAttribByPath(const char* name, char* value, size_t capacity);
+
+  UniqueFd fd_;
+  DirectoryListing listing_;
+  size_t next_ = 0;
+  size_t current_ = 0;
+  std::string dos_;  // the directory part as the program gave it
+  std::string host_;
+  char pattern_[11] = {};
+  uint8_t attributes_ = 0;
+  std::string pathBuffer_;
+  bool getxattratWorks_ = true;
+  std::vector<unsigned long> noXattrDevices_;
+};

@@ -1,0 +1,264 @@
+#include "host/path_resolver.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "host/host_files.h"
+#include "host/name_encodings.h"
+#include "platform/dos_services.h"
+
+namespace {
+
+constexpr size_t listingCacheSize = 8;
+
+}  // namespace
+
+PathResolver::PathResolver(DriveMap map) : map_(std::move(map)) {
+  for (int d = 0; d < 26; ++d) {
+    HostDriveState& drive = drives_[d];
+    drive.config = map_.drives[d];
+    if (!drive.config.mapped) continue;
+    char* real = ::realpath(drive.config.hostDir.c_str(), nullptr);
+    if (real != nullptr) {
+      struct stat st;
+      if (::stat(real, &st) == 0 && S_ISDIR(st.st_mode)) drive.root = real;
+      std::free(real);
+    }
+    drive.currentHost = drive.root;
+  }
+  listings_.reserve(listingCacheSize);
+  setCurrentFromWorkingDirectory();
+}
+
+void PathResolver::setCurrentFromWorkingDirectory() {
+  char* cwd = ::getcwd(nullptr, 0);
+  std::string working = cwd != nullptr ? cwd : "";
+  std::free(cwd);
+  int best = -1;
+  size_t bestLength = 0;
+  for (int d = 0; d < 26; ++d) {
+    const std::string& root = drives_[d].root;
+    if (root.empty() || working.empty()) continue;
+    bool inside = root == "/" || working == root ||
+                  (working.compare(0, root.size(), root) == 0 && working[root.size()] == '/');
+    if (inside && (best < 0 || root.size() > bestLength)) {
+      best = d;
+      bestLength = root.size();
+    }
+  }
+  if (best < 0) {
+    for (int d = 0; d < 26 && best < 0; ++d) {
+      if (usable(d)) best = d;
+    }
+    for (int d = 0; d < 26 && best < 0; ++d) {
+      if (drives_[d].config.mapped) best = d;
+    }
+    if (best >= 0) currentDrive_ = uint8_t(best);
+    return;
+  }
+  currentDrive_ = uint8_t(best);
+  HostDriveState& drive = drives_[best];
+  // The working directory below the root, one component at a time, in DOS form.
+  std::string host = drive.root;
+  std::string dos;
+  size_t start = drive.root == "/" ? 1 : drive.root.size() + 1;
+  while (start < working.size()) {
+    size_t end = working.find('/', start);
+    if (end == std::string::npos) end = working.size();
+    std::string_view name(working.data() + start, end - start);
+    const DirectoryListing* listing = listingOf(host);
+    const HostEntry* e = listing != nullptr ? listing->findHost(name) : nullptr;
+    if (e == nullptr || !e->directory || e->shortName.text[0] == '\0' || blockedMountPoint(best, host)) {
+      return;  // keep what could be followed
+    }
+    host = joinHost(host, name);
+    if (!dos.empty()) dos += '\\';
+    dos += e->shortName.text;
+    drive.currentHost = host;
+    drive.currentDos = dos;
+    start = end + 1;
+  }
+}
+
+void PathResolver::selectDrive(uint8_t drive0) {
+  if (!usable(drive0)) return;
+  currentDrive_ = drive0;
+  directoryCache_.clear();  // relative paths now mean something else
+  if (::chdir(drives_[drive0].currentHost.c_str()) != 0) {
+    // The child processes start where they can; the DOS state is kept.
+  }
+}
+
+void PathResolver::setCurrentDirectory(const ResolvedPath& r) {
+  HostDriveState& drive = drives_[r.drive];
+  drive.currentHost = r.host;
+  drive.currentDos.clear();
+  for (const std::string& c : r.components) {
+    if (!drive.currentDos.empty()) drive.currentDos += '\\';
+    drive.currentDos += c;
+  }
+  directoryCache_.clear();  // relative paths now mean something else
+  if (r.drive == currentDrive_ && ::chdir(r.host.c_str()) != 0) {
+    // The child processes start where they can; the DOS state is kept.
+  }
+}
+
+void PathResolver::rememberDirectory(const std::string& dosDirectory, std::string host) {
+  directoryCache_.insert_or_assign(dosDirectory, std::move(host));
+}
+
+void PathResolver::forgetDirectory(std::string_view dosDirectory) {
+  auto used = directoryCache_.find(dosDirectory);
+  if (used != directoryCache_.end()) directoryCache_.erase(used);
+}
+
+// --- Resolution ---
+
+uint16_t PathResolver::parseDosPath(std::string_view path, int& drive, std::vector<std::string>& components) const {
+  components.clear();
+  std::string_view rest = path;
+  drive = currentDrive_;
+  bool fromRoot = false;
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
+    // A network path reaches the drive redirected to it.
+    drive = -1;
+    for (int d = 0; d < 26 && drive < 0; ++d) {
+      const std::string& name = drives_[d].config.networkName;
+      if (!drives_[d].config.remote || name.empty() || path.size() < name.size()) continue;
+      bool same = true;
+      for (size_t i = 0; i < name.size() && same; ++i) same = upperAscii(path[i]) == upperAscii(name[i]);
+      if (same && (path.size() == name.size() || path[name.size()] == '\\' || name.back() == '\\')) {
+        drive = d;
+        rest = path.substr(name.size());
+      }
+    }
+    if (drive < 0) return dosPathNotFound;
+    fromRoot = true;
+  } else if (path.size() >= 2 && path[1] == ':') {
+    drive = upperAscii(path[0]) - 'A';
+    rest = path.substr(2);
+  }
+  if (!usable(drive)) return dosPathNotFound;
+  if (!fromRoot && (rest.empty() || rest[0] != '\\')) {
+    std::string_view current = drives_[drive].currentDos;
+    while (!current.empty()) {
+      size_t cut = current.find('\\');
+      components.emplace_back(current.substr(0, cut));
+      current = cut == std::string_view::npos ? std::string_view() : current.substr(cut + 1);
+    }
+  }
+  while (!rest.empty()) {
+    size_t cut = rest.find('\\');
+    std::string_view part = rest.substr(0, cut);
+    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (components.empty()) return dosPathNotFound;
+      components.pop_back();
+      continue;
+    }
+    // "README." names README, as in DOS.
+    while (part.size() > 1 && part.back() == '.') part.remove_suffix(1);
+    std::string component(part);
+    for (char& c : component) c = upperAscii(c);
+    components.push_back(std::move(component));
+  }
+  return dosOk;
+}
+
+bool PathResolver::blockedMountPoint(int drive, const std::string& host) const {
+  if (!map_.fromMountTable || host == drives_[drive].root) return false;
+  return std::binary_search(map_.mountPoints.begin(), map_.mountPoints.end(), host);
+}
+
+const DirectoryListing* PathResolver::listingOf(const std::string& host) {
+  for (CachedListing& c : listings_) {
+    if (c.host == host) return &c.listing;
+  }
+  CachedListing* slot;
+  if (listings_.size() < listingCacheSize) {
+    slot = &listings_.emplace_back();  // reserved: earlier slots stay put
+  } else {
+    slot = &listings_[nextListing_];
+    nextListing_ = (nextListing_ + 1) % listingCacheSize;
+  }
+  slot->host.clear();
+  UniqueFd fd = openDirectory(host);
+  if (!fd.valid()) return nullptr;
+  slot->listing.read(fd.get());
+  slot->host = host;
+  return &slot->listing;
+}
+
+void PathResolver::forgetListings() {
+  for (CachedListing& c : listings_) c.host.clear();
+}
+
+uint16_t PathResolver::resolveComponents(ResolvedPath& r) {
+  const std::string prefix = std::string(1, char('A' + r.drive)) + ":\\";
+  // Start below the deepest directory already known.
+  size_t known = r.components.size();
+  std::string host;
+  std::string key;
+  for (; known > 0; --known) {
+    key = prefix;
+    for (size_t i = 0; i < known; ++i) key += r.components[i] + "\\";
+    auto found = directoryCache_.find(std::string_view(key));
+    if (found != directoryCache_.end()) {
+      host = found->second;
+      break;
+    }
+  }
+  if (known == 0) {
+    host = drives_[r.drive].root;
+    key = prefix;
+  }
+  r.directory = true;
+  for (size_t i = known; i < r.components.size(); ++i) {
+    bool last = i + 1 == r.components.size();
+    if (blockedMountPoint(r.drive, host)) return last ? dosFileNotFound : dosPathNotFound;
+    const DirectoryListing* listing = listingOf(host);
+    const HostEntry* e = listing != nullptr ? listing->findShort(r.components[i]) : nullptr;
+    if (e == nullptr) return last ? dosFileNotFound : dosPathNotFound;
+    if (!last && !e->directory) return dosPathNotFound;
+    host = joinHost(host, listing->hostName(*e));
+    r.directory = e->directory;
+    if (e->directory) {
+      key += r.components[i] + "\\";
+      directoryCache_.emplace(key, host);
+    }
+  }
+  r.host = host;
+  return dosOk;
+}
+
+uint16_t PathResolver::resolveDirectory(std::string_view dosDirectory, ResolvedPath& r) {
+  auto found = directoryCache_.find(dosDirectory);
+  if (found != directoryCache_.end() && dosDirectory.size() >= 2 && dosDirectory[1] == ':') {
+    // A queued directory: only its drive is needed besides the host path.
+    r.drive = upperAscii(dosDirectory[0]) - 'A';
+    r.host = found->second;
+    r.directory = true;
+    return usable(r.drive) ? dosOk : dosPathNotFound;
+  }
+  uint16_t error = parseDosPath(dosDirectory, r.drive, r.components);
+  if (error != dosOk) return error;
+  if (found != directoryCache_.end()) {
+    r.host = found->second;
+    r.directory = true;
+    return dosOk;
+  }
+  error = resolveComponents(r);
+  if (error != dosOk) return dosPathNotFound;
+  return r.directory ? dosOk : dosPathNotFound;
+}
+
+uint16_t PathResolver::resolveItem(std::string_view dosPath, ResolvedPath& r) {
+  uint16_t error = parseDosPath(dosPath, r.drive, r.components);
+  if (error != dosOk) return error;
+  return resolveComponents(r);
+}

@@ -1,0 +1,90 @@
+// PathResolver: the drives of the POSIX host and the resolution of DOS paths
+// to host paths. Every DOS path the program hands back resolves through the
+// same 8.3 aliases the finds showed, helped by two caches the resolver owns:
+// the directories found so far (queued directories, by their DOS path) and
+// a few directory listings read for resolution.
+//
+//   "C:\DOS\SUB\" --cache--> "/srv/dos/sub"      (queued directories)
+//       miss: C: root, then each component by its alias in its parent
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/host_directory.h"
+#include "host/host_drives.h"
+
+// One drive of the host as the DOS side sees it.
+struct HostDriveState {
+  HostDrive config;
+  std::string root;         // the real host directory; empty when missing
+  std::string currentHost;  // the drive's current directory on the host
+  std::string currentDos;   // the same in DOS form, no drive, no leading '\'
+};
+
+// A DOS path resolved to the host.
+struct ResolvedPath {
+  int drive = -1;
+  std::string host;
+  bool directory = false;
+  std::vector<std::string> components;  // DOS components from the root
+};
+
+class PathResolver {
+ public:
+  // The drives of `map`; the working directory at start chooses the current
+  // drive and its current directory.
+  explicit PathResolver(DriveMap map);
+
+  bool usable(int drive) const { return drive >= 0 && drive < 26 && !drives_[drive].root.empty(); }
+  const HostDriveState& drive(int d) const { return drives_[d]; }
+  uint8_t currentDrive() const { return currentDrive_; }
+  // 0Eh: the current drive; the host's working directory follows it.
+  void selectDrive(uint8_t drive0);
+  // 3Bh after a resolution: the drive's current directory is r.
+  void setCurrentDirectory(const ResolvedPath& r);
+
+  // Takes a DOS path apart into drive and components from the root.
+  uint16_t parseDosPath(std::string_view path, int& drive, std::vector<std::string>& components) const;
+  // A DOS directory (as Find First gets it: empty, "C:", "C:\DOS\"...).
+  uint16_t resolveDirectory(std::string_view dosDirectory, ResolvedPath& r);
+  // Any DOS path of a file or directory.
+  uint16_t resolveItem(std::string_view dosPath, ResolvedPath& r);
+  // A mount point of another filesystem inside a drive: listed, never entered.
+  bool blockedMountPoint(int drive, const std::string& host) const;
+
+  // A directory a scan listed, which the walk may queue.
+  void rememberDirectory(const std::string& dosDirectory, std::string host);
+  // A queued directory is scanned once: its cache entry has served.
+  void forgetDirectory(std::string_view dosDirectory);
+  // After a change on the host: the listings read for resolution are stale.
+  void forgetListings();
+
+ private:
+  // Walks components from the drive's root through the aliases.
+  uint16_t resolveComponents(ResolvedPath& r);
+  const DirectoryListing* listingOf(const std::string& host);
+  void setCurrentFromWorkingDirectory();
+
+  DriveMap map_;
+  HostDriveState drives_[26];
+  uint8_t currentDrive_ = 2;
+
+  // DOS directory path (as the program wrote it, or canonical) -> host path.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> directoryCache_;
+  // A few directories read for path resolution, reused round-robin.
+  struct CachedListing {
+    std::string host;
+    DirectoryListing listing;
+  };
+  std::vector<CachedListing> listings_;
+  size_t nextListing_ = 0;
+};

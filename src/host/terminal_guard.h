@@ -1,0 +1,28 @@
+// The terminal guard: the one terminal of the process, its settings before
+// the run and in raw mode, and the signal handlers that put it back. Every
+// terminating signal (SIGTERM, SIGHUP, SIGINT, SIGPIPE, the crash
+// signals...) restores the settings and the colours, then takes its previous
+// action; SIGTSTP stops with the terminal as it was and SIGCONT takes raw
+// mode back. A signal ignored from the start stays ignored. What the
+// handlers run is async-signal-safe: only write and tcsetattr.
+#pragma once
+
+// The descriptor the colour reset is written to from a handler (a copy of
+// the terminal's, taken once).
+void guardTerminalOutput(int terminalFd);
+// Saves the settings of the keyboard's terminal and derives raw mode from
+// them; false when `keyboardFd` is no terminal.
+bool guardKeyboard(int keyboardFd);
+// Raw mode, with the handlers installed first; nothing when it is on.
+void enterRawMode();
+// Whether the terminal shows colours other than its own (a reset is due).
+bool colourShown();
+void noteColourShown(bool shown);
+// The terminal put back, the keyboard forgotten (its owner closes it) and
+// the handlers as they were before the first enterRawMode.
+void releaseTerminalGuard();
+
+// Puts the terminal's settings and colours back as they were before the run
+// (async-signal-safe); the next key operation takes raw mode again. For the
+// host to call before it starts a child process.
+void suspendTerminal();
