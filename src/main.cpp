@@ -23,6 +23,7 @@
 //   search/matcher              classes and the name matcher
 //   search/drives               drive selection, prepareSearch, the drive loop
 //   search/walk                 the TreeBuffer queue and the directory scan
+//   search/path_search          /T: the current directory and the PATH directories
 //   search/filters              the entry filters and the weekday
 //
 //   output/                     report

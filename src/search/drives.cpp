@@ -7,6 +7,7 @@
 #include "output/display.h"
 #include "output/summary.h"
 #include "search/filespec.h"
+#include "search/path_search.h"
 #include "search/walk.h"
 #include "core/program.h"
 
@@ -154,24 +155,7 @@ void excludeDuplicateShares(Program& p) {
 void walkDrives(Program& p) {
   WalkState& walk = p.walk;
   if (p.opt.pathSearch) {
-    // The path search scans the current directory of the current drive
-    // without descending; the PATH directories are not searched yet. A
-    // current directory too long for pathWork is not searched at all.
-    char* path = p.walk.pathWork.get();
-    size_t room = p.walk.maxPath + 1;
-    uint8_t drive0 = p.dos.getCurrentDrive();
-    path[0] = char('A' + drive0);
-    path[1] = ':';
-    path[2] = '\\';
-    if (p.dos.getCurrentDirectory(uint8_t(drive0 + 1), path + 3, room - 4)) {
-      size_t length = std::strlen(path);
-      if (length > 3) {
-        path[length] = '\\';
-        path[length + 1] = '\0';
-      }
-      startQueue(p, path);
-      walkQueue(p);
-    }
+    searchPath(p);
   } else if (walk.uncPath) {
     startQueue(p, p.opt.filespec);
     walkQueue(p);

@@ -83,11 +83,15 @@ void scanDirectory(Program& p) {
 
 }  // namespace
 
-void startQueue(Program& p, const char* path) {
+void clearQueue(Program& p) {
   TreeBuffer& tree = p.walk.tree;
   tree.head = 0;
   tree.treeEnd = 0;
   tree.data[0] = '\0';
+}
+
+void startQueue(Program& p, const char* path) {
+  clearQueue(p);
   enqueueDirectory(p, path, std::strlen(path));
 }
 

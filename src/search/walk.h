@@ -15,6 +15,8 @@
 
 struct Program;
 
+// Empties the queue.
+void clearQueue(Program& p);
 // Makes the queue the single directory `path`.
 void startQueue(Program& p, const char* path);
 // Appends a directory path; "Tree buffer overflow!" (exit 6) when it cannot.

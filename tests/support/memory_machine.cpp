@@ -364,7 +364,10 @@ uint16_t MemoryMachine::findNext(FindEntry& entry) {
 bool MemoryMachine::getCurrentDirectory(uint8_t drive1, char* buffer, size_t capacity) {
   auto found = drives_.find(char('A' + drive1 - 1));
   if (found == drives_.end()) return false;
-  std::snprintf(buffer, capacity, "%s", found->second.currentDirectory.c_str());
+  // As the host does: a directory that does not fit is not handed back cut.
+  const std::string& current = found->second.currentDirectory;
+  if (current.size() + 1 > capacity) return false;
+  std::memcpy(buffer, current.c_str(), current.size() + 1);
   return true;
 }
 
