@@ -62,6 +62,9 @@
 //   host/terminal_guard         raw mode and the signal-safe restore of the terminal
 //   host/key_decoding           terminal bytes and escape sequences as PC keystrokes
 //   host/terminal_colours       PC attributes as SGR sequences, COLORFGBG
+//   host/byte_source            the bytes of a disk image: a file read with pread, or memory
+//   host/fat_volume             a FAT12/16/32 volume: boot sector, MBR partitions, FAT cache, chains
+//   host/fat_directory          the entries of a FAT directory in stored order, with long names
 //
 //   tests/support/              what the tests share
 //   tests/support/memory_machine  DosServices in memory
@@ -70,6 +73,7 @@
 //   tests/support/program_fixture  a Program on a prepared machine
 //   tests/support/scan_helpers  the switch scanners' state through describe()
 //   tests/support/listing_helpers  a Program with a current entry for the writers
+//   tests/support/fat_images    disk images made with mkfs.fat and mtools
 //   tests/test_*                in-process tests of each subsystem, e2e runs of the binary
 //   tests/host/                 tests of the POSIX host and the terminal
 //   bench/                      walk, walk_speed, terminal and listing_writes figures

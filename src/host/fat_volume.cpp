@@ -98,6 +98,13 @@ VolumeStatus FatVolume::open(ByteSource& source, int partition) {
     uint8_t status = sector[446 + 16 * i];
     if (status != 0x00 && status != 0x80) return VolumeStatus::notFat;
   }
+  // A table without a single entry that makes sense is no table.
+  bool anyEntry = false;
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t* entry = sector + 446 + 16 * i;
+    anyEntry = anyEntry || (entry[4] != 0 && le32(entry + 8) != 0 && le32(entry + 12) != 0);
+  }
+  if (!anyEntry) return VolumeStatus::notFat;
   for (int i = 0; i < 4; ++i) {
     if (partition != 0 && i != partition - 1) continue;
     const uint8_t* entry = sector + 446 + 16 * i;
@@ -214,19 +221,29 @@ bool FatVolume::readRun(uint64_t offset, size_t bytes, FatDirectory& out) {
   return true;
 }
 
+void FatVolume::readRoot(FatDirectory& out) {
+  out.clear(kind_ == FatKind::fat32);
+  if (source_ == nullptr) {
+    out.fault = FatFault::readError;
+  } else if (kind_ == FatKind::fat32) {
+    readChain(rootCluster_, out);
+  } else {
+    for (uint32_t at = 0; at < rootBytes_; at += rootChunk) {
+      if (!readRun(rootOffset_ + at, std::min<size_t>(rootChunk, rootBytes_ - at), out)) return;
+    }
+  }
+}
+
 void FatVolume::readDirectory(uint32_t cluster, FatDirectory& out) {
   out.clear(kind_ == FatKind::fat32);
   if (source_ == nullptr) {
     out.fault = FatFault::readError;
     return;
   }
-  if (cluster == 0 && kind_ != FatKind::fat32) {
-    for (uint32_t at = 0; at < rootBytes_; at += rootChunk) {
-      if (!readRun(rootOffset_ + at, std::min<size_t>(rootChunk, rootBytes_ - at), out)) return;
-    }
-    return;
-  }
-  if (cluster == 0) cluster = rootCluster_;
+  readChain(cluster, out);
+}
+
+void FatVolume::readChain(uint32_t cluster, FatDirectory& out) {
   if (cluster < 2 || cluster > clusterCount_ + 1) {
     out.fault = FatFault::clusterOutOfRange;
     return;

@@ -43,9 +43,10 @@ class FatVolume {
   uint32_t clusterCount() const { return clusterCount_; }
   uint32_t clusterBytes() const { return clusterBytes_; }
 
-  // Reads the directory whose first cluster is `cluster` (0: the root) into
-  // `out`, in stored order up to its end mark; `out.fault` tells why it
-  // stopped short.
+  // Reads the root directory, or the directory whose first cluster is
+  // `cluster`, into `out`, in stored order up to its end mark; `out.fault`
+  // tells why it stopped short.
+  void readRoot(FatDirectory& out);
   void readDirectory(uint32_t cluster, FatDirectory& out);
 
   // The FAT entry of `cluster` (masked to 28 bits on FAT32); false when the
@@ -60,6 +61,7 @@ class FatVolume {
   // Reads `bytes` of directory at `offset` and feeds them; false when the
   // directory ends here (end mark or fault).
   bool readRun(uint64_t offset, size_t bytes, FatDirectory& out);
+  void readChain(uint32_t cluster, FatDirectory& out);
 
   ByteSource* source_ = nullptr;
   FatKind kind_ = FatKind::fat12;
