@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The installed zsh completion loads from site-functions as compinit would
+# find it, and offers the argument options, the switches after "/" and the
+# drive letters of the drive map. zsh's own completion widgets need a
+# terminal, so the function runs here with compadd and _describe standing
+# in: they keep what matches the typed prefix, as zsh's matching does.
+#
+#   completion_zsh.sh PREFIX SOURCE_DIR
+set -uo pipefail
+prefix=$(cd "$1" && pwd)
+command -v zsh >/dev/null || { echo "zsh is not installed"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+mkdir "$work/c" "$work/e"
+export PATH=$prefix/bin:$PATH
+export DELVER_DRIVES="C=$work/c;E=$work/e;G=$work/missing"
+
+out=$(timeout 20 zsh -f -c '
+  fpath=("$1/share/zsh/site-functions" $fpath)
+  autoload -Uz +X _delver || exit 1
+  [[ $(head -1 "$1/share/zsh/site-functions/_delver") == "#compdef delver" ]] || exit 1
+  setopt extendedglob
+  # _describe [-t tag] descr array [-- array [opts]]: the names of the arrays.
+  _describe() {
+    local arg names=()
+    while (( $# )); do
+      case $1 in
+        -t) shift 2 ;;
+        --) shift ;;
+        -S) shift 2 ;;
+        *) if (( ${+parameters[$1]} )); then names+=(${(P)1%:*}); fi; shift ;;
+      esac
+    done
+    names=(${names//\\/})
+    print -r -- ${(M)names:#${PREFIX}*}
+  }
+  compadd() {
+    while [[ $1 == -* && $1 != -- ]]; do [[ $1 == -S ]] && shift; shift; done
+    shift
+    print -r -- ${(M)@:#${PREFIX}*}
+  }
+  complete() { words=(${(z)1}); [[ $1 == *" " ]] && words+=(""); CURRENT=${#words}; PREFIX=${words[-1]}; _delver; print -r -- "|"; }
+  complete "delver /N"; complete "delver --"; complete "delver "; complete "delver e"; complete "delver *.TXT "; complete "delver /b"
+' _ "$prefix" 2>&1)
+[ $? -eq 0 ] || { echo "the completion did not load: $out"; exit 1; }
+mapfile -t blocks < <(tr '\n' ' ' <<<"$out" | sed 's/ *| */\n/g')
+failures=0
+check() {
+  [ "$2" = "$3" ] || { echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"; failures=$((failures + 1)); }
+}
+check '"/N" gives the N forms' '/N /NR /NP /NV' "${blocks[0]}"
+check '"--" gives the argument options' '--help --version --drives' "${blocks[1]}"
+check 'an empty word gives the mapped drives that exist' 'C: E:' "${blocks[2]}"
+check '"e" gives its drive in its case' 'e:' "${blocks[3]}"
+check 'no drive after the file specification' '' "${blocks[4]}"
+check '"/b" gives its form with an argument, in its case' '/b:' "${blocks[5]}"
+[ "$failures" -eq 0 ] && echo "zsh completion as expected"
+exit $((failures > 0))

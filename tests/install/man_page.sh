@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The installed manual page renders without a single warning, through groff
+# and through man, and has the sections a reader looks for.
+#
+#   man_page.sh PREFIX SOURCE_DIR
+set -euo pipefail
+prefix=$(cd "$1" && pwd)
+page=$prefix/share/man/man1/delver.1
+command -v groff >/dev/null || { echo "groff is not installed"; exit 77; }
+
+warnings=$(groff -man -ww -z "$page" 2>&1)
+[ -z "$warnings" ] || { echo "groff warns:"; echo "$warnings"; exit 1; }
+
+if command -v man >/dev/null; then
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 timeout 30 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || { echo "man warns:"; echo "$warnings"; exit 1; }
+  # man finds the page under the prefix by its name.
+  MANPATH=$prefix/share/man timeout 30 man -w delver | grep -qx "$page" ||
+    { echo "man -w delver does not find $page"; exit 1; }
+fi
+
+text=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -P-cbou "$page")
+for section in NAME SYNOPSIS DESCRIPTION "FILE SPECIFICATION" SWITCHES LISTINGS SUMMARY \
+               "MACRO STRINGS" ENVIRONMENT "EXIT STATUS" EXAMPLES; do
+  grep -qx "$section" <<<"$text" || { echo "no section $section"; exit 1; }
+done
+# Every switch letter of the program has its entry.
+for switch in /P /I /W /N /L /S /B: /O: /C: /H /X /D- /D+ /A: /0 /NR /T /R /M /F /G /K /Y \
+              /NP /NV /V /Z: /US /12 /D: /T: /S:; do
+  grep -q -- "^ *${switch}" <<<"$text" || { echo "no entry for $switch"; exit 1; }
+done
+# So do the host settings.
+for variable in DELVER DELVER_DRIVES DELVER_SHELL_FILE COMSPEC SHELL NO_COLOR COLORFGBG; do
+  grep -qx -- " *$variable\( .*\)\?" <<<"$text" || { echo "no entry for $variable"; exit 1; }
+done
+echo "manual page renders cleanly"
