@@ -76,7 +76,14 @@
 //   tests/support/fat_images    disk images made with mkfs.fat and mtools
 //   tests/test_*                in-process tests of each subsystem, e2e runs of the binary
 //   tests/host/                 tests of the POSIX host and the terminal
+//   tests/install/              the installed tree: man page, completions, shell functions, examples
 //   bench/                      walk, walk_speed, terminal and listing_writes figures
+//
+//   around the program          what `cmake --install` puts beside it
+//   doc/delver.1                the manual page
+//   share/delver.bash, .zsh     the shell function that carries /G and SET back to the shell
+//   completions/delver.bash     bash completion: argv options, switch forms, drive letters
+//   completions/_delver         zsh completion, the same
 #include <sys/stat.h>
 #include <unistd.h>
 
