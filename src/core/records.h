@@ -103,9 +103,11 @@ struct DisplayState {
 
 // Actions (actions/confirm)
 struct ActionState {
-  bool actionsCancelled = false;  // C or F2 answered
-  bool goToDone = false;
+  bool actionsCancelled = false;   // C or F2 answered: /G and /K off for the rest of the run
+  bool goToDone = false;           // goToItem ran; the search ends
+  bool executingCommands = false;  // Macro mode with /C, set up by prepareSearch
   uint32_t filesDeleted = 0;
-  uint32_t bytesDeleted = 0;
+  // Kept in 64 bits like the size total: a host tree passes 4 GiB easily.
+  uint64_t bytesDeleted = 0;
   uint32_t dirsRemoved = 0;
 };

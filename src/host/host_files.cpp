@@ -61,3 +61,21 @@ int openRegularFile(const std::string& path, int flags) {
   if (::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return -1;
   return ::openat(parent.get(), leaf.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
 }
+
+UniqueFd openBeneath(const std::string& root, std::string_view directory) {
+  bool beneath = !root.empty() && (root == "/" ? !directory.empty() && directory[0] == '/'
+                                                : directory == root || (directory.substr(0, root.size()) == root &&
+                                                                        directory.size() > root.size() &&
+                                                                        directory[root.size()] == '/'));
+  if (!beneath) return UniqueFd();
+  UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  size_t start = root == "/" ? 1 : root.size() + 1;
+  while (fd.valid() && start < directory.size()) {
+    size_t end = directory.find('/', start);
+    if (end == std::string_view::npos) end = directory.size();
+    std::string component(directory.substr(start, end - start));
+    fd.reset(::openat(fd.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    start = end + 1;
+  }
+  return fd;
+}

@@ -14,6 +14,12 @@ std::string joinHost(const std::string& directory, std::string_view name);
 // length); `leaf` is the last component. Invalid on failure.
 UniqueFd openParent(const std::string& path, std::string& leaf);
 
+// The directory `directory` opened one component after the other from
+// `root`, never through a link: a directory replaced by a link since it was
+// listed cannot lead a change outside the drive. Invalid when `directory`
+// is not `root` or below it, or cannot be opened so.
+UniqueFd openBeneath(const std::string& root, std::string_view directory);
+
 // A directory the walk reached is never a link: O_NOFOLLOW keeps one that
 // was replaced by a link since it was listed from being entered.
 UniqueFd openDirectory(const std::string& path);

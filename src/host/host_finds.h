@@ -27,6 +27,7 @@ class DirectoryScan {
   bool open(std::string_view dosDirectory, const std::string& host, const char pattern[11], uint8_t attributes);
   void close();
   bool active() const { return fd_.valid(); }
+  int descriptor() const { return fd_.get(); }
   std::string_view dosDirectory() const { return dos_; }
   const std::string& hostDirectory() const { return host_; }
   const DirectoryListing& listing() const { return listing_; }

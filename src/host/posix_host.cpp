@@ -219,12 +219,26 @@ uint16_t PosixDos::changeDirectory(const char* path) {
   return dosOk;
 }
 
+int PosixDos::itemParent(const ResolvedPath& r, UniqueFd& owned, std::string& leaf) {
+  size_t slash = r.host.rfind('/');
+  if (slash == std::string::npos || r.drive < 0) return -1;
+  leaf = r.host.substr(slash + 1);
+  std::string_view directory(r.host.data(), slash == 0 ? 1 : slash);
+  if (scan_.active() && directory == scan_.hostDirectory()) return scan_.descriptor();
+  owned = openBeneath(resolver_.drive(r.drive).root, directory);
+  return owned.get();
+}
+
 uint16_t PosixDos::deleteFile(const char* path) {
   ResolvedPath r;
   uint16_t error = resolveItem(path, r);
   if (error != dosOk) return error;
   if (r.directory || r.components.empty()) return dosAccessDenied;
-  error = deleteHostFile(r.host);
+  UniqueFd owned;
+  std::string leaf;
+  int parent = itemParent(r, owned, leaf);
+  if (parent < 0) return dosPathNotFound;
+  error = deleteHostFile(parent, leaf.c_str());
   resolver_.forgetListings();
   return error;
 }
@@ -238,7 +252,11 @@ uint16_t PosixDos::removeDirectory(const char* path) {
   for (int d = 0; d < 26; ++d) {
     if (resolver_.drive(d).currentHost == r.host || resolver_.drive(d).root == r.host) return dosAccessDenied;
   }
-  error = removeHostDirectory(r.host);
+  UniqueFd owned;
+  std::string leaf;
+  int parent = itemParent(r, owned, leaf);
+  if (parent < 0) return dosPathNotFound;
+  error = removeHostDirectory(parent, leaf.c_str());
   resolver_.forgetListings();
   return error;
 }
@@ -248,7 +266,11 @@ uint16_t PosixDos::setFileAttributes(const char* path, uint8_t attributes) {
   uint16_t error = resolveItem(path, r);
   if (error != dosOk) return error;
   if (r.components.empty()) return dosAccessDenied;
-  return setHostAttributes(r.host, attributes);
+  UniqueFd owned;
+  std::string leaf;
+  int parent = itemParent(r, owned, leaf);
+  if (parent < 0) return dosPathNotFound;
+  return setHostAttributes(parent, leaf.c_str(), attributes);
 }
 
 bool PosixDos::getVolumeInformation(const char* root, uint16_t& flags) {

@@ -71,6 +71,11 @@ class PosixDos : public DosServices {
   // A DOS path of a file or directory: first by the scan in progress, then
   // by the resolver.
   uint16_t resolveItem(std::string_view dosPath, ResolvedPath& r);
+  // The open directory that holds a resolved item, for the calls that
+  // change it: the directory being scanned when the item is one of its
+  // entries (the very directory that was listed), else the item's directory
+  // opened from its drive's root without following a link. -1 when neither.
+  int itemParent(const ResolvedPath& r, UniqueFd& owned, std::string& leaf);
 
   PosixOutput& output_;
   PathResolver resolver_;

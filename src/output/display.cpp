@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "actions/batch_output.h"
+#include "actions/confirm.h"
 #include "actions/macro_string.h"
 #include "output/console.h"
 #include "output/fields.h"
@@ -129,9 +130,22 @@ void accountItem(Program& p) {
     d.bytesFound += entry.size;
     if (entry.attribute & (attrHidden | attrSystem)) ++d.hiddenFilesFound;
   }
-  // Go-to (/G) and delete (/K) with their prompts belong here, between the
-  // counters and the limit, run with runCommands off under /C: a completed
-  // go-to ends the search through endSearch.
+  // Go-to and delete, with their prompts and messages, are never collected
+  // as commands under /C.
+  bool collecting = p.opt.runCommands;
+  p.opt.runCommands = false;
+  if (p.opt.goToMatch) {
+    bool go = p.opt.firstLimit != 0 ? p.opt.firstLimit == uint16_t(d.itemsFound)
+                                    : askUser(p, goToPrompt) == Answer::Yes;
+    if (go) {
+      goToItem(p);
+      endSearch(p);
+    }
+  }
+  if (p.opt.deleteMatches && (p.opt.noConfirm || askUser(p, deletePrompt) == Answer::Yes)) {
+    deleteItem(p);
+  }
+  p.opt.runCommands = collecting;
 
   // The /F limit, on the low 16 bits of the count.
   if (p.opt.firstLimit != 0 && p.opt.firstLimit == uint16_t(d.itemsFound)) endSearch(p);

@@ -16,14 +16,6 @@ void putRange(Program& p, const char* from, const char* to) {
 
 const char* nameStart(const Program& p) { return pathText(p) + lastBackslash(p) + 1; }
 
-// End of &D: the last backslash, or just after it when it is the root one.
-const char* directoryEnd(const Program& p) {
-  size_t last = lastBackslash(p);
-  if (last == noBackslash) return pathText(p);
-  if (last == 2 && !p.walk.uncPath) ++last;
-  return pathText(p) + last;
-}
-
 }  // namespace
 
 bool itemIsDirectory(const Program& p) { return (p.walk.findEntry.attribute & attrDirectory) != 0; }
@@ -40,7 +32,14 @@ void putFullPath(Program& p) {
   putRange(p, s, s + std::strlen(s));
 }
 
-void putDirectory(Program& p) { putRange(p, pathText(p), directoryEnd(p)); }
+size_t directoryLength(const Program& p) {
+  size_t last = lastBackslash(p);
+  if (last == noBackslash) return 0;
+  if (last == 2 && !p.walk.uncPath) ++last;
+  return last;
+}
+
+void putDirectory(Program& p) { putRange(p, pathText(p), pathText(p) + directoryLength(p)); }
 
 void putDirectoryWithBackslash(Program& p) { putRange(p, pathText(p), nameStart(p)); }
 
@@ -70,7 +69,7 @@ void putPathWithoutDrive(Program& p) {
 
 void putDirectoryWithoutDrive(Program& p) {
   const char* s = pathText(p);
-  const char* end = directoryEnd(p);
+  const char* end = s + directoryLength(p);
   if (!p.walk.uncPath && end - s >= 2) s += 2;
   putRange(p, s, end);
 }

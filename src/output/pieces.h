@@ -23,6 +23,9 @@ char caseForEntry(const Program& p, char c);
 inline constexpr size_t noBackslash = size_t(0) - 1;
 size_t lastBackslash(const Program& p);
 
+// The length of &D: up to the last backslash, the root backslash kept.
+size_t directoryLength(const Program& p);
+
 // &F: the whole of pathWork.
 void putFullPath(Program& p);
 // &D: the directory, with the root backslash kept ("C:\" for C:\X.TXT).

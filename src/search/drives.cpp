@@ -102,6 +102,7 @@ void prepareSearch(Program& p) {
   // 12. Running commands: no paging, and COMSPEC must be there.
   if (opt.displayMode == DisplayMode::Macro && opt.runCommands) {
     p.pager.linesLeft = 0;
+    p.actions.executingCommands = true;
     if (opt.comspec == nullptr || opt.comspec[0] == '\0') errorExit(p, "COMSPEC variable not set!", ExitCode::NoComspec);
     if (!opt.noConfirm) reopenConsole(p);
   } else {

@@ -396,6 +396,8 @@ uint16_t MemoryMachine::changeDirectory(const char* path) {
 }
 
 uint16_t MemoryMachine::deleteFile(const char* path) {
+  auto failing = deleteErrors.find(upper(path));
+  if (failing != deleteErrors.end()) return failing->second;
   MemoryEntry* parent = nullptr;
   MemoryEntry* e = resolve(path, nullptr, &parent);
   if (e == nullptr || parent == nullptr) return dosFileNotFound;
@@ -405,6 +407,8 @@ uint16_t MemoryMachine::deleteFile(const char* path) {
 }
 
 uint16_t MemoryMachine::removeDirectory(const char* path) {
+  auto failing = deleteErrors.find(upper(path));
+  if (failing != deleteErrors.end()) return failing->second;
   MemoryEntry* parent = nullptr;
   MemoryEntry* e = resolve(path, nullptr, &parent);
   if (e == nullptr || parent == nullptr) return dosPathNotFound;

@@ -72,6 +72,8 @@ class MemoryMachine : public DosServices {
   uint16_t todayYear = 1996;
   uint8_t todayMonth = 3, todayDay = 31;
   bool criticalHandlerInstalled = false;
+  // Delete File and Remove Directory on these paths fail with the code.
+  std::map<std::string, uint16_t> deleteErrors;
 
   // --- Output: where handle 1 refers to, and what each destination got ---
   enum class Target { File, Console, Error };
