@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run_helpers.h"
+#include "support/run_helpers.h"
 
 namespace {
 
