@@ -34,7 +34,7 @@
 //   output/summary              endSearch
 //
 //   actions/                    act
-//   actions/confirm             reopenConsole and the go-to and delete counters
+//   actions/confirm             the Y/N/Q answer, go-to, delete, reopenConsole
 //   actions/macro_string        /B /O /C strings: capture, check, the &-code table, expansion
 //   actions/batch_output        writeBatchLine: one batch-file line a reported item
 //

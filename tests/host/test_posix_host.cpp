@@ -361,6 +361,47 @@ TEST(PosixPaths, DeleteRemoveAndTheirErrors) {
   EXPECT_EQ(h.dos.setFileAttributes("C:\\NOSUCH", 0), dosFileNotFound);
 }
 
+// A directory swapped for a link after it was listed never leads a delete
+// or an attribute change outside the tree: an entry of the directory being
+// scanned is changed in the directory that was listed, any other through
+// directories opened without following a link.
+TEST(PosixPaths, ChangesNeverFollowADirectorySwappedForALink) {
+  TempTree t;
+  t.file("a/victim.txt");
+  t.file("a/other.txt");
+  t.file("elsewhere/victim.txt");
+  std::string outside = t.file("elsewhere/other.txt");
+  ::chmod(outside.c_str(), 0444);
+  Host h("C=" + t.root());
+  EXPECT_EQ(h.names("C:\\A\\"), Strings({"OTHER.TXT", "VICTIM.TXT"}));
+  ASSERT_EQ(::rename((t.root() + "/a").c_str(), (t.root() + "/a.old").c_str()), 0);
+  ASSERT_EQ(::symlink("elsewhere", (t.root() + "/a").c_str()), 0);
+  // Still scanning C:\A\: the listed directory, now a.old, is the one changed.
+  EXPECT_EQ(h.dos.deleteFile("C:\\A\\VICTIM.TXT"), dosOk);
+  EXPECT_NE(::access((t.root() + "/a.old/victim.txt").c_str(), F_OK), 0);
+  EXPECT_EQ(::access((t.root() + "/elsewhere/victim.txt").c_str(), F_OK), 0);
+  // After another scan, the path is resolved again: the link is refused.
+  h.names("C:\\");
+  EXPECT_EQ(h.dos.setFileAttributes("C:\\A\\OTHER.TXT", 0), dosPathNotFound);
+  EXPECT_EQ(h.dos.deleteFile("C:\\A\\OTHER.TXT"), dosPathNotFound);
+  EXPECT_EQ(h.dos.removeDirectory("C:\\A"), dosAccessDenied);  // a link, not a directory
+  struct stat st;
+  ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(::access((t.root() + "/a.old/other.txt").c_str(), F_OK), 0);
+}
+
+// Clearing the attributes makes a read-only file deletable.
+TEST(PosixPaths, AReadOnlyFileIsDeletedOnceItsAttributesAreCleared) {
+  TempTree t;
+  ::chmod(t.file("locked.txt").c_str(), 0444);
+  Host h("C=" + t.root());
+  EXPECT_EQ(h.dos.deleteFile("C:\\LOCKED.TXT"), dosAccessDenied);
+  EXPECT_EQ(h.dos.setFileAttributes("C:\\LOCKED.TXT", 0), dosOk);
+  EXPECT_EQ(h.dos.deleteFile("C:\\LOCKED.TXT"), dosOk);
+  EXPECT_NE(::access((t.root() + "/locked.txt").c_str(), F_OK), 0);
+}
+
 TEST(PosixPaths, LongNamesOfShowableComponentsOnly) {
   TempTree t;
   t.file("Program Files/R\xC3\xA9sum\xC3\xA9.txt");
