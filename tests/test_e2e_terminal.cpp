@@ -430,4 +430,52 @@ TEST(Terminal, RedirectedOutputHasNoPromptsAndNoColour) {
   EXPECT_EQ(n.out.substr(0, naked(1, 60).size()), naked(1, 60));
 }
 
+// /K on a terminal: the "Delete this?" prompt answered Y, N, C and Q.
+TEST(Terminal, DeletePromptsAnsweredYNCAndQ) {
+  const std::string ask = "\rDelete this?  [Y/N/Q] ";
+  Tree t(4);
+  PtyRun run({"/N", "/K", "/NV"}, t.env(), 24, 80);
+  ASSERT_TRUE(run.expect("C:\\F01.TXT\r\n" + ask));
+  run.send("y");
+  ASSERT_TRUE(run.expect("File deleted.\r\nC:\\F02.TXT\r\n" + ask));
+  run.send("n");
+  ASSERT_TRUE(run.expect("C:\\F03.TXT\r\n" + ask));
+  run.send("c");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(run.out, "C:\\F01.TXT\r\n" + ask + eraseText + "File deleted.\r\n" + "C:\\F02.TXT\r\n" + ask +
+                         eraseText + "C:\\F03.TXT\r\n" + ask + eraseText + "C:\\F04.TXT\r\n" +
+                         "\r\n1 file deleted; total of sizes:  1 byte      0.00 K\r\n");
+  EXPECT_NE(::access((t.tree.root() + "/f01.txt").c_str(), F_OK), 0);
+  for (const char* kept : {"/f02.txt", "/f03.txt", "/f04.txt"}) {
+    EXPECT_EQ(::access((t.tree.root() + kept).c_str(), F_OK), 0) << kept;
+  }
+  EXPECT_TRUE(sameSettings(run.before, run.after));
+
+  PtyRun quit({"/N", "/K", "/NV"}, t.env(), 24, 80);
+  ASSERT_TRUE(quit.expect(ask));
+  quit.send("q");
+  EXPECT_EQ(quit.finish(), 3);
+  EXPECT_EQ(quit.out, "C:\\F02.TXT\r\n" + ask + eraseText + abortText);
+  EXPECT_EQ(::access((t.tree.root() + "/f02.txt").c_str(), F_OK), 0);
+  EXPECT_TRUE(sameSettings(quit.before, quit.after));
+}
+
+// The directory of an item is swapped for a link to another tree while its
+// prompt waits: the answer deletes the item that was listed, never what the
+// link leads to.
+TEST(Terminal, ADirectorySwappedForALinkAtThePromptIsNotFollowed) {
+  TempTree t;
+  TempTree outside;
+  t.file("sub/victim.txt", "listed");
+  std::string target = outside.file("victim.txt", "elsewhere");
+  PtyRun run({"VICTIM.TXT", "/N", "/K", "/NV"}, {{"DELVER_DRIVES", "C=" + t.root()}}, 24, 80);
+  ASSERT_TRUE(run.expect("C:\\SUB\\VICTIM.TXT\r\n\rDelete this?  [Y/N/Q] "));
+  ASSERT_EQ(::rename((t.root() + "/sub").c_str(), (t.root() + "/sub.old").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.root().c_str(), (t.root() + "/sub").c_str()), 0);
+  run.send("y");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(::access(target.c_str(), F_OK), 0);
+  EXPECT_NE(::access((t.root() + "/sub.old/victim.txt").c_str(), F_OK), 0);
+}
+
 }  // namespace
