@@ -46,6 +46,8 @@
 //
 //   host/                       the POSIX host: DosServices and Bios on Linux
 //   host/posix_host             PosixDos: the DosServices adapter over the parts below
+//   host/dos_environment        the environment block, with PATH in DOS form
+//   host/command_line           the command tail from argv, string switches re-quoted
 //   host/host_drives            the drive map from DELVER_DRIVES or the mount table
 //   host/path_resolver          DOS paths to host paths, with its caches; current directories
 //   host/host_finds             Find First and Next: one directory scan, extended attributes
@@ -90,8 +92,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/exit.h"
+#include "host/command_line.h"
 #include "host/host_drives.h"
 #include "host/posix_console.h"
 #include "host/posix_host.h"
@@ -174,11 +178,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
+  std::string tail = commandTailFromArguments(std::vector<std::string>(argv + 1, argv + argc));
   PosixOutput output;
   PosixDos dos(output, std::move(map));
   PosixBios bios(output, dos);

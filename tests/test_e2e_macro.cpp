@@ -1,6 +1,9 @@
 // build/delver with /O, /B and /T on temporary trees, byte for byte.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,57 @@ TEST(EndToEndMacro, MalformedStringsEndBeforeTheSearch) {
   r = t.run({"C:", "/O:\"" + std::string(81, 'x') + "\""});
   EXPECT_EQ(r.exitCode, 16);
   EXPECT_EQ(r.err, "\r\nError:  /B or /O string -- 80 characters max!\r\n");
+}
+
+// /T on the host: the current directory, then the host's PATH in DOS form.
+TEST(EndToEndMacro, PathSearchFollowsTheHostPath) {
+  TempTree tree;
+  tree.file("CUR/A.COM");
+  tree.file("CUR/SUB/DEEP.COM");
+  tree.file("BIN1/X.COM");
+  tree.file("BIN1/SUB/NEVER.COM");
+  tree.file("Long Name Bin/Y.COM");
+  ASSERT_EQ(::symlink((tree.root() + "/BIN1").c_str(), (tree.root() + "/LINK").c_str()), 0);
+  const std::string r = tree.root();
+  const std::string path = r + "/BIN1:relative:" + r + "/Long Name Bin:/nonexistent:" + r + "/LINK/:/usr/bin:" +
+                           r + "/CUR";
+  ProcessResult out = runDelver({"*.COM", "/T", "/N"}, {{"DELVER_DRIVES", "C=" + r}, {"PATH", path}}, r + "/CUR");
+  EXPECT_EQ(out.out, crlf({"C:\\CUR\\A.COM", "C:\\BIN1\\X.COM", "C:\\LONGNA~1\\Y.COM", "C:\\BIN1\\X.COM"}));
+  EXPECT_EQ(out.exitCode, 0);
+  EXPECT_EQ(out.err, "");
+  // Without PATH only the current directory.
+  out = runDelver({"*.COM", "/T", "/B:\"X\""}, {{"DELVER_DRIVES", "C=" + r}, {"PATH", "/nonexistent"}}, r + "/CUR");
+  EXPECT_EQ(out.out, crlf({"@echo off", "X C:\\CUR\\A.COM"}));
+}
+
+// The shell removes the quotes of a string switch; the program puts them back.
+TEST(EndToEndMacro, ShellQuotingFromBash) {
+  MacroTree t;
+  const std::string script = t.tree.root() + "/run.sh";
+  {
+    std::ofstream s(script);
+    s << "cd '" << t.tree.root() << "'\n"
+      << "export DELVER_DRIVES='C=" << t.tree.root() << "'\n"
+      << "d='" << DELVER_BINARY << "'\n"
+      << "\"$d\" 'C:\\SUB\\*.TXT' /O:\"&N &S\"; echo \"rc=$?\"\n"
+      << "\"$d\" 'C:\\SUB\\*.TXT /O:\"&N &S\"'; echo \"rc=$?\"\n"
+      << "\"$d\" 'C:\\SUB\\*.TXT' /B3:echo; echo \"rc=$?\"\n"
+      << "\"$d\" 'C:\\SUB\\*.TXT' /o=\"[&N]\" /S; echo \"rc=$?\"\n"
+      << "DELVER='/O:&N' \"$d\" 'C:\\SUB\\*.TXT' /N; echo \"rc=$?\"\n";
+  }
+  FILE* pipe = ::popen(("timeout 60 env -i TZ=UTC LC_ALL=C PATH=/usr/bin:/bin bash '" + script + "'").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) out.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(out,
+            "B.TXT \\SUB\\B.TXT\r\nrc=0\n"
+            "B.TXT \\SUB\\B.TXT\r\nrc=0\n"
+            "@echo off\r\necho C:\\SUB\\B.TXT %1 %2 %3\r\nrc=0\n"
+            "\r\n1 item found:  1 file, 0 directories.\r\n   Total of file sizes:  2 bytes     0.00 K\r\nrc=0\n"
+            // DELVER is never rewritten: an unquoted /O there captures nothing.
+            "C:\\SUB\\B.TXT\r\nrc=0\n");
 }
 
 }  // namespace

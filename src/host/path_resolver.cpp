@@ -175,6 +175,14 @@ bool PathResolver::blockedMountPoint(int drive, const std::string& host) const {
   return std::binary_search(map_.mountPoints.begin(), map_.mountPoints.end(), host);
 }
 
+std::string PathResolver::directoryAlias(int drive, const std::string& parent, std::string_view name) {
+  if (blockedMountPoint(drive, parent)) return "";
+  const DirectoryListing* listing = listingOf(parent);
+  const HostEntry* e = listing != nullptr ? listing->findHost(name) : nullptr;
+  if (e == nullptr || !e->directory || blockedMountPoint(drive, joinHost(parent, name))) return "";
+  return e->shortName.text;
+}
+
 const DirectoryListing* PathResolver::listingOf(const std::string& host) {
   for (CachedListing& c : listings_) {
     if (c.host == host) return &c.listing;

@@ -56,6 +56,9 @@ class PathResolver {
   uint16_t resolveItem(std::string_view dosPath, ResolvedPath& r);
   // A mount point of another filesystem inside a drive: listed, never entered.
   bool blockedMountPoint(int drive, const std::string& host) const;
+  // The 8.3 alias of the subdirectory `name` of the host directory `parent`
+  // on `drive`; empty when there is none or the walk cannot enter it.
+  std::string directoryAlias(int drive, const std::string& parent, std::string_view name);
 
   // A directory a scan listed, which the walk may queue.
   void rememberDirectory(const std::string& dosDirectory, std::string host);

@@ -16,12 +16,32 @@
 
 extern char** environ;
 
+namespace {
+
+std::string realDirectory(const std::string& host) {
+  char* real = ::realpath(host.c_str(), nullptr);
+  if (real == nullptr) return "";
+  std::string result = real;
+  std::free(real);
+  struct stat st;
+  if (::stat(result.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+  return result;
+}
+
+}  // namespace
+
 PosixDos::PosixDos(PosixOutput& output, DriveMap map) : output_(output), resolver_(std::move(map)) {
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    environment_ += *e;
-    environment_ += '\0';
+  // PATH in DOS form, so that /T searches the host's command path.
+  const char* hostPath = std::getenv("PATH");
+  if (hostPath != nullptr) {
+    std::string roots[26];
+    for (int d = 0; d < 26; ++d) roots[d] = resolver_.drive(d).root;
+    HostPathProbes probes{realDirectory, [this](int drive, const std::string& parent, std::string_view name) {
+                            return resolver_.directoryAlias(drive, parent, name);
+                          }};
+    dosPath_ = dosPathVariable(hostPath, roots, probes);
   }
-  environment_ += '\0';
+  environment_ = environmentBlock(environ, dosPath_.value);
 }
 
 // --- Process ---

@@ -7,6 +7,7 @@
 #pragma once
 #include <string>
 
+#include "host/dos_environment.h"
 #include "host/host_drives.h"
 #include "host/host_finds.h"
 #include "host/path_resolver.h"
@@ -66,6 +67,9 @@ class PosixDos : public DosServices {
 
   // The host path a DOS path names, or an empty string (for tests and tools).
   std::string hostPathOf(const char* dosPath);
+  // The host's PATH as the environment block holds it, with the host text
+  // of each entry and the entries that had no DOS form.
+  const DosPathVariable& dosPath() const { return dosPath_; }
 
  private:
   // A DOS path of a file or directory: first by the scan in progress, then
@@ -81,5 +85,6 @@ class PosixDos : public DosServices {
   PathResolver resolver_;
   DirectoryScan scan_;
   KeyboardIntercept intercept_ = nullptr;
+  DosPathVariable dosPath_;
   std::string environment_;
 };
