@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every example of the manual page's EXAMPLES section runs on a temporary
-# tree as shown, and the README's first search and listings produce exactly
-# the outputs printed under them. The examples are taken from the installed
+# tree as shown, and the README's first search and listings, and the
+# manual page's listing sample, produce exactly the outputs printed under
+# them. The examples are taken from the installed
 # page as man renders it (so that what a reader copies is what runs) and
 # from the README's console blocks ("$ " lines are commands, the lines
 # below them their output).
@@ -53,36 +54,51 @@ while IFS= read -r line; do
   ! grep -q 'Error:' "$work/man/$n.out" || fail "manual example \"$line\" reports an error: $(cat "$work/man/$n.out")"
 done <<<"$examples"
 
-# --- The README ---
-# The commands run from a directory where ./build/delver is the program.
-mkdir -p "$work/readme/build" "$work/readme/out"
-ln -s "$prefix/bin/delver" "$work/readme/build/delver"
-runner=$work/readme.bash
-awk -v out="$work/readme/out" '
+# --- The README, and the sample the manual page shows with its command ---
+# A transcript: "$ " lines are commands, the lines after each its output.
+# The README's console blocks of its first search and listings come first;
+# the manual page's listing sample runs on the tree they made.
+transcript=$work/transcript
+awk '
   /^## / { section = ($0 == "## A first search" || $0 == "## The listings"); next }
   section && /^```console$/ { block = 1; next }
   block && /^```$/ { block = 0; next }
-  block && /^\$ / {
+  block { print }
+' "$source_dir/README.md" >"$transcript"
+readme_commands=$(grep -c '^\$ ' "$transcript")
+[ "$readme_commands" -ge 10 ] || fail "the README's first search has too few commands ($readme_commands)"
+awk '
+  /^[A-Z]/ { section = ($0 == "LISTINGS"); next }
+  section && /^ +\$ / { indent = index($0, "$") - 1; sample = 1; print substr($0, indent + 1); next }
+  sample && ($0 == "" || substr($0, 1, indent) ~ /^ +$/) { print substr($0, indent + 1); next }
+  { sample = 0 }
+' <<<"$page" | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' >>"$transcript"
+[ "$(grep -c '^\$ ' "$transcript")" -gt "$readme_commands" ] || fail "the manual page shows no listing with its command"
+
+# The commands run from a directory where ./build/delver is the program.
+mkdir -p "$work/run/build" "$work/out"
+ln -s "$prefix/bin/delver" "$work/run/build/delver"
+awk -v out="$work/out" '
+  /^\$ / {
     n++; cmd = substr($0, 3)
     printf "{ %s\n} >\"%s/%d.out\" 2>&1; echo \"$?\" >\"%s/%d.rc\"\n", cmd, out, n, out, n
     printf "%s\n", cmd >(out "/" n ".cmd")
     printf "" >(out "/" n ".expected")
     next
   }
-  block { print >>(out "/" n ".expected") }
-' "$source_dir/README.md" >"$runner"
-count=$(ls "$work/readme/out"/*.cmd 2>/dev/null | wc -l)
-[ "$count" -ge 10 ] || fail "the README's first search has too few commands ($count)"
-(cd "$work/readme" && timeout 60 bash "$runner")
+  n { print >>(out "/" n ".expected") }
+' "$transcript" >"$work/transcript.bash"
+count=$(grep -c '^\$ ' "$transcript")
+(cd "$work/run" && timeout 60 bash "$work/transcript.bash")
 for ((n = 1; n <= count; n++)); do
-  cmd=$(cat "$work/readme/out/$n.cmd")
-  rc=$(cat "$work/readme/out/$n.rc" 2>/dev/null)
-  [ "$rc" = 0 ] || fail "README command \"$cmd\" ends with exit code ${rc:-none}: $(head -5 "$work/readme/out/$n.out")"
+  cmd=$(cat "$work/out/$n.cmd")
+  rc=$(cat "$work/out/$n.rc" 2>/dev/null)
+  [ "$rc" = 0 ] || fail "\"$cmd\" ends with exit code ${rc:-none}: $(head -5 "$work/out/$n.out")"
   # Lines compare without the CR of the program's line ends and without
   # trailing blanks, which a Markdown file does not keep.
-  if ! diff <(sed 's/\r$//; s/[ \t]*$//' "$work/readme/out/$n.out") \
-            <(sed 's/[ \t]*$//' "$work/readme/out/$n.expected") >"$work/diff"; then
-    fail "README command \"$cmd\" prints something else:"; cat "$work/diff"
+  if ! diff <(sed 's/\r$//; s/[ \t]*$//' "$work/out/$n.out") \
+            <(sed 's/[ \t]*$//' "$work/out/$n.expected") >"$work/diff"; then
+    fail "\"$cmd\" prints something else than shown:"; cat "$work/diff"
   fi
 done
 [ "$failures" -eq 0 ] && echo "examples run as shown"
