@@ -25,6 +25,7 @@ mkdir -p "$tree/docs" "$tree/src/lib"
 printf 'hello\n' >"$tree/readme.txt"
 printf 'to do\n' >"$tree/docs/notes.txt"
 printf 'minutes\n' >"$tree/docs/Meeting Minutes.txt"
+printf 'scratch\n' >"$tree/docs/old.tmp"
 head -c 2000 /dev/zero | tr '\0' 'x' >"$tree/src/main.cpp"
 
 page=$(groff -man -Tutf8 -P-cbou "$prefix/share/man/man1/delver.1")
