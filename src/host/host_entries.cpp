@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/dos_date.h"
 #include "platform/find_entry.h"
 
 bool parseDosAttrib(const char* value, size_t length, uint8_t& bits) {
@@ -52,18 +53,18 @@ void packHostTime(time_t when, uint16_t& date, uint16_t& time) {
   std::tm local = {};
   bool known = localtime_r(&when, &local) != nullptr;
   if (!known) local.tm_year = when < 0 ? -1900 : 9999;  // beyond what tm can hold
-  if (local.tm_year + 1900 < 1980) {
-    date = uint16_t((1 << 5) | 1);
+  if (local.tm_year + 1900 < int(dosFirstYear)) {
+    date = packDate(dosFirstYear, 1, 1);
     time = 0;
     return;
   }
-  if (local.tm_year + 1900 > 2107) {
-    date = uint16_t((127 << 9) | (12 << 5) | 31);
-    time = uint16_t((23 << 11) | (59 << 5) | 29);
+  if (local.tm_year + 1900 > int(dosLastYear)) {
+    date = packDate(dosLastYear, 12, 31);
+    time = packTime(23, 59, 58);
     return;
   }
-  date = uint16_t(((local.tm_year + 1900 - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-  time = uint16_t((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  date = packDate(unsigned(local.tm_year + 1900), unsigned(local.tm_mon + 1), unsigned(local.tm_mday));
+  time = packTime(unsigned(local.tm_hour), unsigned(local.tm_min), unsigned(local.tm_sec));
 }
 
 uint32_t clampSize(off_t size) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/dos_date.h"
 #include "host/host_entries.h"
 #include "host/host_files.h"
 #include "host/name_encodings.h"
@@ -106,7 +107,7 @@ void DirectoryScan::complete(FindEntry& entry) {
   if (::fstatat(fd_.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     // Gone since the directory was read: what the listing knew.
     entry.attribute = e.directory ? attrDirectory : attrArchive;
-    entry.date = uint16_t((1 << 5) | 1);
+    entry.date = packDate(dosFirstYear, 1, 1);
     entry.time = 0;
     entry.size = 0;
     return;

@@ -4,6 +4,7 @@
 
 #include "output/console.h"
 #include "output/pieces.h"
+#include "core/dos_date.h"
 #include "core/program.h"
 
 namespace {
@@ -22,7 +23,7 @@ void putMonth(Program& p, unsigned month) {
   }
 }
 
-void putYear(Program& p, unsigned yearBits) { putNumber(p, 1980 + yearBits, false); }
+void putYear(Program& p, unsigned year) { putNumber(p, year, false); }
 
 }  // namespace
 
@@ -116,7 +117,7 @@ void putSizeTotal(Program& p, uint64_t total) {
 void putDate(Program& p) {
   uint16_t date = p.walk.findEntry.date;
   if (date == 0) return putSpaces(p, 11);
-  unsigned year = date >> 9, month = (date >> 5) & 0x0F, day = date & 0x1F;
+  auto [year, month, day] = unpackDate(date);
   switch (p.opt.country.dateFormat) {
     case 1:  // day month year
       putTwoDigits(p, day, true);
@@ -145,7 +146,7 @@ void putDate(Program& p) {
 
 void putTime(Program& p) {
   uint16_t time = p.walk.findEntry.time;
-  unsigned hours = time >> 11, minutes = (time >> 5) & 0x3F, seconds = 2 * (time & 0x1F);
+  auto [hours, minutes, seconds] = unpackTime(time);
   char suffix = ' ';
   if (p.opt.country.timeFormat == 0) {
     // Midnight is 12 a.m.: the afternoon test looks at the hour as stored.

@@ -1,15 +1,12 @@
 #include "search/filters.h"
 
+#include "core/dos_date.h"
 #include "core/program.h"
 
 namespace {
 
-// Month lengths, January to December; February gets 29 in leap years.
-const uint8_t monthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 // The days of the months before each month in a year of 365 days.
 const uint16_t daysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-
-bool isLeapYear(unsigned year) { return year % 4 == 0 && year != 2100; }
 
 }  // namespace
 
@@ -26,11 +23,6 @@ bool passesFilters(Program& p) {
   return true;
 }
 
-unsigned monthLength(unsigned year, unsigned month) {
-  if (month == 2 && isLeapYear(year)) return 29;
-  return monthLengths[month - 1];
-}
-
 uint8_t itemColourFor(const Program& p, uint8_t attribute) {
   if ((attribute & (attrHidden | attrSystem | attrDirectory)) == 0) return p.pager.normalColour;
   if (attribute & (attrHidden | attrSystem)) return p.pager.hiddenColour;
@@ -40,12 +32,13 @@ uint8_t itemColourFor(const Program& p, uint8_t attribute) {
 // Days since 31 December 1979 (so 1 January 1980, a Tuesday, is 2 mod 7),
 // counting one leap day for every fourth year from 1980 but none for 2100.
 uint8_t dayOfWeek(uint16_t date) {
-  unsigned y = date >> 9;
-  unsigned m = (date >> 5) & 0x0F;
-  unsigned d = date & 0x1F;
-  if (m == 0 || m > 12 || d == 0 || d > monthLength(1980 + y, m)) return 7;
+  DosDate calendar = unpackDate(date);
+  unsigned y = calendar.year - dosFirstYear;
+  unsigned m = calendar.month;
+  unsigned d = calendar.day;
+  if (m == 0 || m > 12 || d == 0 || d > monthLength(calendar.year, m)) return 7;
   unsigned n = d + 1 + daysBeforeMonth[m - 1];
-  if (m > 2 && isLeapYear(1980 + y)) n += 1;
+  if (m > 2 && isLeapYear(calendar.year)) n += 1;
   if (y != 0) {
     n += 365 * y + (y - 1) / 4 + 1;
     if (y > 120) n -= 1;

@@ -13,6 +13,3 @@ uint8_t itemColourFor(const Program& p, uint8_t attribute);
 // 0 Sunday .. 6 Saturday for a packed DOS date (1980-2107); 7 when the date
 // is no calendar date (month 0 or above 12, day 0 or beyond the month).
 uint8_t dayOfWeek(uint16_t date);
-// The days of a month (1-12) in a year of 1980-2107: February has 29 when
-// the year is divisible by 4 and is not 2100. Also used to move dates back.
-unsigned monthLength(unsigned year, unsigned month);

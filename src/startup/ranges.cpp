@@ -3,6 +3,7 @@
 #include "output/console.h"
 #include "search/filters.h"
 #include "core/char_classes.h"
+#include "core/dos_date.h"
 #include "startup/help.h"
 #include "core/program.h"
 #include "startup/startup.h"
@@ -217,7 +218,7 @@ uint16_t readOneTime(Program& p, unsigned defaultSeconds, bool& secondsGiven) {
   }
   if (hours == 24) hours = 0;
   if (seconds > 63 || minutes > 63 || hours > 31) timeUnreadable(p);
-  return uint16_t(hours * 2048 + minutes * 32 + seconds / 2);
+  return packTime(hours, minutes, seconds);
 }
 
 void readEndTime(Program& p) {
@@ -255,8 +256,8 @@ void readEndSize(Program& p) {
 }  // namespace
 
 bool packDosDate(unsigned year, unsigned month, unsigned day, uint16_t& packed) {
-  if (year < 1980 || year > 2107 || month > 15 || day > 31) return false;
-  packed = uint16_t(((year - 1980) << 9) | (month << 5) | day);
+  if (year < dosFirstYear || year > dosLastYear || month > 15 || day > 31) return false;
+  packed = packDate(year, month, day);
   return true;
 }
 

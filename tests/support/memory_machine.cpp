@@ -5,13 +5,6 @@
 
 #include "support/memory_bios.h"
 
-uint16_t packDate(int year, int month, int day) {
-  return uint16_t(((year - 1980) << 9) | (month << 5) | day);
-}
-
-uint16_t packTime(int hour, int minute, int second) {
-  return uint16_t((hour << 11) | (minute << 5) | (second / 2));
-}
 
 namespace {
 

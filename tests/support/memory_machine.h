@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dos_date.h"
 #include "platform/dos_services.h"
 
 class MemoryBios;
@@ -33,10 +34,6 @@ struct MemoryDrive {
   bool substituted = false;
   std::string networkName;  // reported by the redirection list when remote
 };
-
-// Packs a date and a time the DOS way.
-uint16_t packDate(int year, int month, int day);
-uint16_t packTime(int hour, int minute, int second);
 
 class MemoryMachine : public DosServices {
  public:
