@@ -52,7 +52,7 @@ void readDriveList(Program& p, int collected) {
   }
 }
 
-void beginSwitches(Program& p, size_t position) {
+[[noreturn]] void beginSwitches(Program& p, size_t position) {
   p.source.tailPos = position;
   switchLoop(p);
 }

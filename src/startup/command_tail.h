@@ -16,6 +16,6 @@ char peekChar(const Program& p);
 // Consumes one character of the current switch source (never past its end).
 void advanceChar(Program& p);
 // Reads the file specification and drive lists, then runs switchLoop.
-void scanCommandTail(Program& p);
+[[noreturn]] void scanCommandTail(Program& p);
 // The command-line switch loop.
-void switchLoop(Program& p);
+[[noreturn]] void switchLoop(Program& p);

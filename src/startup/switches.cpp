@@ -268,7 +268,7 @@ SwitchEnd switch0(Program& p) {
   return SwitchEnd::SkipWord;
 }
 
-SwitchEnd switchHelp(Program& p) { helpExit(p, mainHelpText, false); }
+[[noreturn]] SwitchEnd switchHelp(Program& p) { helpExit(p, mainHelpText, false); }
 
 // The switch table, in the order of "PAWSBOCNLI2TXRHDFGMU1KYVZ0?".
 const SwitchEntry switchTable[] = {
