@@ -31,14 +31,22 @@ struct XattrArgs {  // the kernel's struct xattr_args
 }  // namespace
 #endif
 
-bool DirectoryScan::open(std::string_view dosDirectory, const std::string& host, const char pattern[11],
-                         uint8_t attributes) {
+namespace {
+
+// "." and ".." in their FCB form.
+constexpr char dotFcb[2][12] = {".          ", "..         "};
+
+}  // namespace
+
+bool DirectoryScan::open(std::string_view dosDirectory, const std::string& host, bool subdirectory,
+                         const char pattern[11], uint8_t attributes) {
   close();
   std::memcpy(pattern_, pattern, sizeof(pattern_));
   attributes_ = attributes;
   fd_ = openDirectory(host);
   if (!fd_.valid()) return false;
   listing_.read(fd_.get());
+  next_ = subdirectory ? 0 : dotEntries;
   dos_.assign(dosDirectory);
   host_ = host;
   return true;
@@ -54,8 +62,17 @@ void DirectoryScan::close() {
 
 uint16_t DirectoryScan::next(FindEntry& entry) {
   if (!fd_.valid()) return dosNoMoreFiles;
-  while (next_ < listing_.size()) {
+  while (next_ < dotEntries) {
     size_t index = next_++;
+    if ((attributes_ & attrDirectory) == 0 || !fcbMatches(pattern_, dotFcb[index])) continue;
+    std::memset(&entry, 0, sizeof(entry));
+    std::memcpy(entry.name, dotFcb[index], index + 1);
+    entry.attribute = attrDirectory;
+    current_ = index;
+    return dosOk;
+  }
+  while (next_ - dotEntries < listing_.size()) {
+    size_t index = next_++ - dotEntries;
     const HostEntry& e = listing_[index];
     if (e.shortName.text[0] == '\0') continue;  // no alias left in this directory
     char fcb[11];
@@ -64,7 +81,7 @@ uint16_t DirectoryScan::next(FindEntry& entry) {
     std::memset(&entry, 0, sizeof(entry));
     std::memcpy(entry.name, e.shortName.text, sizeof(entry.name));
     entry.attribute = e.directory ? attrDirectory : 0;
-    current_ = index;
+    current_ = index + dotEntries;
     if ((attributes_ & 0x16) != 0x16) {
       // Hidden, system or directory entries asked to be left out.
       complete(entry);
@@ -100,8 +117,23 @@ ssize_t DirectoryScan::readDosAttribByPath(const char* name, char* value, size_t
 }
 
 void DirectoryScan::complete(FindEntry& entry) {
-  if (!fd_.valid() || current_ >= listing_.size()) return;
-  const HostEntry& e = listing_[current_];
+  if (!fd_.valid()) return;
+  if (currentIsDot()) {
+    // The directory itself and its parent: only the directory bit, and the
+    // time of the directory they stand for.
+    struct stat st;
+    entry.attribute = attrDirectory;
+    entry.size = 0;
+    if (::fstatat(fd_.get(), current_ == 0 ? "." : "..", &st, 0) == 0) {
+      packHostTime(st.st_mtime, entry.date, entry.time);
+    } else {
+      entry.date = packDate(dosFirstYear, 1, 1);
+      entry.time = 0;
+    }
+    return;
+  }
+  if (current_ - dotEntries >= listing_.size()) return;
+  const HostEntry& e = listing_[current_ - dotEntries];
   const char* name = listing_.hostName(e).data();  // NUL-terminated in the listing
   struct stat st;
   if (::fstatat(fd_.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -2,7 +2,8 @@
 // progress. The directory is read once, in full, when the search starts;
 // Find Next matches the aliases against the FCB pattern, and lstat and
 // user.DOSATTRIB are read only for the entries that match (by getxattrat
-// from the directory's descriptor where the kernel has it).
+// from the directory's descriptor where the kernel has it). A subdirectory
+// begins with "." and "..", as in DOS; a drive's root has neither.
 #pragma once
 #include <sys/types.h>
 
@@ -24,7 +25,8 @@ class DirectoryScan {
   // Starts a search of the host directory `host`, which the program named
   // `dosDirectory`, for the FCB pattern with the search attributes. False
   // when the directory cannot be opened.
-  bool open(std::string_view dosDirectory, const std::string& host, const char pattern[11], uint8_t attributes);
+  bool open(std::string_view dosDirectory, const std::string& host, bool subdirectory, const char pattern[11],
+            uint8_t attributes);
   void close();
   bool active() const { return fd_.valid(); }
   int descriptor() const { return fd_.get(); }
@@ -46,6 +48,12 @@ class DirectoryScan {
   // errno.
   ssize_t readDosAttrib(const char* name, char* value, size_t capacity);
   ssize_t readDosAttribByPath(const char* name, char* value, size_t capacity);
+
+  // The entry last returned is "." or "..".
+  bool currentIsDot() const { return current_ < dotEntries; }
+
+  // next_ and current_ count "." and ".." first, then the listing's entries.
+  static constexpr size_t dotEntries = 2;
 
   UniqueFd fd_;
   DirectoryListing listing_;

@@ -200,7 +200,8 @@ uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEnt
   if (resolver_.resolveDirectory(directory, r) != dosOk) return dosPathNotFound;
   resolver_.forgetDirectory(directory);
   if (resolver_.blockedMountPoint(r.drive, r.host)) return dosNoMoreFiles;
-  if (!scan_.open(directory, r.host, fcb, attributes)) return dosPathNotFound;
+  bool subdirectory = r.host != resolver_.drive(r.drive).root;
+  if (!scan_.open(directory, r.host, subdirectory, fcb, attributes)) return dosPathNotFound;
   // Every subdirectory may be queued: remember where it is.
   const DirectoryListing& listing = scan_.listing();
   std::string key;

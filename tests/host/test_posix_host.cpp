@@ -35,12 +35,13 @@ struct Host {
   PosixOutput output;
   PosixDos dos;
 
-  // Find First and Next over a directory: the 8.3 names in order.
+  // Find First and Next over a directory: the 8.3 names in order, without
+  // the "." and ".." of a subdirectory (as the walk skips them).
   Strings names(const std::string& directory) {
     Strings found;
     FindEntry e;
     for (uint16_t r = dos.findFirst((directory + "*.*").c_str(), 0x16, e); r == dosOk; r = dos.findNext(e)) {
-      found.push_back(e.name);
+      if (e.name[0] != '.') found.push_back(e.name);
     }
     return found;
   }

@@ -388,13 +388,19 @@ uint16_t MemoryMachine::changeDirectory(const char* path) {
   return dosOk;
 }
 
+uint16_t MemoryMachine::notFoundError(const std::string& path, uint16_t notFound) {
+  size_t cut = path.find_last_of("\\:");
+  MemoryEntry* directory = resolve(cut == std::string::npos ? "" : path.substr(0, cut + 1), nullptr, nullptr);
+  return directory != nullptr && (directory->attribute & attrDirectory) ? notFound : uint16_t(dosPathNotFound);
+}
+
 uint16_t MemoryMachine::deleteFile(const char* path) {
   auto failing = deleteErrors.find(upper(path));
   if (failing != deleteErrors.end()) return failing->second;
   MemoryEntry* parent = nullptr;
   MemoryEntry* e = resolve(path, nullptr, &parent);
-  if (e == nullptr || parent == nullptr) return dosFileNotFound;
-  if (e->attribute & (attrDirectory | attrReadOnly)) return dosAccessDenied;
+  if (e == nullptr) return notFoundError(path, dosFileNotFound);
+  if (parent == nullptr || (e->attribute & (attrDirectory | attrReadOnly))) return dosAccessDenied;
   parent->children.erase(parent->children.begin() + (e - parent->children.data()));
   return dosOk;
 }
@@ -404,8 +410,9 @@ uint16_t MemoryMachine::removeDirectory(const char* path) {
   if (failing != deleteErrors.end()) return failing->second;
   MemoryEntry* parent = nullptr;
   MemoryEntry* e = resolve(path, nullptr, &parent);
-  if (e == nullptr || parent == nullptr) return dosPathNotFound;
-  if (!(e->attribute & attrDirectory) || !e->children.empty() || (e->attribute & attrReadOnly)) {
+  if (e == nullptr) return dosPathNotFound;
+  if (parent == nullptr || !(e->attribute & attrDirectory) || !e->children.empty() ||
+      (e->attribute & attrReadOnly)) {
     return dosAccessDenied;
   }
   parent->children.erase(parent->children.begin() + (e - parent->children.data()));
@@ -413,8 +420,10 @@ uint16_t MemoryMachine::removeDirectory(const char* path) {
 }
 
 uint16_t MemoryMachine::setFileAttributes(const char* path, uint8_t attributes) {
-  MemoryEntry* e = resolve(path, nullptr, nullptr);
-  if (e == nullptr) return dosFileNotFound;
+  MemoryEntry* parent = nullptr;
+  MemoryEntry* e = resolve(path, nullptr, &parent);
+  if (e == nullptr) return notFoundError(path, dosFileNotFound);
+  if (parent == nullptr) return dosAccessDenied;  // a root
   e->attribute = uint8_t((e->attribute & (attrDirectory | attrVolumeLabel)) | (attributes & 0x27));
   return dosOk;
 }

@@ -136,6 +136,9 @@ class MemoryMachine : public DosServices {
  private:
   // A DOS path split into its drive and the entry it names (nullptr: none).
   MemoryEntry* resolve(const std::string& path, char* driveOut, MemoryEntry** parentOut);
+  // The error for a path that names nothing: path not found when even its
+  // directory part is missing, else `notFound`.
+  uint16_t notFoundError(const std::string& path, uint16_t notFound);
   std::map<char, MemoryDrive> drives_;
   std::map<std::string, MemoryEntry> shares_;  // "\\SRV\SHARE": its root
   bool hasEnvironment_ = true;
