@@ -79,7 +79,7 @@
 //   tests/test_*                in-process tests of each subsystem, e2e runs of the binary
 //   tests/host/                 tests of the POSIX host and the terminal
 //   tests/install/              the installed tree: man page, completions, shell functions, examples
-//   bench/                      walk, walk_speed, terminal and listing_writes figures
+//   bench/                      walk, walk_speed, terminal, listing_writes and macro_output figures
 //
 //   around the program          what `cmake --install` puts beside it
 //   doc/delver.1                the manual page

@@ -89,7 +89,8 @@ TEST(EndToEndMacro, PathSearchFollowsTheHostPath) {
   const std::string path = r + "/BIN1:relative:" + r + "/Long Name Bin:/nonexistent:" + r + "/LINK/:/usr/bin:" +
                            r + "/CUR";
   ProcessResult out = runDelver({"*.COM", "/T", "/N"}, {{"DELVER_DRIVES", "C=" + r}, {"PATH", path}}, r + "/CUR");
-  EXPECT_EQ(out.out, crlf({"C:\\CUR\\A.COM", "C:\\BIN1\\X.COM", "C:\\LONGNA~1\\Y.COM", "C:\\BIN1\\X.COM"}));
+  // LINK/ is BIN1 again: each host directory is searched once.
+  EXPECT_EQ(out.out, crlf({"C:\\CUR\\A.COM", "C:\\BIN1\\X.COM", "C:\\LONGNA~1\\Y.COM"}));
   EXPECT_EQ(out.exitCode, 0);
   EXPECT_EQ(out.err, "");
   // Without PATH only the current directory.

@@ -48,7 +48,9 @@ DosPathVariable dosPathVariable(std::string_view hostPath, const std::string roo
       std::string real = probes.realDirectory(entry);
       if (!real.empty()) dos = dosPathOfDirectory(real, roots, probes);
     }
-    if (dos.empty()) {
+    bool again = false;
+    for (const PathEntryMapping& m : result.made) again = again || m.dos == dos;
+    if (dos.empty() || again) {
       result.leftOut.push_back(entry);
     } else {
       if (!result.made.empty()) result.value += ';';

@@ -1,9 +1,9 @@
 // The program's environment block on the POSIX host: the host's variables,
 // with PATH in DOS form so that /T searches exactly the host's command path.
 //
-//   host PATH  /usr/local/bin:/bin:bin:/nowhere          (C: = /)
+//   host PATH  /usr/local/bin:/bin:bin:/nowhere:/usr/bin  (C: = /)
 //   DOS  PATH  C:\USR\LOCAL\BIN;C:\USR\BIN               (/bin is a link to /usr/bin)
-//   left out   bin, /nowhere                             (relative, missing)
+//   left out   bin, /nowhere, /usr/bin                   (relative, missing, again)
 #pragma once
 #include <functional>
 #include <string>
@@ -19,7 +19,9 @@ struct PathEntryMapping {
 struct DosPathVariable {
   std::string value;                   // the DOS entries joined by ';'
   std::vector<PathEntryMapping> made;  // in PATH order
-  std::vector<std::string> leftOut;    // host entries with no DOS form, in order
+  // The host entries the value does not hold, in order: those with no DOS
+  // form, and those naming the directory of an earlier entry.
+  std::vector<std::string> leftOut;
 };
 
 // What the mapping asks of the host.
@@ -39,7 +41,9 @@ std::string dosPathOfDirectory(const std::string& real, const std::string roots[
                                const HostPathProbes& probes);
 // The DOS form of a colon-separated host PATH: each absolute entry that
 // names an existing directory inside a drive. Relative and empty entries,
-// directories outside every drive and missing ones are left out.
+// directories outside every drive and missing ones are left out, and so is
+// an entry that names the same directory as an earlier one (/bin after
+// /usr/bin where /bin is a link), so that /T searches each directory once.
 DosPathVariable dosPathVariable(std::string_view hostPath, const std::string roots[26],
                                 const HostPathProbes& probes);
 // The environment block (NAME=value strings, each with its NUL, then a NUL)

@@ -60,7 +60,7 @@ TEST(DosEnvironment, PathEntriesInDosForm) {
     Strings leftOut;
   } cases[] = {
       {"/usr/local/bin", "C:\\USR\\LOCAL\\BIN", {}},
-      {"/bin:/usr/bin", "C:\\USR\\BIN;C:\\USR\\BIN", {}},
+      {"/bin:/usr/bin:/bin", "C:\\USR\\BIN", {"/usr/bin", "/bin"}},  // each directory once
       {"/usr/local/bin/", "C:\\USR\\LOCAL\\BIN", {}},
       {"/opt/My Tools/bin", "C:\\OPT\\MYTOOL~1\\BIN", {}},
       {"/home/me/bin", "D:\\ME\\BIN", {}},  // the deepest drive
