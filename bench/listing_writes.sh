@@ -5,22 +5,8 @@
 #
 #   bench/listing_writes.sh [build/delver] [items]
 set -eu
-delver=${1:-build/delver}
-items=${2:-100000}
 command -v strace >/dev/null || { echo "strace is needed (apt-get install strace)"; exit 2; }
-[ -x "$delver" ] || { echo "no program at $delver"; exit 2; }
-delver=$(cd "$(dirname "$delver")" && pwd)/$(basename "$delver")
-
-tree=$(mktemp -d "${TMPDIR:-/tmp}/delver-bench-XXXXXX")
-trap 'rm -rf "$tree"' EXIT
-# 100 directories of items/100 files each.
-per=$((items / 100))
-d=0
-while [ $d -lt 100 ]; do
-  mkdir "$tree/D$d"
-  (cd "$tree/D$d" && seq -f "F%06g.TXT" 1 "$per" | xargs touch)
-  d=$((d + 1))
-done
+. "$(dirname "$0")/items_tree.sh"
 
 printf '%-10s %10s %12s %14s %14s\n' listing items writes bytes bytes/write
 for switches in "" "/I" "/W" "/N" "/S"; do

@@ -8,21 +8,7 @@
 #
 #   bench/macro_output.sh [build/delver] [items]
 set -eu
-delver=${1:-build/delver}
-items=${2:-100000}
-[ -x "$delver" ] || { echo "no program at $delver"; exit 2; }
-delver=$(cd "$(dirname "$delver")" && pwd)/$(basename "$delver")
-
-tree=$(mktemp -d "${TMPDIR:-/tmp}/delver-bench-XXXXXX")
-trap 'rm -rf "$tree" "$tree".*' EXIT
-# 100 directories of items/100 files each.
-per=$((items / 100))
-d=0
-while [ $d -lt 100 ]; do
-  mkdir "$tree/D$d"
-  (cd "$tree/D$d" && seq -f "F%06g.TXT" 1 "$per" | xargs touch)
-  d=$((d + 1))
-done
+. "$(dirname "$0")/items_tree.sh"
 export DELVER_DRIVES="C=$tree"
 
 naked() { "$delver" "C:*.TXT" /N; }
@@ -54,18 +40,15 @@ done
 tn=$(median <"$tree.tn")
 tm=$(median <"$tree.tm")
 
+# Write calls of one run, or "-" without strace.
+writes() {
+  command -v strace >/dev/null 2>&1 || { echo -; return; }
+  strace -c -e trace=write -o "$tree.strace" "$delver" "C:*.TXT" "$1" >/dev/null || true
+  awk '$NF == "write" { print $4 }' "$tree.strace"
+}
+
 printf '%s items, %s lines, outputs identical (%s bytes)\n' "$items" "$lines" "$(wc -c <"$tree.naked")"
 printf '%-16s %10s %10s\n' run median-s writes
-for what in naked macro; do
-  writes=-
-  if command -v strace >/dev/null 2>&1; then
-    case $what in
-      naked) strace -c -e trace=write -o "$tree.strace" "$delver" "C:*.TXT" /N >/dev/null || true ;;
-      macro) strace -c -e trace=write -o "$tree.strace" "$delver" "C:*.TXT" '/O:"&F"' >/dev/null || true ;;
-    esac
-    writes=$(awk '$NF == "write" { print $4 }' "$tree.strace")
-  fi
-  case $what in naked) t=$tn; label='/N' ;; macro) t=$tm; label='/O:"&F"' ;; esac
-  printf '%-16s %10s %10s\n' "$label" "$t" "${writes:--}"
-done
+printf '%-16s %10s %10s\n' /N "$tn" "$(writes /N)"
+printf '%-16s %10s %10s\n' '/O:"&F"' "$tm" "$(writes '/O:"&F"')"
 echo "$tm $tn" | awk '{ if ($2 > 0) printf "ratio /O:\"&F\" to /N: %.3f (target at most 1.5)\n", $1 / $2 }'
