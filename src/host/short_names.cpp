@@ -1,5 +1,6 @@
 #include "host/short_names.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -89,10 +90,60 @@ void ShortNameAssigner::take(const char* text) {
   slots_[i].used = true;
 }
 
+void ShortNameAssigner::Counters::clear() {
+  for (Slot& s : slots_) s.used = false;
+  used_ = 0;
+}
+
+uint32_t& ShortNameAssigner::Counters::at(const char* text, uint32_t initial) {
+  if (2 * (used_ + 1) > slots_.size()) {
+    std::vector<Slot> old(std::max<size_t>(16, slots_.size() * 2));
+    old.swap(slots_);
+    for (Slot& s : slots_) s.used = false;
+    size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (!s.used) continue;
+      size_t i = hashOf(s.text) & mask;
+      while (slots_[i].used) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+  size_t mask = slots_.size() - 1;
+  size_t i = hashOf(text) & mask;
+  for (; slots_[i].used; i = (i + 1) & mask) {
+    if (std::strcmp(slots_[i].text, text) == 0) return slots_[i].value;
+  }
+  Slot& s = slots_[i];
+  std::strcpy(s.text, text);
+  s.value = initial;
+  s.used = true;
+  ++used_;
+  return s.value;
+}
+
+namespace {
+
+constexpr uint32_t powersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+int digitCount(uint32_t n) {
+  int d = 1;
+  while (d < 6 && n >= powersOfTen[d]) ++d;
+  return d;
+}
+
+// Writes text of `length` characters at out and returns the new end.
+char* put(char* out, const char* text, size_t length) {
+  std::memcpy(out, text, length);
+  return out + length;
+}
+
+}  // namespace
+
 void ShortNameAssigner::assign(const std::string_view* names, size_t count, ShortName* out) {
   clearTaken(count);
   pending_.clear();
   lastTilde_.clear();
+  nextFree_.clear();
   // Pass 1: names that are valid short names once upper-cased.
   for (size_t i = 0; i < count; ++i) {
     std::string_view name = names[i];
@@ -122,32 +173,42 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
     if (baseLength == 0) base[baseLength++] = '_';
     // The smallest free n for a BASE.EXT only grows as names are taken, so
     // the search for the next one starts after the last n given to it.
-    std::string key(base, baseLength);
-    key += '.';
-    key.append(extension, extensionLength);
-    uint32_t& last = lastTilde_[key];
-    for (uint32_t n = last + 1; n < 1000000; ++n) {
-      char tail[9];
-      int tailLength = std::snprintf(tail, sizeof(tail), "~%u", n);
-      size_t keep = baseLength + size_t(tailLength) > 8 ? 8 - size_t(tailLength) : baseLength;
+    char key[16];
+    char* k = put(key, base, baseLength);
+    *k++ = '.';
+    *put(k, extension, extensionLength) = '\0';
+    uint32_t& last = lastTilde_.at(key, 0);
+    for (uint32_t n = last + 1; n < powersOfTen[6];) {
+      int digits = digitCount(n);
+      size_t keep = baseLength + 1 + size_t(digits) > 8 ? 7 - size_t(digits) : baseLength;
+      // Every n below the counter of this alias space is taken already.
+      char space[16];
+      char* s = put(space, base, keep);
+      *s++ = '~';
+      *s++ = char('0' + digits);
+      *s++ = '.';
+      *put(s, extension, extensionLength) = '\0';
+      uint32_t& next = nextFree_.at(space, powersOfTen[digits - 1]);
+      if (n < next) n = next;
+      if (n >= powersOfTen[digits]) continue;  // this space is full
       char candidate[13];
-      size_t k = 0;
-      std::memcpy(candidate, base, keep);
-      k += keep;
-      std::memcpy(candidate + k, tail, size_t(tailLength));
-      k += size_t(tailLength);
+      char* c = put(candidate, base, keep);
+      c += std::snprintf(c, 8, "~%u", n);
       if (extensionLength > 0) {
-        candidate[k++] = '.';
-        std::memcpy(candidate + k, extension, extensionLength);
-        k += extensionLength;
+        *c++ = '.';
+        c = put(c, extension, extensionLength);
       }
-      candidate[k] = '\0';
-      if (!taken(candidate)) {
-        take(candidate);
-        std::memcpy(out[i].text, candidate, k + 1);
-        last = n;
-        break;
+      *c = '\0';
+      bool free = !taken(candidate);
+      if (n == next) next = n + 1;
+      if (!free) {
+        ++n;
+        continue;
       }
+      take(candidate);
+      std::memcpy(out[i].text, candidate, size_t(c - candidate) + 1);
+      last = n;
+      break;
     }
   }
 }

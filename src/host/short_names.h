@@ -5,12 +5,17 @@
 //   pass 1: names already valid once a-z is upper-cased keep that form
 //   pass 2: every other name becomes BASE~n or BASE~n.EXT, smallest free n
 //   (both passes over the names in byte order)
+//
+// The base is cut to make room for the number, so names of different bases
+// meet in one alias space: with 100 or more, "DATAAB" and "DATAXY" both give
+// "DATA~n". One counter per cut base, digit count and extension remembers
+// how far that space is taken, so the search never walks a run of numbers
+// twice, however many bases share it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct ShortName {
@@ -35,6 +40,23 @@ class ShortNameAssigner {
   void clearTaken(size_t count);
   static uint64_t hashOf(const char* text);
 
+  // Open-addressing map of short texts (at most 15 characters) to a
+  // number; a text seen the first time gets `initial`.
+  class Counters {
+   public:
+    void clear();
+    uint32_t& at(const char* text, uint32_t initial);
+
+   private:
+    struct Slot {
+      char text[16];
+      uint32_t value;
+      bool used;
+    };
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+  };
+
   struct Slot {
     char text[13];
     bool used;
@@ -42,5 +64,6 @@ class ShortNameAssigner {
   std::vector<Slot> slots_;       // open-addressing set of the names taken
   size_t mask_ = 0;
   std::vector<uint32_t> pending_;  // indexes left for the second pass
-  std::unordered_map<std::string, uint32_t> lastTilde_;  // BASE.EXT -> last n used
+  Counters lastTilde_;   // BASE.EXT -> the last n it was given
+  Counters nextFree_;    // cut base, "~", digit count, ".EXT" -> first n not known taken
 };

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +103,63 @@ TEST(ShortNames, TheBaseShrinksWhereTheNumberNeedsRoom) {
   EXPECT_EQ(aliases[8], "PROGRA~9");
   EXPECT_EQ(aliases[9], "PROGR~10");
   EXPECT_EQ(aliases[11], "PROGR~12");
+}
+
+// The aliases by the plain rule: for each name left for the second pass, in
+// order, every n from 1 up (after the last n of its BASE.EXT) until
+// BASE~n[.EXT], the base cut to make room, is free.
+Strings plainRuleAliases(const Strings& sortedNames, const Strings& firstPass) {
+  std::set<std::string> taken;
+  for (const std::string& s : firstPass) taken.insert(s);
+  std::map<std::string, uint32_t> last;
+  Strings out = firstPass;
+  for (size_t i = 0; i < sortedNames.size(); ++i) {
+    if (!out[i].empty()) continue;
+    std::string name = sortedNames[i];
+    size_t dot = name.rfind('.');
+    std::string base, extension;
+    for (char c : name.substr(0, dot)) base += char(std::toupper(static_cast<unsigned char>(c)));
+    if (dot != std::string::npos) {
+      for (char c : name.substr(dot + 1)) extension += char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    base = base.substr(0, 6);
+    extension = extension.substr(0, 3);
+    uint32_t& n = last[base + "." + extension];
+    while (true) {
+      std::string tail(1, '~');
+      tail += std::to_string(++n);
+      std::string alias = base.substr(0, std::min(base.size(), 8 - tail.size())) + tail;
+      if (!extension.empty()) alias += "." + extension;
+      if (taken.insert(alias).second) {
+        out[i] = alias;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+TEST(ShortNames, BasesThatMeetInOneAliasSpaceGetTheSmallestFreeNumbers) {
+  // Names of letters and digits only, so that the plain rule needs no
+  // squeezing: 36 bases "DATAxy" that meet in the spaces "DATAx~nn",
+  // "DATA~nnn" and "DAT~nnnn", short bases, extensions, and names the first
+  // pass keeps as they are.
+  Strings names;
+  const std::string letters = "abcdef";
+  for (int n = 0; n < 6000; ++n) {
+    std::string key = std::string(1, letters[n % 6]) + letters[n / 6 % 6];
+    names.push_back("data" + key + "entry" + std::to_string(n) + (n % 3 == 0 ? ".txt" : n % 3 == 1 ? ".md" : ""));
+  }
+  for (int n = 0; n < 300; ++n) names.push_back(std::string(1, 'd').append(std::to_string(n)).append("longername.txt"));
+  for (const char* kept : {"DATA.TXT", "DATAA.MD", "D1.TXT", "DATAAB"}) names.push_back(kept);
+  std::sort(names.begin(), names.end());
+  Strings firstPass(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i].size() <= 8) firstPass[i] = names[i];
+  }
+  Strings aliases = assign(names);
+  EXPECT_EQ(aliases, plainRuleAliases(names, firstPass));
+  EXPECT_NE(std::find(aliases.begin(), aliases.end(), "DAT~1000.TXT"), aliases.end());
 }
 
 TEST(ShortNames, ValidForms) {
