@@ -27,6 +27,10 @@ printf 'to do\n' >"$tree/docs/notes.txt"
 printf 'minutes\n' >"$tree/docs/Meeting Minutes.txt"
 printf 'scratch\n' >"$tree/docs/old.tmp"
 head -c 2000 /dev/zero | tr '\0' 'x' >"$tree/src/main.cpp"
+# A command path inside the tree, for /T; the file is not executable, so
+# the shell never runs it.
+mkdir "$tree/bin"
+: >"$tree/bin/grep"
 
 page=$(groff -man -Tutf8 -P-cbou "$prefix/share/man/man1/delver.1")
 # The example lines: the indented ones of the EXAMPLES section.
@@ -46,7 +50,7 @@ runner=$work/man-examples.bash
   done <<<"$examples"
 } >"$runner"
 mkdir "$work/man"
-timeout 60 bash "$runner" "$tree" "$work/man"
+PATH=$tree/bin:$PATH timeout 60 bash "$runner" "$tree" "$work/man"
 n=0
 while IFS= read -r line; do
   n=$((n + 1))
