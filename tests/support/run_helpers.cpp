@@ -1,6 +1,7 @@
 #include "support/run_helpers.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,7 +76,8 @@ std::string readAll(int fd) {
 }  // namespace
 
 ProcessResult runDelver(const std::vector<std::string>& args,
-                        const std::map<std::string, std::string>& env, const std::string& cwd) {
+                        const std::map<std::string, std::string>& env, const std::string& cwd,
+                        const RunLimits& limits) {
   std::map<std::string, std::string> environment = {{"TZ", "UTC"}, {"LC_ALL", "C"},
                                                     {"PATH", "/usr/bin:/bin"}};
   for (const auto& [name, value] : env) environment[name] = value;
@@ -90,6 +92,11 @@ ProcessResult runDelver(const std::vector<std::string>& args,
     ::dup2(out, 1);
     ::dup2(err, 2);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(127);
+    if (limits.addressSpaceBytes != 0) {
+      struct rlimit space = {limits.addressSpaceBytes, limits.addressSpaceBytes};
+      if (::setrlimit(RLIMIT_AS, &space) != 0) _exit(127);
+    }
+    ::alarm(limits.seconds);  // kept across execve
     std::vector<std::string> envStrings;
     for (const auto& [name, value] : environment) envStrings.push_back(name + "=" + value);
     std::vector<char*> envp;

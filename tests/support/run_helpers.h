@@ -46,11 +46,18 @@ struct ProcessResult {
   std::string err;
 };
 
+// What a run of build/delver may take: a deadline (SIGALRM ends it, seen as
+// exit code 128 + 14) and, when not 0, an address-space limit like ulimit -v.
+struct RunLimits {
+  unsigned seconds = 120;
+  size_t addressSpaceBytes = 0;
+};
+
 // Runs build/delver with the arguments and environment (added to a clean
 // environment holding TZ=UTC and LC_ALL=C unless overridden), in `cwd`.
 ProcessResult runDelver(const std::vector<std::string>& args,
                         const std::map<std::string, std::string>& env = {},
-                        const std::string& cwd = "");
+                        const std::string& cwd = "", const RunLimits& limits = {});
 
 // Joins lines with CR LF after each.
 std::string crlf(const std::vector<std::string>& lines);
