@@ -52,7 +52,7 @@
 //   host/path_resolver          DOS paths to host paths, with its caches; current directories
 //   host/host_finds             Find First and Next: one directory scan, extended attributes
 //   host/host_changes           delete, remove and attribute changes
-//   host/host_files             directories opened by descriptor at any length, paths via /proc
+//   host/host_files             directories opened beneath a drive root through no link, at any length
 //   host/unique_fd              UniqueFd, the owning file descriptor
 //   host/host_directory         one host directory read in full, with its aliases
 //   host/short_names            the 8.3 aliases of host names

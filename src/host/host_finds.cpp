@@ -38,18 +38,17 @@ constexpr char dotFcb[2][12] = {".          ", "..         "};
 
 }  // namespace
 
-bool DirectoryScan::open(std::string_view dosDirectory, const std::string& host, bool subdirectory,
+void DirectoryScan::open(std::string_view dosDirectory, UniqueFd fd, const std::string& host, bool subdirectory,
                          const char pattern[11], uint8_t attributes) {
   close();
   std::memcpy(pattern_, pattern, sizeof(pattern_));
   attributes_ = attributes;
-  fd_ = openDirectory(host);
-  if (!fd_.valid()) return false;
+  fd_ = std::move(fd);
+  if (!fd_.valid()) return;
   listing_.read(fd_.get());
   next_ = subdirectory ? 0 : dotEntries;
   dos_.assign(dosDirectory);
   host_ = host;
-  return true;
 }
 
 void DirectoryScan::close() {
@@ -173,7 +172,7 @@ bool DirectoryScan::resolveWithin(std::string_view dosPath, const PathResolver& 
       resolver.parseDosPath(dosPath, r.drive, r.components) == dosOk) {
     r.host = host_;
     r.directory = true;
-    return true;
+    return resolver.placeOnDrive(r);
   }
   // An entry of the directory being scanned: its alias as that scan saw it.
   size_t cut = dosPath.find_last_of("\\:");
@@ -185,7 +184,7 @@ bool DirectoryScan::resolveWithin(std::string_view dosPath, const PathResolver& 
     if (e != nullptr && resolver.parseDosPath(dosPath, r.drive, r.components) == dosOk) {
       r.host = joinHost(host_, listing_.hostName(*e));
       r.directory = e->directory;
-      return true;
+      return resolver.placeOnDrive(r);
     }
   }
   return false;

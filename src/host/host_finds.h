@@ -22,10 +22,11 @@ class PathResolver;
 
 class DirectoryScan {
  public:
-  // Starts a search of the host directory `host`, which the program named
-  // `dosDirectory`, for the FCB pattern with the search attributes. False
-  // when the directory cannot be opened.
-  bool open(std::string_view dosDirectory, const std::string& host, bool subdirectory, const char pattern[11],
+  // Starts a search of the host directory `host`, open in `fd` (reached
+  // beneath its drive's root), which the program named `dosDirectory`, for
+  // the FCB pattern with the search attributes.
+  void open(std::string_view dosDirectory, UniqueFd fd, const std::string& host, bool subdirectory,
+            const char pattern[11],
             uint8_t attributes);
   void close();
   bool active() const { return fd_.valid(); }

@@ -1,5 +1,6 @@
 #include "host/path_resolver.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +26,10 @@ PathResolver::PathResolver(DriveMap map) : map_(std::move(map)) {
     char* real = ::realpath(drive.config.hostDir.c_str(), nullptr);
     if (real != nullptr) {
       struct stat st;
-      if (::stat(real, &st) == 0 && S_ISDIR(st.st_mode)) drive.root = real;
+      if (::stat(real, &st) == 0 && S_ISDIR(st.st_mode)) {
+        drive.rootFd.reset(::open(real, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (drive.rootFd.valid()) drive.root = real;
+      }
       std::free(real);
     }
     drive.currentHost = drive.root;
@@ -70,7 +74,7 @@ void PathResolver::setCurrentFromWorkingDirectory() {
     size_t end = working.find('/', start);
     if (end == std::string::npos) end = working.size();
     std::string_view name(working.data() + start, end - start);
-    const DirectoryListing* listing = listingOf(host);
+    const DirectoryListing* listing = listingOf(best, host);
     const HostEntry* e = listing != nullptr ? listing->findHost(name) : nullptr;
     if (e == nullptr || !e->directory || e->shortName.text[0] == '\0' || blockedMountPoint(best, host)) {
       return;  // keep what could be followed
@@ -88,7 +92,8 @@ void PathResolver::selectDrive(uint8_t drive0) {
   if (!usable(drive0)) return;
   currentDrive_ = drive0;
   directoryCache_.clear();  // relative paths now mean something else
-  if (::chdir(drives_[drive0].currentHost.c_str()) != 0) {
+  UniqueFd current = openDirectory(drive0, drives_[drive0].currentHost);
+  if (!current.valid() || ::fchdir(current.get()) != 0) {
     // The child processes start where they can; the DOS state is kept.
   }
 }
@@ -102,7 +107,9 @@ void PathResolver::setCurrentDirectory(const ResolvedPath& r) {
     drive.currentDos += c;
   }
   directoryCache_.clear();  // relative paths now mean something else
-  if (r.drive == currentDrive_ && ::chdir(r.host.c_str()) != 0) {
+  if (r.drive != currentDrive_) return;
+  UniqueFd current = openDirectory(r.drive, r.host);
+  if (!current.valid() || ::fchdir(current.get()) != 0) {
     // The child processes start where they can; the DOS state is kept.
   }
 }
@@ -177,13 +184,37 @@ bool PathResolver::blockedMountPoint(int drive, const std::string& host) const {
 
 std::string PathResolver::directoryAlias(int drive, const std::string& parent, std::string_view name) {
   if (blockedMountPoint(drive, parent)) return "";
-  const DirectoryListing* listing = listingOf(parent);
+  const DirectoryListing* listing = listingOf(drive, parent);
   const HostEntry* e = listing != nullptr ? listing->findHost(name) : nullptr;
   if (e == nullptr || !e->directory || blockedMountPoint(drive, joinHost(parent, name))) return "";
   return e->shortName.text;
 }
 
-const DirectoryListing* PathResolver::listingOf(const std::string& host) {
+bool PathResolver::placeOnDrive(ResolvedPath& r) const {
+  if (!usable(r.drive)) return false;
+  const std::string& root = drives_[r.drive].root;
+  r.rootFd = drives_[r.drive].rootFd.get();
+  if (r.host == root) {
+    r.relativeStart = r.host.size();
+    return true;
+  }
+  if (root == "/") {
+    r.relativeStart = 1;
+    return r.host.size() > 1 && r.host[0] == '/';
+  }
+  r.relativeStart = root.size() + 1;
+  return r.host.size() > root.size() + 1 && r.host.compare(0, root.size(), root) == 0 && r.host[root.size()] == '/';
+}
+
+UniqueFd PathResolver::openDirectory(int drive, const std::string& host) const {
+  ResolvedPath r;
+  r.drive = drive;
+  r.host = host;
+  if (!placeOnDrive(r)) return UniqueFd();
+  return openDirectoryBeneath(r.rootFd, r.relative());
+}
+
+const DirectoryListing* PathResolver::listingOf(int drive, const std::string& host) {
   for (CachedListing& c : listings_) {
     if (c.host == host) return &c.listing;
   }
@@ -195,7 +226,7 @@ const DirectoryListing* PathResolver::listingOf(const std::string& host) {
     nextListing_ = (nextListing_ + 1) % listingCacheSize;
   }
   slot->host.clear();
-  UniqueFd fd = openDirectory(host);
+  UniqueFd fd = openDirectory(drive, host);
   if (!fd.valid()) return nullptr;
   slot->listing.read(fd.get());
   slot->host = host;
@@ -229,7 +260,7 @@ uint16_t PathResolver::resolveComponents(ResolvedPath& r) {
   for (size_t i = known; i < r.components.size(); ++i) {
     bool last = i + 1 == r.components.size();
     if (blockedMountPoint(r.drive, host)) return last ? dosFileNotFound : dosPathNotFound;
-    const DirectoryListing* listing = listingOf(host);
+    const DirectoryListing* listing = listingOf(r.drive, host);
     const HostEntry* e = listing != nullptr ? listing->findShort(r.components[i]) : nullptr;
     if (e == nullptr) return last ? dosFileNotFound : dosPathNotFound;
     if (!last && !e->directory) return dosPathNotFound;
@@ -241,7 +272,7 @@ uint16_t PathResolver::resolveComponents(ResolvedPath& r) {
     }
   }
   r.host = host;
-  return dosOk;
+  return placeOnDrive(r) ? dosOk : dosPathNotFound;
 }
 
 uint16_t PathResolver::resolveDirectory(std::string_view dosDirectory, ResolvedPath& r) {
@@ -251,14 +282,14 @@ uint16_t PathResolver::resolveDirectory(std::string_view dosDirectory, ResolvedP
     r.drive = upperAscii(dosDirectory[0]) - 'A';
     r.host = found->second;
     r.directory = true;
-    return usable(r.drive) ? dosOk : dosPathNotFound;
+    return placeOnDrive(r) ? dosOk : dosPathNotFound;
   }
   uint16_t error = parseDosPath(dosDirectory, r.drive, r.components);
   if (error != dosOk) return error;
   if (found != directoryCache_.end()) {
     r.host = found->second;
     r.directory = true;
-    return dosOk;
+    return placeOnDrive(r) ? dosOk : dosPathNotFound;
   }
   error = resolveComponents(r);
   if (error != dosOk) return dosPathNotFound;

@@ -7,6 +7,7 @@
 //   "C:\DOS\SUB\" --cache--> "/srv/dos/sub"      (queued directories)
 //       miss: C: root, then each component by its alias in its parent
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,21 +18,30 @@
 
 #include "host/host_directory.h"
 #include "host/host_drives.h"
+#include "host/unique_fd.h"
 
 // One drive of the host as the DOS side sees it.
 struct HostDriveState {
   HostDrive config;
   std::string root;         // the real host directory; empty when missing
+  UniqueFd rootFd;          // that directory, held open: everything on the
+                            // drive is reached beneath it (host_files)
   std::string currentHost;  // the drive's current directory on the host
   std::string currentDos;   // the same in DOS form, no drive, no leading '\'
 };
 
-// A DOS path resolved to the host.
+// A DOS path resolved to the host: its full host path, and where in it the
+// part below the drive's root begins. The host opens the item by that part,
+// beneath the root's descriptor (openDirectoryBeneath, openParentBeneath).
 struct ResolvedPath {
   int drive = -1;
   std::string host;
   bool directory = false;
   std::vector<std::string> components;  // DOS components from the root
+  int rootFd = -1;                      // the drive's root, owned by the resolver
+  size_t relativeStart = 0;             // "/srv/dos/sub": 9, "sub" below "/srv/dos"
+
+  std::string_view relative() const { return std::string_view(host).substr(std::min(relativeStart, host.size())); }
 };
 
 class PathResolver {
@@ -59,6 +69,10 @@ class PathResolver {
   // The 8.3 alias of the subdirectory `name` of the host directory `parent`
   // on `drive`; empty when there is none or the walk cannot enter it.
   std::string directoryAlias(int drive, const std::string& parent, std::string_view name);
+  // Fills in where `r.host` lies on its drive; false when it is not below the root.
+  bool placeOnDrive(ResolvedPath& r) const;
+  // The directory `host` of a drive, opened beneath the drive's root.
+  UniqueFd openDirectory(int drive, const std::string& host) const;
 
   // A directory a scan listed, which the walk may queue.
   void rememberDirectory(const std::string& dosDirectory, std::string host);
@@ -70,7 +84,7 @@ class PathResolver {
  private:
   // Walks components from the drive's root through the aliases.
   uint16_t resolveComponents(ResolvedPath& r);
-  const DirectoryListing* listingOf(const std::string& host);
+  const DirectoryListing* listingOf(int drive, const std::string& host);
   void setCurrentFromWorkingDirectory();
 
   DriveMap map_;

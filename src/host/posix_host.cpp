@@ -100,7 +100,7 @@ int PosixDos::openFile(const char* name, uint8_t mode) {
   if (std::strcmp(name, "NUL") == 0) return ::open("/dev/null", flags);
   ResolvedPath r;
   if (resolveItem(name, r) != dosOk || r.directory) return -1;
-  return openRegularFile(r.host, flags);
+  return openRegularFileBeneath(r.rootFd, r.relative(), flags);
 }
 
 bool PosixDos::forceDuplicateHandle(int handle, int target) {
@@ -200,8 +200,12 @@ uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEnt
   if (resolver_.resolveDirectory(directory, r) != dosOk) return dosPathNotFound;
   resolver_.forgetDirectory(directory);
   if (resolver_.blockedMountPoint(r.drive, r.host)) return dosNoMoreFiles;
+  // Beneath the drive's root, through no link: a directory swapped for a
+  // link since it was queued, or below one, is not there.
+  UniqueFd fd = openDirectoryBeneath(r.rootFd, r.relative());
+  if (!fd.valid()) return dosPathNotFound;
   bool subdirectory = r.host != resolver_.drive(r.drive).root;
-  if (!scan_.open(directory, r.host, subdirectory, fcb, attributes)) return dosPathNotFound;
+  scan_.open(directory, std::move(fd), r.host, subdirectory, fcb, attributes);
   // Every subdirectory may be queued: remember where it is.
   const DirectoryListing& listing = scan_.listing();
   std::string key;
@@ -246,7 +250,7 @@ int PosixDos::itemParent(const ResolvedPath& r, UniqueFd& owned, std::string& le
   leaf = r.host.substr(slash + 1);
   std::string_view directory(r.host.data(), slash == 0 ? 1 : slash);
   if (scan_.active() && directory == scan_.hostDirectory()) return scan_.descriptor();
-  owned = openBeneath(resolver_.drive(r.drive).root, directory);
+  owned = openParentBeneath(r.rootFd, r.relative(), leaf);
   return owned.get();
 }
 

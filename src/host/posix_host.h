@@ -78,7 +78,7 @@ class PosixDos : public DosServices {
   // The open directory that holds a resolved item, for the calls that
   // change it: the directory being scanned when the item is one of its
   // entries (the very directory that was listed), else the item's directory
-  // opened from its drive's root without following a link. -1 when neither.
+  // opened beneath its drive's root without following a link. -1 when neither.
   int itemParent(const ResolvedPath& r, UniqueFd& owned, std::string& leaf);
 
   PosixOutput& output_;

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/host_files.h"
+#include "host/posix_host.h"
 #include "support/run_helpers.h"
 
 namespace {
@@ -28,6 +30,86 @@ Strings lines(const std::string& text) {
     out.push_back(text.substr(start, end - start));
   }
   return out;
+}
+
+// The two ways down from a root: openat2 where the kernel has it, and one
+// component at a time.
+TEST(BeneathRoot, NoLinkInAnyComponentAndNothingAboveTheRoot) {
+  TempTree t;
+  t.file("real/sub/inside.txt");
+  t.file("outside/sub/secret.txt");
+  ASSERT_EQ(::symlink("real", (t.root() + "/link").c_str()), 0);
+  ASSERT_EQ(::symlink("../outside", (t.root() + "/real/up").c_str()), 0);
+  // A path longer than PATH_MAX: twenty components of 240 characters.
+  UniqueFd root(::open(t.root().c_str(), O_RDONLY | O_DIRECTORY));
+  ASSERT_TRUE(root.valid());
+  std::string deep;
+  UniqueFd at(::openat(root.get(), "real", O_RDONLY | O_DIRECTORY));
+  for (int i = 0; i < 20; ++i) {
+    std::string name(240, char('a' + i));
+    deep += (deep.empty() ? "" : "/") + name;
+    ASSERT_EQ(::mkdirat(at.get(), name.c_str(), 0755), 0);
+    at.reset(::openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY));
+  }
+  struct Case {
+    std::string relative;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"real", true},
+      {"real/sub", true},
+      {"real/" + deep, true},
+      {"link", false},           // the last component is a link
+      {"link/sub", false},       // a middle one is
+      {"real/up/sub", false},    // a link that climbs out
+      {"real/../outside", false},
+      {"real/./sub", false},
+      {"real//sub", false},
+      {"real/sub/inside.txt", false},
+      {"real/nosuch", false},
+  };
+  using Open = UniqueFd (*)(int, std::string_view);
+  for (Open open : {Open(openDirectoryBeneath), Open(openDirectoryByComponents)}) {
+    for (const Case& c : cases) {
+      UniqueFd fd = open(root.get(), c.relative);
+      EXPECT_EQ(fd.valid(), c.opens) << c.relative.substr(0, 40);
+      if (c.opens) {
+        struct stat st;
+        ASSERT_EQ(::fstat(fd.get(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+      }
+    }
+  }
+  std::string leaf;
+  UniqueFd parent = openParentBeneath(root.get(), "real/sub/inside.txt", leaf);
+  EXPECT_TRUE(parent.valid());
+  EXPECT_EQ(leaf, "inside.txt");
+  EXPECT_FALSE(openParentBeneath(root.get(), "link/sub", leaf).valid());
+  EXPECT_FALSE(openParentBeneath(root.get(), "", leaf).valid());
+}
+
+// A change acts beneath the root too: an entry whose parent became a link
+// since the path was resolved is not changed where the link points.
+TEST(BeneathRoot, ChangesNeverActThroughALinkedParent) {
+  TempTree t;
+  t.file("a/victim.txt");
+  t.file("elsewhere/victim.txt");
+  PosixOutput output(::open("/dev/null", O_WRONLY));
+  DriveMap map;
+  std::string bad;
+  ASSERT_TRUE(parseDriveSpec("C=" + t.root(), "/", map, bad)) << bad;
+  PosixDos dos(output, map);
+  FindEntry e;
+  ASSERT_EQ(dos.findFirst("C:\\*.*", 0x16, e), dosOk);
+  // Resolved (and its directory's listing kept) before the swap.
+  ASSERT_EQ(dos.hostPathOf("C:\\A\\VICTIM.TXT"), t.root() + "/a/victim.txt");
+  ASSERT_EQ(::rename((t.root() + "/a").c_str(), (t.root() + "/old").c_str()), 0);
+  ASSERT_EQ(::symlink("elsewhere", (t.root() + "/a").c_str()), 0);
+  EXPECT_EQ(dos.openFile("C:\\A\\VICTIM.TXT", 0), -1);
+  EXPECT_EQ(dos.setFileAttributes("C:\\A\\VICTIM.TXT", attrReadOnly), dosPathNotFound);
+  EXPECT_EQ(dos.deleteFile("C:\\A\\VICTIM.TXT"), dosPathNotFound);
+  EXPECT_EQ(::access((t.root() + "/elsewhere/victim.txt").c_str(), W_OK), 0);
 }
 
 // "S12": a letter and a number.
