@@ -12,14 +12,14 @@
 using Action = MacroAction;
 
 const MacroCode macroCodes[33] = {
-    {'F', true, Action::Piece, putFullPath, 0},
-    {'D', true, Action::Piece, putDirectory, 0},
-    {'P', true, Action::Piece, putDirectoryWithBackslash, 0},
-    {'N', true, Action::Piece, putName, 0},
-    {'R', true, Action::Piece, putBaseName, 0},
-    {'X', true, Action::Piece, putExtension, 0},
-    {'S', true, Action::Piece, putPathWithoutDrive, 0},
-    {'$', false, Action::Piece, putPathWithoutDrive, 0},
+    {'F', true, Action::Name, putFullPath, 0},
+    {'D', true, Action::Name, putDirectory, 0},
+    {'P', true, Action::Name, putDirectoryWithBackslash, 0},
+    {'N', true, Action::Name, putName, 0},
+    {'R', true, Action::Name, putBaseName, 0},
+    {'X', true, Action::Name, putExtension, 0},
+    {'S', true, Action::Name, putPathWithoutDrive, 0},
+    {'$', false, Action::Name, putPathWithoutDrive, 0},
     {'A', true, Action::Piece, putAttributes, 0},
     {'B', true, Action::Piece, putAttributeBits, 0},
     {'E', true, Action::Character, nullptr, '\x1B'},
@@ -27,22 +27,22 @@ const MacroCode macroCodes[33] = {
     {'T', true, Action::LineEnd, nullptr, 0},
     {'_', false, Action::LineEnd, nullptr, 0},
     {'Q', true, Action::Character, nullptr, '"'},
-    {'L', true, Action::Piece, putDrive, 0},
-    {'W', true, Action::Piece, putLongPath, 0},
-    {'Z', true, Action::Piece, putLongName, 0},
+    {'L', true, Action::Name, putDrive, 0},
+    {'W', true, Action::Name, putLongPath, 0},
+    {'Z', true, Action::Name, putLongName, 0},
     {'1', true, Action::Piece, putDate, 0},
     {'2', true, Action::Piece, putTime, 0},
     {'3', true, Action::Piece, putPlainSize, 0},
-    {'J', false, Action::Piece, putNameField, 0},
+    {'J', false, Action::Name, putNameField, 0},
     {'C', false, Action::Clause, nullptr, 0},
     {'H', false, Action::LineEnd, nullptr, 0},
     {'I', false, Action::Spaces, nullptr, 5},
     {'4', false, Action::Piece, putWeekday, 0},
     {'5', false, Action::Piece, putSizeBytes, 0},
     {'6', false, Action::Piece, putSizeKM, 0},
-    {'G', false, Action::Piece, putDirectoryWithoutDrive, 0},
+    {'G', false, Action::Name, putDirectoryWithoutDrive, 0},
     {'U', false, Action::Nothing, nullptr, 0},
-    {'Y', false, Action::Piece, putLongDirectory, 0},
+    {'Y', false, Action::Name, putLongDirectory, 0},
     {'#', false, Action::Ordinal, nullptr, ' '},
     {'@', false, Action::Ordinal, nullptr, '0'},
 };
@@ -118,7 +118,22 @@ void beginClause(Program& p, MacroExpander& x) {
 void perform(Program& p, MacroExpander& x, const MacroCode& code) {
   switch (code.action) {
     case Action::Piece: code.piece(p); break;
-    case Action::Character: putChar(p, uint8_t(code.value)); break;
+    case Action::Name: {
+      // Marked for the command check: a name may hold shell syntax.
+      CharOrigin saved = p.commands.writing;
+      p.commands.writing = CharOrigin::ItemName;
+      code.piece(p);
+      p.commands.writing = saved;
+      break;
+    }
+    case Action::Character: {
+      // &Q's quotation mark is one a code wrote.
+      CharOrigin saved = p.commands.writing;
+      if (code.value == '"') p.commands.writing = CharOrigin::CodeQuote;
+      putChar(p, uint8_t(code.value));
+      p.commands.writing = saved;
+      break;
+    }
     case Action::LineEnd: endLine(p); break;
     case Action::Spaces: putSpaces(p, unsigned(code.value)); break;
     case Action::Ordinal: {

@@ -36,7 +36,8 @@ struct MacroExpander {
 
 // What performing a code does.
 enum class MacroAction : uint8_t {
-  Piece,      // a path piece or field writer
+  Piece,      // a field writer
+  Name,       // a path piece or name of the item
   Character,  // one fixed character
   LineEnd,    // endLine (&T, &_, &H)
   Spaces,     // `value` spaces

@@ -32,4 +32,5 @@ struct Program {
   FieldState fields;
   DisplayState display;
   ActionState actions;
+  CommandState commands;
 };

@@ -111,3 +111,30 @@ struct ActionState {
   uint64_t bytesDeleted = 0;
   uint32_t dirsRemoved = 0;
 };
+
+// Commands (actions/commands)
+// Where a character of a command came from: the check that keeps item names
+// from being read as shell syntax needs to know.
+enum class CharOrigin : uint8_t {
+  Text,       // the macro string, a field, a number
+  ItemName,   // a name or path of the item
+  CodeQuote,  // a quotation mark a code wrote around a name (&Q, &W, &Y, &Z)
+};
+
+// CommandBuffer in DOS command-tail form, as the child receives it:
+//
+//   +---+---+---+---------------------------+----+
+//   | n | / | C | the command text (n - 2)  | CR |
+//   +---+---+---+---------------------------+----+
+//     0   1   2   3                           n + 1
+//
+// n counts "/C" and the text; 2 when empty. On DOS the text holds at most
+// 124 characters; a host may take more (byte 0 then holds 0FFh, and the CR
+// ends the text).
+struct CommandState {
+  std::unique_ptr<uint8_t[]> commandBuffer;
+  std::unique_ptr<CharOrigin[]> origins;  // one per text character
+  size_t maxText = 124;
+  size_t length = 2;  // n
+  CharOrigin writing = CharOrigin::Text;  // the origin of what is written now
+};

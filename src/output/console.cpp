@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "actions/commands.h"
 #include "core/program.h"
 
 namespace {
@@ -92,9 +93,7 @@ void slowDownWhileCtrl(Program& p) {
 
 void putChar(Program& p, uint8_t c) {
   if (p.opt.runCommands) {
-    // The CommandBuffer path: while /C collects a command, putCommandChar
-    // (command execution) takes every character here. Nothing reaches the
-    // screen.
+    putCommandChar(p, c);
     return;
   }
   if (!p.pager.colourOutput || p.pager.cursorRecord == nullptr) {

@@ -240,13 +240,22 @@ size_t backOffset(const char* text, size_t length, size_t columns) {
   return i;
 }
 
+// The quotation marks around a long name: written by the code, not taken
+// from the name (the command check tells them apart).
+void putQuotationMark(Program& p) {
+  CharOrigin saved = p.commands.writing;
+  p.commands.writing = CharOrigin::CodeQuote;
+  putChar(p, '"');
+  p.commands.writing = saved;
+}
+
 }  // namespace
 
 // A shortened field is w - o - 1 columns: two quotes, three full stops and
 // w - o - 6 characters of the text, so it ends before the last column.
 void putQuoted(Program& p, const char* text, size_t length, QuoteCut cut) {
   const size_t o = p.fields.longNameColumn, w = p.pager.screenColumns;
-  putChar(p, '"');
+  putQuotationMark(p);
   if (!p.opt.fitLongNames || o + columnsOf(text, length) + 2 < w) {
     putText(p, text, length);
   } else {
@@ -261,5 +270,5 @@ void putQuoted(Program& p, const char* text, size_t length, QuoteCut cut) {
       putText(p, text + from, length - from);
     }
   }
-  putChar(p, '"');
+  putQuotationMark(p);
 }

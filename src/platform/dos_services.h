@@ -28,7 +28,30 @@ struct PlatformLimits {
   size_t maxPath;           // longest path the platform gives (80 on DOS)
   size_t treeBufferLimit;   // largest TreeBuffer (65,536 bytes on DOS)
   size_t longPathScratch;   // long-name work area (528 bytes on DOS)
+  size_t maxCommand;        // longest command text for a child (124 on DOS)
 };
+
+// A memory control block: the paragraph just below a memory block.
+struct MemoryControlBlock {
+  uint8_t signature = 0;    // 'M', or 'Z' for the last block
+  uint16_t owner = 0;       // the owner's PSP segment
+  uint16_t paragraphs = 0;  // the block's size in 16-byte paragraphs
+};
+
+// The EXEC parameter block of Load and Execute (4B00h).
+struct ExecParameterBlock {
+  const char* environment = nullptr;     // the child's environment: a copy of this block
+  const uint8_t* commandTail = nullptr;  // length byte, text, CR
+  const void* firstFcb = nullptr;        // 0:0
+  const void* secondFcb = nullptr;       // 0:0
+  // Not in DOS: the DOS path of the item the command was made for, so a
+  // host can tell the child where the item is (nullptr: none).
+  const char* itemPath = nullptr;
+};
+
+// Termination types of a child (4Dh, AH).
+inline constexpr uint8_t childEndedNormally = 0;
+inline constexpr uint8_t childEndedByCtrlC = 1;
 
 class DosServices {
  public:
@@ -59,6 +82,22 @@ class DosServices {
   // The environment block: NAME=value strings, each NUL-terminated, ended by
   // an empty string; nullptr when the program has no environment.
   virtual const char* environment() = 0;
+  // 4B00h: runs `program` (NUL-terminated path) with the parameter block and
+  // returns when the child has ended; dosOk, or the DOS error code when it
+  // could not be started.
+  virtual uint16_t loadAndExecute(const char* program, const ExecParameterBlock& block) = 0;
+  // 4Dh: the last child's termination type (AH) and exit code (AL).
+  virtual uint16_t getChildReturnCode() = 0;
+
+  // --- Process data: other processes' PSPs, memory control blocks and
+  // environment blocks, read and written directly (segments) ---
+  virtual uint16_t getPsp() = 0;  // 62h: the program's own PSP segment
+  // The word at `offset` of the PSP at `psp` (16h parent, 2Ch environment).
+  virtual uint16_t readPspWord(uint16_t psp, uint16_t offset) = 0;
+  // The memory control block below `segment`; false when there is none.
+  virtual bool readMemoryControlBlock(uint16_t segment, MemoryControlBlock& mcb) = 0;
+  // The bytes of the memory block at `segment`; nullptr when there is none.
+  virtual uint8_t* segmentBytes(uint16_t segment) = 0;
 
   // --- Handles and console ---
   virtual void displayOutput(uint8_t c) = 0;        // 02h, to handle 1

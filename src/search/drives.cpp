@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "actions/commands.h"
 #include "actions/confirm.h"
 #include "output/console.h"
 #include "output/display.h"
@@ -103,6 +104,7 @@ void prepareSearch(Program& p) {
   if (opt.displayMode == DisplayMode::Macro && opt.runCommands) {
     p.pager.linesLeft = 0;
     p.actions.executingCommands = true;
+    resetCommandBuffer(p);
     if (opt.comspec == nullptr || opt.comspec[0] == '\0') errorExit(p, "COMSPEC variable not set!", ExitCode::NoComspec);
     if (!opt.noConfirm) reopenConsole(p);
   } else {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "actions/commands.h"
 #include "output/console.h"
 #include "output/display.h"
 #include "search/filters.h"
@@ -138,6 +139,8 @@ void examineEntry(Program& p) {
   if (!matchName(p, entry.name)) return;
   p.dos.completeFindEntry(entry);
   if (!passesFilters(p)) return;
+  // A command never spans two items.
+  if (p.opt.runCommands) resetCommandBuffer(p);
   p.pager.itemColour = itemColourFor(p, entry.attribute);
   reportItem(p);
 }

@@ -45,6 +45,67 @@ MemoryMachine::MemoryMachine() {
   country[9] = '.';   // decimal
   country[0x0D] = ':';  // time
   country[0x11] = 0;  // 12-hour clock
+  psps[programPsp] = {0x0800, 0x0A00};
+  psps[0x0800] = {0x0800, 0x0900};
+  setRootEnvironment({}, 0x10);
+}
+
+MemoryMachine::MemoryBlock& MemoryMachine::rootEnvironmentBlock() { return segments[psps[0x0800].environment]; }
+
+void MemoryMachine::setRootEnvironment(const std::vector<std::string>& variables, uint16_t paragraphs) {
+  MemoryBlock& block = rootEnvironmentBlock();
+  block.mcb = {'M', 0x0800, paragraphs};
+  block.bytes.assign(size_t(paragraphs) * 16, 0);
+  size_t at = 0;
+  for (const std::string& v : variables) {
+    std::memcpy(block.bytes.data() + at, v.c_str(), v.size() + 1);
+    at += v.size() + 1;
+  }
+}
+
+std::vector<std::string> MemoryMachine::rootEnvironment() {
+  std::vector<std::string> strings;
+  const MemoryBlock& block = rootEnvironmentBlock();
+  const char* s = reinterpret_cast<const char*>(block.bytes.data());
+  for (size_t at = 0; at < block.bytes.size() && s[at] != '\0'; at += std::strlen(s + at) + 1) {
+    strings.emplace_back(s + at);
+  }
+  return strings;
+}
+
+uint16_t MemoryMachine::loadAndExecute(const char* program, const ExecParameterBlock& block) {
+  Child child;
+  child.program = program;
+  const uint8_t* tail = block.commandTail;
+  size_t length = 0;
+  while (tail[1 + length] != 0x0D) ++length;
+  child.commandTail.assign(tail, tail + length + 2);
+  child.environment = block.environment;
+  if (block.itemPath != nullptr) child.itemPath = block.itemPath;
+  children.push_back(child);
+  if (execError != 0) return execError;
+  if (whileChildRuns) whileChildRuns();
+  return dosOk;
+}
+
+uint16_t MemoryMachine::readPspWord(uint16_t psp, uint16_t offset) {
+  auto found = psps.find(psp);
+  if (found == psps.end()) return 0;
+  if (offset == 0x16) return found->second.parent;
+  if (offset == 0x2C) return found->second.environment;
+  return 0;
+}
+
+bool MemoryMachine::readMemoryControlBlock(uint16_t segment, MemoryControlBlock& mcb) {
+  auto found = segments.find(segment);
+  if (found == segments.end()) return false;
+  mcb = found->second.mcb;
+  return true;
+}
+
+uint8_t* MemoryMachine::segmentBytes(uint16_t segment) {
+  auto found = segments.find(segment);
+  return found == segments.end() || found->second.bytes.empty() ? nullptr : found->second.bytes.data();
 }
 
 MemoryDrive& MemoryMachine::addDrive(char letter) {
@@ -166,7 +227,7 @@ void MemoryMachine::setEnvironment(const std::vector<std::string>& variables) {
 
 const char* MemoryMachine::environment() { return hasEnvironment_ ? environment_.data() : nullptr; }
 
-PlatformLimits MemoryMachine::limits() { return PlatformLimits{80, treeBufferLimit, 528}; }
+PlatformLimits MemoryMachine::limits() { return PlatformLimits{80, treeBufferLimit, 528, 124}; }
 
 void MemoryMachine::getVersion(uint8_t& major, uint8_t& minor) {
   major = versionMajor;
@@ -188,6 +249,7 @@ uint8_t* MemoryMachine::allocateMemory(size_t bytes) {
 }
 
 bool MemoryMachine::resizeMemory(uint8_t*& block, size_t bytes) {
+  if (failResizes) return false;
   auto found = blocks_.find(block);
   if (found == blocks_.end() || bytes > 0xFFFF0 + 16) return false;
   auto bigger = std::make_unique<uint8_t[]>(bytes);

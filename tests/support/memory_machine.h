@@ -71,6 +71,38 @@ class MemoryMachine : public DosServices {
   bool criticalHandlerInstalled = false;
   // Delete File and Remove Directory on these paths fail with the code.
   std::map<std::string, uint16_t> deleteErrors;
+  bool failResizes = false;  // every 4Ah on a block fails
+
+  // --- Processes: PSPs, memory control blocks and their blocks, children ---
+  struct MemoryPsp {
+    uint16_t parent = 0;       // PSP:16h
+    uint16_t environment = 0;  // PSP:2Ch
+  };
+  struct MemoryBlock {
+    MemoryControlBlock mcb;
+    std::vector<uint8_t> bytes;
+  };
+  // The program at 1000h, its parent the root command interpreter at 0800h
+  // (its own parent) with an empty environment block of 256 bytes at 0900h.
+  uint16_t programPsp = 0x1000;
+  std::map<uint16_t, MemoryPsp> psps;
+  std::map<uint16_t, MemoryBlock> segments;
+  // The root interpreter's environment: the strings in a block of
+  // `paragraphs` paragraphs; and its strings as they are now.
+  void setRootEnvironment(const std::vector<std::string>& variables, uint16_t paragraphs);
+  std::vector<std::string> rootEnvironment();
+  MemoryBlock& rootEnvironmentBlock();
+  // Every child started, and what the next ones do.
+  struct Child {
+    std::string program;
+    std::vector<uint8_t> commandTail;  // length byte through the CR
+    const char* environment = nullptr;
+    std::string itemPath;
+  };
+  std::vector<Child> children;
+  uint16_t execError = 0;        // 4B00h fails with this code when not 0
+  uint16_t childReturnCode = 0;  // what 4Dh reports
+  std::function<void()> whileChildRuns;
 
   // --- Output: where handle 1 refers to, and what each destination got ---
   enum class Target { File, Console, Error };
@@ -97,6 +129,12 @@ class MemoryMachine : public DosServices {
   void installCriticalErrorHandler() override { criticalHandlerInstalled = true; }
   void terminate(uint8_t code) override { terminations.push_back(code); }
   const char* environment() override;
+  uint16_t loadAndExecute(const char* program, const ExecParameterBlock& block) override;
+  uint16_t getChildReturnCode() override { return childReturnCode; }
+  uint16_t getPsp() override { return programPsp; }
+  uint16_t readPspWord(uint16_t psp, uint16_t offset) override;
+  bool readMemoryControlBlock(uint16_t segment, MemoryControlBlock& mcb) override;
+  uint8_t* segmentBytes(uint16_t segment) override;
   void displayOutput(uint8_t c) override;
   void displayString(const char* text) override;
   void writeHandle(int handle, const char* data, size_t length) override;
