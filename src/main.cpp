@@ -37,12 +37,15 @@
 //   actions/confirm             the Y/N/Q answer, go-to, delete, reopenConsole
 //   actions/macro_string        /B /O /C strings: capture, check, the &-code table, expansion
 //   actions/batch_output        writeBatchLine: one batch-file line a reported item
+//   actions/commands            /C: CommandBuffer, putCommandChar, runCommand, the name check
+//   actions/builtin_set         the built-in SET on the root interpreter's environment
 //
 //   platform/                   the interfaces to DOS and the BIOS
 //   platform/dos_services       the DosServices interface
 //   platform/bios               the Bios interface
 //   platform/find_entry         the FindEntry record
 //   platform/pc_keyboard        scan codes and keystrokes of the PC keyboard
+//   platform/command_interpreter  how COMSPEC takes a command: a POSIX shell or /C
 //
 //   host/                       the POSIX host: DosServices and Bios on Linux
 //   host/posix_host             PosixDos: the DosServices adapter over the parts below
@@ -52,6 +55,8 @@
 //   host/path_resolver          DOS paths to host paths, with its caches; current directories
 //   host/host_finds             Find First and Next: one directory scan, extended attributes
 //   host/host_changes           delete, remove and attribute changes
+//   host/child_spawner          the child of /C: its arguments and environment, posix_spawn
+//   host/shell_file             DELVER_SHELL_FILE: cd, export, unset for the calling shell
 //   host/host_files             directories opened beneath a drive root through no link, at any length
 //   host/unique_fd              UniqueFd, the owning file descriptor
 //   host/host_directory         one host directory read in full, with its aliases
@@ -182,6 +187,8 @@ int main(int argc, char** argv) {
   PosixOutput output;
   PosixDos dos(output, std::move(map));
   PosixBios bios(output, dos);
+  PosixSpawner spawner([&bios] { bios.restoreTerminal(); });
+  dos.setSpawner(spawner);
   int code = runProgram(dos, bios, tail);
   bios.restoreTerminal();
   // A listing that could not be written (disk full, I/O error) must not end

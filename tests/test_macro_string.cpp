@@ -267,8 +267,9 @@ TEST(MacroRuns, WholeOutputs) {
        {"", "C:\\", "   a.txt          ---              12:00:00a  A....             10     0.01 K", "",
         "1 item found:  1 file, 0 directories.", "   Total of file sizes:  10 bytes     0.01 K"}},
       {"*.TXT /F2 /O:\"&N\"", 0, {"A.TXT", "B.TXT"}},
-      // /C: the expansion goes to the CommandBuffer, nothing to the screen.
-      {"*.TXT /C:\"ECHO &N\" /Y", 0, {}},
+      // /C: the expansion is run as commands; only their echo is shown.
+      {"*.TXT /C:\"ECHO &N\" /Y", 0,
+       {"", "Delver> ECHO A.TXT", "", "Delver> ECHO B.TXT", "", "Delver> ECHO C.TXT"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);

@@ -65,12 +65,24 @@ DosPathVariable dosPathVariable(std::string_view hostPath, const std::string roo
 
 std::string environmentBlock(char* const* variables, const std::string& dosPath) {
   std::string block;
+  const char* shell = nullptr;
+  bool comspec = false;
   for (char* const* e = variables; e != nullptr && *e != nullptr; ++e) {
     if (std::strncmp(*e, "PATH=", 5) == 0) {
       block += "PATH=" + dosPath;
+    } else if (std::strncmp(*e, "COMSPEC=", 8) == 0 && (*e)[8] == '\0') {
+      continue;  // an empty COMSPEC is none
     } else {
       block += *e;
     }
+    block += '\0';
+    if (std::strncmp(*e, "COMSPEC=", 8) == 0) comspec = true;
+    if (std::strncmp(*e, "SHELL=", 6) == 0 && (*e)[6] != '\0') shell = *e + 6;
+  }
+  // Linux names its command interpreter by SHELL.
+  if (!comspec && shell != nullptr) {
+    block += "COMSPEC=";
+    block += shell;
     block += '\0';
   }
   block += '\0';

@@ -47,5 +47,6 @@ std::string dosPathOfDirectory(const std::string& real, const std::string roots[
 DosPathVariable dosPathVariable(std::string_view hostPath, const std::string roots[26],
                                 const HostPathProbes& probes);
 // The environment block (NAME=value strings, each with its NUL, then a NUL)
-// of the host variables, PATH's value replaced by `dosPath`.
+// of the host variables, PATH's value replaced by `dosPath`; COMSPEC as the
+// host has it, else the value of SHELL (an empty value counts as none).
 std::string environmentBlock(char* const* variables, const std::string& dosPath);

@@ -13,6 +13,7 @@
 #include "host/host_country.h"
 #include "host/host_files.h"
 #include "host/name_encodings.h"
+#include "host/shell_file.h"
 
 extern char** environ;
 
@@ -42,6 +43,16 @@ PosixDos::PosixDos(PosixOutput& output, DriveMap map) : output_(output), resolve
     dosPath_ = dosPathVariable(hostPath, roots, probes);
   }
   environment_ = environmentBlock(environ, dosPath_.value);
+  char* cwd = ::getcwd(nullptr, 0);
+  if (cwd != nullptr) startDirectory_ = cwd;
+  std::free(cwd);
+  const char* shellFile = std::getenv("DELVER_SHELL_FILE");
+  size_t capacity = rootStoreCapacity(environment_.size());
+  if (shellFile != nullptr && shellFile[0] != '\0' && capacity != 0) {
+    shellFile_ = shellFile;
+    rootStore_.assign(capacity, 0);
+    std::memcpy(rootStore_.data(), environment_.data(), environment_.size());
+  }
 }
 
 // --- Process ---
@@ -57,7 +68,83 @@ bool PosixDos::resizeMemory(uint8_t*& block, size_t bytes) {
 
 void PosixDos::freeMemory(uint8_t* block) { std::free(block); }
 
-void PosixDos::terminate(uint8_t) { output_.flush(); }
+void PosixDos::terminate(uint8_t) {
+  output_.flush();
+  if (!ended_ && !shellFile_.empty()) writeShellEffects();
+  ended_ = true;
+}
+
+// The segments of the root command interpreter's environment.
+namespace {
+constexpr uint16_t rootPsp = 1;
+constexpr uint16_t rootEnvironmentSegment = 0x10;
+}  // namespace
+
+uint16_t PosixDos::readPspWord(uint16_t psp, uint16_t offset) {
+  if (offset == 0x16) return rootPsp;  // the root is its own parent
+  if (offset == 0x2C && psp == rootPsp) return rootStore_.empty() ? 0 : rootEnvironmentSegment;
+  return 0;
+}
+
+bool PosixDos::readMemoryControlBlock(uint16_t segment, MemoryControlBlock& mcb) {
+  if (segment != rootEnvironmentSegment || rootStore_.empty()) return false;
+  mcb = {'Z', rootPsp, uint16_t(rootStore_.size() / 16)};
+  return true;
+}
+
+uint8_t* PosixDos::segmentBytes(uint16_t segment) {
+  return segment == rootEnvironmentSegment && !rootStore_.empty() ? rootStore_.data() : nullptr;
+}
+
+uint16_t PosixDos::loadAndExecute(const char* program, const ExecParameterBlock& block) {
+  const uint8_t* tail = block.commandTail;
+  size_t end = 3;
+  while (tail[end] != 0x0D) ++end;
+  std::string text(reinterpret_cast<const char*>(tail + 3), end - 3);
+  std::string itemHost = block.itemPath != nullptr ? hostPathOf(block.itemPath) : std::string();
+  ChildRequest request;
+  request.arguments = interpreterArguments(program, text);
+  request.environment = childEnvironment(environ, itemHost);
+  request.directory = resolver_.drive(resolver_.currentDrive()).currentHost;
+  if (request.directory.empty()) request.directory = startDirectory_;
+  output_.flush();
+  ChildOutcome outcome = spawner_->run(request);
+  childReturnCode_ = 0;
+  if (outcome.startError != 0) return dosErrorOfSpawn(outcome.startError);
+  childReturnCode_ = uint16_t(((outcome.interrupted ? childEndedByCtrlC : childEndedNormally) << 8) |
+                             (outcome.exitCode & 0xFF));
+  return dosOk;
+}
+
+std::string PosixDos::hostDirectoryOf(const std::string& dosDirectory) {
+  std::string path = dosDirectory;
+  if (path.size() > 3 && path.back() == '\\') path.pop_back();
+  ResolvedPath r;
+  if (resolveItem(path, r) != dosOk || !r.directory) return "";
+  return r.host;
+}
+
+void PosixDos::writeShellEffects() {
+  std::string cdTo;
+  if (wentTo_) cdTo = resolver_.drive(resolver_.currentDrive()).currentHost;
+  std::vector<VariableChange> changes =
+      changedVariables(environment_.data(), reinterpret_cast<const char*>(rootStore_.data()));
+  if (cdTo.empty() && changes.empty()) return;
+  std::vector<std::string> warnings;
+  auto pathValue = [&](const std::string& dosValue) {
+    return hostPathValue(
+        dosValue, dosPath_, [&](const std::string& entry) { return hostDirectoryOf(entry); }, warnings);
+  };
+  std::string text = shellFileText(cdTo, changes, pathValue, warnings);
+  std::string error;
+  if (!writeShellFile(shellFile_, text, error)) {
+    warnings.push_back("Cannot write DELVER_SHELL_FILE " + shellFile_ + ": " + error);
+  }
+  for (std::string& warning : warnings) {
+    warning += '\n';
+    writeHandle(2, warning.data(), warning.size());
+  }
+}
 
 const char* PosixDos::environment() { return environment_.data(); }
 
@@ -131,7 +218,11 @@ void PosixDos::getCurrentDate(uint16_t& year, uint8_t& month, uint8_t& day) {
 
 // --- Drives ---
 
-void PosixDos::selectDrive(uint8_t drive0) { resolver_.selectDrive(drive0); }
+void PosixDos::selectDrive(uint8_t drive0) {
+  if (!resolver_.usable(drive0)) return;
+  resolver_.selectDrive(drive0);
+  wentTo_ = true;
+}
 
 uint16_t PosixDos::getFreeDiskSpace(uint8_t drive1) {
   int d = drive1 - 1;
@@ -241,6 +332,7 @@ uint16_t PosixDos::changeDirectory(const char* path) {
   ResolvedPath r;
   if (resolveItem(directory, r) != dosOk || !r.directory) return dosPathNotFound;
   resolver_.setCurrentDirectory(r);
+  wentTo_ = true;
   return dosOk;
 }
 

@@ -6,7 +6,9 @@
 // (posix_output).
 #pragma once
 #include <string>
+#include <vector>
 
+#include "host/child_spawner.h"
 #include "host/dos_environment.h"
 #include "host/host_drives.h"
 #include "host/host_finds.h"
@@ -23,7 +25,8 @@ class PosixDos : public DosServices {
   PosixDos& operator=(const PosixDos&) = delete;
 
   // Paths up to 4,095 characters; the queue grows up to 256 MiB.
-  PlatformLimits limits() override { return PlatformLimits{4095, size_t(256) << 20, 8192}; }
+  // Paths up to 4,095 characters, so commands up to 8,191.
+  PlatformLimits limits() override { return PlatformLimits{4095, size_t(256) << 20, 8192, 8191}; }
   void getVersion(uint8_t& major, uint8_t& minor) override { major = 7; minor = 10; }
   bool resizeProgramBlock(uint16_t) override { return true; }
   uint8_t* allocateMemory(size_t bytes) override;
@@ -34,6 +37,19 @@ class PosixDos : public DosServices {
   void installCriticalErrorHandler() override {}
   void terminate(uint8_t code) override;
   const char* environment() override;
+  // The child through the spawner: COMSPEC -c TEXT for a POSIX shell, else
+  // COMSPEC /C TEXT; a copy of the host environment with DELVER_HOST_PATH
+  // and DELVER_HOST_DIR naming the item; in the host directory of the
+  // current drive and directory.
+  uint16_t loadAndExecute(const char* program, const ExecParameterBlock& block) override;
+  uint16_t getChildReturnCode() override { return childReturnCode_; }
+  // The program's PSP (2) has the root command interpreter (1) as its
+  // parent, whose environment is the store for the shell file: present only
+  // when DELVER_SHELL_FILE is set.
+  uint16_t getPsp() override { return 2; }
+  uint16_t readPspWord(uint16_t psp, uint16_t offset) override;
+  bool readMemoryControlBlock(uint16_t segment, MemoryControlBlock& mcb) override;
+  uint8_t* segmentBytes(uint16_t segment) override;
   void displayOutput(uint8_t c) override;
   void displayString(const char* text) override;
   void writeHandle(int handle, const char* data, size_t length) override;
@@ -70,6 +86,8 @@ class PosixDos : public DosServices {
   // The host's PATH as the environment block holds it, with the host text
   // of each entry and the entries that had no DOS form.
   const DosPathVariable& dosPath() const { return dosPath_; }
+  // Child processes start through `spawner` from now on.
+  void setSpawner(ChildSpawner& spawner) { spawner_ = &spawner; }
 
  private:
   // A DOS path of a file or directory: first by the scan in progress, then
@@ -80,6 +98,10 @@ class PosixDos : public DosServices {
   // entries (the very directory that was listed), else the item's directory
   // opened beneath its drive's root without following a link. -1 when neither.
   int itemParent(const ResolvedPath& r, UniqueFd& owned, std::string& leaf);
+  // The host directory of a DOS directory path; empty when none.
+  std::string hostDirectoryOf(const std::string& dosDirectory);
+  // The lasting effects for the calling shell, at the end of the run.
+  void writeShellEffects();
 
   PosixOutput& output_;
   PathResolver resolver_;
@@ -87,4 +109,12 @@ class PosixDos : public DosServices {
   KeyboardIntercept intercept_ = nullptr;
   DosPathVariable dosPath_;
   std::string environment_;
+  PosixSpawner defaultSpawner_;
+  ChildSpawner* spawner_ = &defaultSpawner_;
+  uint16_t childReturnCode_ = 0;
+  std::string startDirectory_;  // the working directory at start
+  std::string shellFile_;       // DELVER_SHELL_FILE; empty: not set
+  std::vector<uint8_t> rootStore_;  // the root interpreter's environment
+  bool wentTo_ = false;         // a go-to changed the directory or drive
+  bool ended_ = false;
 };
