@@ -152,6 +152,29 @@ std::string drivesText(const DriveMap& map) {
   return text;
 }
 
+// --host-path: the host path of each DOS path on a line of its own, for
+// scripts that read the listings. Exit 2 for a path that maps to nothing or
+// whose host path holds a control character (a newline would split it).
+int printHostPaths(DriveMap map, int count, char** dosPaths) {
+  PosixOutput output;
+  PosixDos dos(output, std::move(map));
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    std::string host = dos.hostPathOf(dosPaths[i]);
+    bool printable = !host.empty();
+    for (unsigned char c : host) printable = printable && c >= 0x20 && c != 0x7F;
+    if (!printable) {
+      writeAll(1, text);
+      writeAll(2, std::string("\r\nError:  ") + (host.empty() ? "No host path for " : "Host path not printable: ") +
+                      dosPaths[i] + "!\r\n");
+      return int(ExitCode::BadArgument);
+    }
+    text += host + "\n";
+  }
+  writeAll(1, text);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,6 +205,8 @@ int main(int argc, char** argv) {
     writeAll(1, drivesText(map));
     return 0;
   }
+
+  if (argc >= 2 && std::strcmp(argv[1], "--host-path") == 0) return printHostPaths(map, argc - 2, argv + 2);
 
   std::string tail = commandTailFromArguments(std::vector<std::string>(argv + 1, argv + argc));
   PosixOutput output;
