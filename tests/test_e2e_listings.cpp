@@ -1,17 +1,11 @@
 // Whole outputs of build/delver on small trees, byte for byte.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "support/run_helpers.h"
+#include "support/spawner.h"
 
 namespace {
 
@@ -157,66 +151,14 @@ TEST(EndToEndListings, LongNamesBeyondTheLineFitOnlyUnderPlus) {
 }
 
 // Runs build/delver on a pseudo-terminal of the given width with no input;
-// the output with its colour sequences (ESC [ ... m) removed, and the exit
-// code (-1 when the run did not end within five seconds).
+// the output with its colour sequences removed, and the exit code (-1 when
+// the run did not end within five seconds).
 ProcessResult runOnTerminal(const std::vector<std::string>& args, const std::string& drives,
                             unsigned short columns) {
+  PtyRun run(args, {{"DELVER_DRIVES", drives}}, 25, columns);
   ProcessResult result;
-  struct winsize size = {25, columns, 0, 0};
-  int master = -1, slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return result;
-  std::vector<std::string> envStrings = {"TZ=UTC", "LC_ALL=C", "PATH=/usr/bin:/bin", "TERM=xterm",
-                                         "DELVER_DRIVES=" + drives};
-  std::vector<std::string> argStrings = {DELVER_BINARY};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::setsid();
-    ::ioctl(slave, TIOCSCTTY, 0);
-    ::dup2(slave, 0);
-    ::dup2(slave, 1);
-    ::dup2(slave, 2);
-    ::close(master);
-    if (slave > 2) ::close(slave);
-    std::vector<char*> argv, envp;
-    for (std::string& a : argStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    ::execve(DELVER_BINARY, argv.data(), envp.data());
-    _exit(127);
-  }
-  ::close(slave);
-  std::string raw;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  for (;;) {
-    struct pollfd fd = {master, POLLIN, 0};
-    if (::poll(&fd, 1, 50) > 0) {
-      char buffer[4096];
-      ssize_t n = ::read(master, buffer, sizeof(buffer));
-      if (n <= 0) break;  // EIO once the child has closed the terminal
-      raw.append(buffer, size_t(n));
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(child, SIGKILL);
-      break;
-    }
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ::close(master);
-  bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  result.exitCode = killed ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\x1b' && i + 1 < raw.size() && raw[i + 1] == '[') {
-      size_t end = raw.find('m', i);
-      if (end != std::string::npos) {
-        i = end;
-        continue;
-      }
-    }
-    result.out += raw[i];
-  }
+  result.exitCode = run.finish(5000);
+  result.out = withoutColours(run.out);
   return result;
 }
 

@@ -1,18 +1,11 @@
 // build/delver on a pseudo-terminal: paging, the pager keys, aborts, colour
 // sequences and the terminal settings around a run. Every read has a
 // deadline and the child is killed when one passes, so nothing can hang.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -20,10 +13,9 @@
 #include <vector>
 
 #include "support/run_helpers.h"
+#include "support/spawner.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const std::string promptText =
     "\r  <Space> scroll page, <Enter> scroll line, <Esc> abort, <C> continuous :";
@@ -34,156 +26,6 @@ bool sameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof(a.c_cc)) == 0;
 }
-
-// How a run's process starts besides its terminal.
-struct PtyOptions {
-  std::map<int, std::string> files;  // standard handles sent to files instead
-  std::string typedAhead;            // keys typed before the run
-  std::vector<int> ignoredSignals;   // ignored from the start, as under nohup
-};
-
-// One run of build/delver with a pseudo-terminal as its standard input,
-// output and error and as its controlling terminal.
-class PtyRun {
- public:
-  PtyRun(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-         unsigned short rows, unsigned short columns, const PtyOptions& options = {}) {
-    struct winsize size = {rows, columns, 0, 0};
-    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
-    ::tcgetattr(slave_, &before);
-    send(options.typedAhead);
-    std::map<std::string, std::string> variables = {
-        {"TZ", "UTC"}, {"LC_ALL", "C"}, {"PATH", "/usr/bin:/bin"}, {"TERM", "xterm"}};
-    for (const auto& [name, value] : env) variables[name] = value;
-    std::vector<std::string> envStrings;
-    for (const auto& [name, value] : variables) envStrings.push_back(name + "=" + value);
-    std::vector<std::string> argStrings = {DELVER_BINARY};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    child_ = ::fork();
-    if (child_ == 0) {
-      struct rlimit noCore = {0, 0};  // crash signals in the tests leave no core file
-      ::setrlimit(RLIMIT_CORE, &noCore);
-      ::setsid();
-      ::ioctl(slave_, TIOCSCTTY, 0);
-      ::dup2(slave_, 0);
-      ::dup2(slave_, 1);
-      ::dup2(slave_, 2);
-      for (int sig : options.ignoredSignals) ::signal(sig, SIG_IGN);
-      for (const auto& [fd, path] : options.files) {
-        int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (file < 0) _exit(126);
-        ::dup2(file, fd);
-        ::close(file);
-      }
-      ::close(master_);
-      if (slave_ > 2) ::close(slave_);
-      std::vector<char*> argv, envp;
-      for (std::string& s : argStrings) argv.push_back(s.data());
-      argv.push_back(nullptr);
-      for (std::string& s : envStrings) envp.push_back(s.data());
-      envp.push_back(nullptr);
-      ::execve(DELVER_BINARY, argv.data(), envp.data());
-      _exit(127);
-    }
-  }
-
-  ~PtyRun() {
-    if (child_ > 0 && !exited_) {
-      ::kill(child_, SIGKILL);
-      ::waitpid(child_, nullptr, 0);
-    }
-    if (master_ >= 0) ::close(master_);
-    if (slave_ >= 0) ::close(slave_);
-  }
-
-  // What the terminal still holds for the program to read.
-  std::string unread() {
-    std::string text;
-    int flags = ::fcntl(slave_, F_GETFL);
-    ::fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
-    char buffer[256];
-    for (ssize_t n; (n = ::read(slave_, buffer, sizeof(buffer))) > 0;) text.append(buffer, size_t(n));
-    ::fcntl(slave_, F_SETFL, flags);
-    return text;
-  }
-
-  // Reads until the output holds `text` after position `from`; false at the deadline.
-  bool expect(const std::string& text, size_t from = 0, int timeoutMs = 5000) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (out.find(text, from) == std::string::npos) {
-      if (Clock::now() >= deadline) return false;
-      readSome(50);
-    }
-    return true;
-  }
-
-  // The number of prompts seen so far.
-  size_t prompts() const {
-    size_t n = 0;
-    for (size_t at = out.find(promptText); at != std::string::npos; at = out.find(promptText, at + 1)) ++n;
-    return n;
-  }
-
-  // Waits for the n-th prompt.
-  bool expectPrompt(size_t n, int timeoutMs = 5000) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (prompts() < n) {
-      readSome(50);
-      if (Clock::now() >= deadline) return false;
-    }
-    return true;
-  }
-
-  void send(const std::string& keys) {
-    ssize_t ignored = ::write(master_, keys.data(), keys.size());
-    (void)ignored;
-  }
-
-  void signal(int sig) { ::kill(child_, sig); }
-
-  // Waits for the end of the run and reads the rest; the exit code, 128 +
-  // the signal, or -1 when the deadline passed (the child is then killed).
-  int finish(int timeoutMs = 10000) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    int status = 0;
-    for (;;) {
-      readSome(20);
-      pid_t done = ::waitpid(child_, &status, WNOHANG);
-      if (done == child_) break;
-      if (Clock::now() >= deadline) {
-        ::kill(child_, SIGKILL);
-        ::waitpid(child_, &status, 0);
-        exited_ = true;
-        return -1;
-      }
-    }
-    exited_ = true;
-    while (readSome(50)) {
-    }
-    ::tcgetattr(slave_, &after);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  std::string out;
-  termios before = {};
-  termios after = {};
-
- private:
-  bool readSome(int timeoutMs) {
-    struct pollfd p = {master_, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0) return false;
-    char buffer[65536];
-    ssize_t n = ::read(master_, buffer, sizeof(buffer));
-    if (n <= 0) return false;
-    out.append(buffer, size_t(n));
-    return true;
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  pid_t child_ = -1;
-  bool exited_ = false;
-};
 
 // A drive C: of `files` files F01.TXT... (and a directory when asked).
 struct Tree {

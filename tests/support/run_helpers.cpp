@@ -1,12 +1,9 @@
 #include "support/run_helpers.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -61,68 +58,6 @@ void TempTree::touch(const std::string& relative, int year, int month, int day, 
   struct timespec times[2] = {{when, 0}, {when, 0}};
   std::string path = root_ + "/" + relative;
   ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
-}
-
-namespace {
-
-std::string readAll(int fd) {
-  std::string data;
-  char buffer[65536];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof(buffer))) > 0) data.append(buffer, size_t(n));
-  return data;
-}
-
-}  // namespace
-
-ProcessResult runDelver(const std::vector<std::string>& args,
-                        const std::map<std::string, std::string>& env, const std::string& cwd,
-                        const RunLimits& limits) {
-  std::map<std::string, std::string> environment = {{"TZ", "UTC"}, {"LC_ALL", "C"},
-                                                    {"PATH", "/usr/bin:/bin"}};
-  for (const auto& [name, value] : env) environment[name] = value;
-  std::string outPath = std::filesystem::temp_directory_path() / ("delver-out-" + std::to_string(::getpid()));
-  std::string errPath = outPath + ".err";
-  pid_t child = ::fork();
-  if (child == 0) {
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(127);
-    if (limits.addressSpaceBytes != 0) {
-      struct rlimit space = {limits.addressSpaceBytes, limits.addressSpaceBytes};
-      if (::setrlimit(RLIMIT_AS, &space) != 0) _exit(127);
-    }
-    ::alarm(limits.seconds);  // kept across execve
-    std::vector<std::string> envStrings;
-    for (const auto& [name, value] : environment) envStrings.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argStrings = {DELVER_BINARY};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : argStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    ::execve(DELVER_BINARY, argv.data(), envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ProcessResult result;
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  int out = ::open(outPath.c_str(), O_RDONLY);
-  result.out = readAll(out);
-  ::close(out);
-  int err = ::open(errPath.c_str(), O_RDONLY);
-  result.err = readAll(err);
-  ::close(err);
-  ::unlink(outPath.c_str());
-  ::unlink(errPath.c_str());
-  return result;
 }
 
 std::string crlf(const std::vector<std::string>& lines) {

@@ -1,5 +1,5 @@
 // Helpers shared by the tests: an in-process run on the in-memory machine,
-// and end-to-end runs of build/delver on temporary trees.
+// temporary trees, and (through the spawner) runs of build/delver.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -8,6 +8,7 @@
 
 #include "support/memory_bios.h"
 #include "support/memory_machine.h"
+#include "support/spawner.h"
 
 // An in-process run: the machine, its BIOS and the exit code.
 struct MachineRun {
@@ -39,25 +40,6 @@ class TempTree {
  private:
   std::string root_;
 };
-
-struct ProcessResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// What a run of build/delver may take: a deadline (SIGALRM ends it, seen as
-// exit code 128 + 14) and, when not 0, an address-space limit like ulimit -v.
-struct RunLimits {
-  unsigned seconds = 120;
-  size_t addressSpaceBytes = 0;
-};
-
-// Runs build/delver with the arguments and environment (added to a clean
-// environment holding TZ=UTC and LC_ALL=C unless overridden), in `cwd`.
-ProcessResult runDelver(const std::vector<std::string>& args,
-                        const std::map<std::string, std::string>& env = {},
-                        const std::string& cwd = "", const RunLimits& limits = {});
 
 // Joins lines with CR LF after each.
 std::string crlf(const std::vector<std::string>& lines);
