@@ -160,26 +160,13 @@ TEST(KeyboardHook, RewritesOnlyTheFourMakeCodesWhileCtrlIsHeld) {
 }
 
 // A whole program on a console, for calling the console operations directly.
-struct ConsoleRig {
-  MemoryMachine dos;
-  MemoryBios bios;
-  Program p{dos, bios};
+struct ConsoleRig : ProgramFixture<> {
   explicit ConsoleRig(uint8_t screenAttribute = 0x07, uint16_t columns = 80) {
     bios.attach(dos);
     bios.columns = columns;
     bios.clearScreen(screenAttribute);
     dos.stdoutIsConsole = true;
     startUp(p);
-  }
-  // Runs f and returns the exit code it ended with, or -1 when it returned.
-  template <typename F>
-  int exitCodeOf(F f) {
-    try {
-      f();
-    } catch (const ProgramExit& exit) {
-      return exit.code;
-    }
-    return -1;
   }
 };
 
@@ -191,7 +178,7 @@ TEST(Pager, AbortAnswersWithoutTheHook) {
     rig.bios.keys.push_back(keystroke);
     // Typed ahead, so discarded; the same keystroke pressed at the prompt aborts.
     rig.bios.answer(keystroke == 0 ? scanKey(0x46, 0x04) : ctrlKey('C'));
-    EXPECT_EQ(rig.exitCodeOf([&] { pagerPrompt(rig.p); }), 3) << keystroke;
+    EXPECT_EQ(rig.attempt([&] { pagerPrompt(rig.p); }), 3) << keystroke;
     EXPECT_EQ(rig.bios.reads, 2u);
   }
 }
@@ -201,7 +188,7 @@ TEST(Pager, KeysTypedBeforeThePromptAreDiscarded) {
   rig.bios.keys = {0x011B, 0x2E43, 0x3D00};  // Esc, C, F3 already waiting
   rig.bios.answer(" ");
   rig.p.pager.linesLeft = 5;
-  EXPECT_EQ(rig.exitCodeOf([&] { pagerPrompt(rig.p); }), -1);
+  EXPECT_EQ(rig.attempt([&] { pagerPrompt(rig.p); }), -1);
   EXPECT_EQ(rig.p.pager.linesLeft, 5);
   EXPECT_EQ(rig.bios.reads, 4u);
 
@@ -479,7 +466,7 @@ TEST(Output, CtrlHeldSlowsEachLineToATickChange) {
 
 TEST(Console, AbortRestoresAndWritesTheMessageToStandardError) {
   ConsoleRig rig;
-  EXPECT_EQ(rig.exitCodeOf([&] { abortRun(rig.p); }), 3);
+  EXPECT_EQ(rig.attempt([&] { abortRun(rig.p); }), 3);
   EXPECT_EQ(rig.dos.consoleOutput, eraseText);
   EXPECT_EQ(rig.dos.errorOutput, abortText);
   EXPECT_FALSE(rig.p.pager.colourOutput);

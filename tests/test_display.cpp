@@ -196,16 +196,13 @@ TEST(Display, FirstLimitEndsTheSearchAtItsItem) {
   ItemBench b;
   b.p.opt.displayMode = DisplayMode::Naked;
   b.p.opt.firstLimit = 3;
-  int code = -1;
   int reported = 0;
-  try {
+  int code = b.attempt([&] {
     for (reported = 0; reported < 10; ++reported) {
       b.setItem("C:\\X" + std::to_string(reported));
       reportItem(b.p);
     }
-  } catch (const ProgramExit& exit) {
-    code = exit.code;
-  }
+  });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(reported, 2);  // the third item ended it
   EXPECT_EQ(b.take(), crlf({"C:\\X0", "C:\\X1", "C:\\X2"}));

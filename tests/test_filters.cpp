@@ -129,13 +129,13 @@ TEST(PassesFilters, EachTest) {
   for (const FilterCase& c : cases) {
     SCOPED_TRACE(c.name);
     Scan s;
-    c.settings(s.p().opt);
-    FindEntry& e = s.p().walk.findEntry;
+    c.settings(s.p.opt);
+    FindEntry& e = s.p.walk.findEntry;
     e.attribute = c.attribute;
     e.date = c.date;
     e.time = c.time;
     e.size = c.size;
-    EXPECT_EQ(passesFilters(s.p()), c.passes);
+    EXPECT_EQ(passesFilters(s.p), c.passes);
   }
 }
 
@@ -155,28 +155,28 @@ TEST(PassesFilters, WeekdayIsSetAfterTheAttributeTests) {
   };
   for (const auto& c : cases) {
     Scan s;
-    s.p().opt.attrMask = 0x10;
-    s.p().opt.hiddenOrSystemOnly = c.hiddenOnly;
-    s.p().opt.dateLow = c.dateLow;
-    s.p().walk.entryWeekday = 99;
-    s.p().walk.findEntry.attribute = c.attribute;
-    s.p().walk.findEntry.date = packDate(1996, 1, 5);
-    passesFilters(s.p());
-    EXPECT_EQ(s.p().walk.entryWeekday, c.weekday);
+    s.p.opt.attrMask = 0x10;
+    s.p.opt.hiddenOrSystemOnly = c.hiddenOnly;
+    s.p.opt.dateLow = c.dateLow;
+    s.p.walk.entryWeekday = 99;
+    s.p.walk.findEntry.attribute = c.attribute;
+    s.p.walk.findEntry.date = packDate(1996, 1, 5);
+    passesFilters(s.p);
+    EXPECT_EQ(s.p.walk.entryWeekday, c.weekday);
   }
 }
 
 TEST(ItemColour, ByAttribute) {
   Scan s;
-  s.p().pager.normalColour = 1;
-  s.p().pager.directoryColour = 2;
-  s.p().pager.hiddenColour = 3;
+  s.p.pager.normalColour = 1;
+  s.p.pager.directoryColour = 2;
+  s.p.pager.hiddenColour = 3;
   struct {
     uint8_t attribute;
     uint8_t colour;
   } cases[] = {{0x00, 1}, {0x21, 1}, {0x20, 1}, {0x10, 2}, {0x30, 2},
                {0x12, 3}, {0x02, 3}, {0x04, 3}, {0x14, 3}};
-  for (const auto& c : cases) EXPECT_EQ(itemColourFor(s.p(), c.attribute), c.colour) << int(c.attribute);
+  for (const auto& c : cases) EXPECT_EQ(itemColourFor(s.p, c.attribute), c.colour) << int(c.attribute);
 }
 
 // Whole runs: the switches at work on a small drive.

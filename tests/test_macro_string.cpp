@@ -59,11 +59,11 @@ TEST(MacroCapture, StringsModesHeaderAndFlags) {
     EXPECT_EQ(s.handle(c.text, &rest), SwitchEnd::SkipWord);
     EXPECT_EQ(s.exitCode, -1);
     EXPECT_EQ(rest, c.rest);
-    EXPECT_EQ(std::string(s.p().opt.macroString), c.string);
-    EXPECT_EQ(s.p().opt.displayMode, c.mode);
-    EXPECT_EQ(s.p().opt.headerEnd, c.headerEnd);
-    EXPECT_EQ(int(s.p().opt.macroFlags), int(c.flags));
-    EXPECT_EQ(int(s.p().opt.batchArgCount), int(c.args));
+    EXPECT_EQ(std::string(s.p.opt.macroString), c.string);
+    EXPECT_EQ(s.p.opt.displayMode, c.mode);
+    EXPECT_EQ(s.p.opt.headerEnd, c.headerEnd);
+    EXPECT_EQ(int(s.p.opt.macroFlags), int(c.flags));
+    EXPECT_EQ(int(s.p.opt.batchArgCount), int(c.args));
   }
 }
 
@@ -225,12 +225,7 @@ TEST(MacroExpansion, ClauseMissingAtExpansionEndsTheRun) {
   ItemBench b;
   winCom(b);
   std::strcpy(b.p.opt.macroString, "&CAXyesxnoX\x01");
-  int code = -1;
-  try {
-    expandMacroItem(b.p);
-  } catch (const ProgramExit& e) {
-    code = e.code;
-  }
+  int code = b.attempt([&] { expandMacroItem(b.p); });
   EXPECT_EQ(code, 16);
   EXPECT_EQ(b.dos.errorOutput, "\r\nError:  &C syntax!\r\n");
 }

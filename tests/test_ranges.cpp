@@ -61,13 +61,13 @@ TEST(DateArgument, PackedValues) {
   for (const DateCase& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
-    s.p().opt.country.dateFormat = c.dateFormat;
+    s.p.opt.country.dateFormat = c.dateFormat;
     std::string rest;
     EXPECT_EQ(s.handle(c.text, &rest), SwitchEnd::Continue);
     EXPECT_EQ(s.exitCode, -1);
-    EXPECT_EQ(s.p().opt.dateLow, c.low);
-    EXPECT_EQ(s.p().opt.dateHigh, c.high);
-    EXPECT_EQ(s.p().opt.weekdayMask, c.weekdays);
+    EXPECT_EQ(s.p.opt.dateLow, c.low);
+    EXPECT_EQ(s.p.opt.dateHigh, c.high);
+    EXPECT_EQ(s.p.opt.weekdayMask, c.weekdays);
     EXPECT_EQ(rest, c.rest);
   }
 }
@@ -91,11 +91,11 @@ TEST(DateArgument, WeekdayArgumentsAddUpAndKeepTheDates) {
   s.handle("D:1-1-96,1-31-96");
   s.handle("D:MO");
   s.handle("D:FR");
-  EXPECT_EQ(s.p().opt.weekdayMask, 0x22);
-  EXPECT_EQ(s.p().opt.dateLow, 0x2021);
-  EXPECT_EQ(s.p().opt.dateHigh, 0x203F);
+  EXPECT_EQ(s.p.opt.weekdayMask, 0x22);
+  EXPECT_EQ(s.p.opt.dateLow, 0x2021);
+  EXPECT_EQ(s.p.opt.dateHigh, 0x203F);
   s.handle("D:5-6-96");
-  EXPECT_EQ(s.p().opt.dateHigh, 0x203F);  // a start alone keeps the end
+  EXPECT_EQ(s.p.opt.dateHigh, 0x203F);  // a start alone keeps the end
 }
 
 // Today moved back by days, weeks, months and years.
@@ -144,7 +144,7 @@ TEST(DateArgument, MovingTodayBack) {
       continue;
     }
     EXPECT_EQ(s.exitCode, -1);
-    EXPECT_EQ(s.p().opt.dateLow, packDate(c.wantYear, c.wantMonth, c.wantDay));
+    EXPECT_EQ(s.p.opt.dateLow, packDate(c.wantYear, c.wantMonth, c.wantDay));
   }
 }
 
@@ -245,8 +245,8 @@ TEST(TimeArgument, PackedValues) {
     std::string rest;
     EXPECT_EQ(s.handle(c.text, &rest), c.end);
     EXPECT_EQ(s.exitCode, -1);
-    EXPECT_EQ(s.p().opt.timeLow, c.low);
-    EXPECT_EQ(s.p().opt.timeHigh, c.high);
+    EXPECT_EQ(s.p.opt.timeLow, c.low);
+    EXPECT_EQ(s.p.opt.timeHigh, c.high);
     EXPECT_EQ(rest, c.rest);
   }
 }
@@ -274,9 +274,9 @@ TEST(SizeArgument, PackedValues) {
     std::string rest;
     EXPECT_EQ(s.handle(c.text, &rest), SwitchEnd::SkipWord);
     EXPECT_EQ(s.exitCode, -1);
-    EXPECT_EQ(s.p().opt.sizeLow, c.low);
-    EXPECT_EQ(s.p().opt.sizeHigh, c.high);
-    EXPECT_TRUE(s.p().opt.sizeRangeGiven);
+    EXPECT_EQ(s.p.opt.sizeLow, c.low);
+    EXPECT_EQ(s.p.opt.sizeHigh, c.high);
+    EXPECT_TRUE(s.p.opt.sizeRangeGiven);
     EXPECT_EQ(rest, c.rest);
   }
 }
@@ -293,10 +293,10 @@ TEST(CountArgument, Values) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
-    s.p().opt.firstLimit = 9;
+    s.p.opt.firstLimit = 9;
     std::string rest;
     EXPECT_EQ(s.handle(c.text, &rest), SwitchEnd::Continue);
-    EXPECT_EQ(s.p().opt.firstLimit, c.limit);
+    EXPECT_EQ(s.p.opt.firstLimit, c.limit);
     EXPECT_EQ(rest, c.rest);
   }
 }
@@ -312,10 +312,10 @@ TEST(NumberReader, SixteenBitsAndNoMore) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
-    s.p().source.tail = c.text;
-    s.p().source.tailPos = 0;
+    s.p.source.tail = c.text;
+    s.p.source.tailPos = 0;
     uint16_t value = 0;
-    EXPECT_EQ(readNumber(s.p(), value), c.ok);
+    EXPECT_EQ(readNumber(s.p, value), c.ok);
     if (c.ok) {
       EXPECT_EQ(value, c.value);
     }

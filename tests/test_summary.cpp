@@ -168,12 +168,7 @@ TEST(Summary, EveryRowOfTheTable) {
   for (const SummaryRow& row : rows) {
     ItemBench b;
     row.setUp(b.p);
-    int code = -1;
-    try {
-      endSearch(b.p);
-    } catch (const ProgramExit& exit) {
-      code = exit.code;
-    }
+    int code = b.attempt([&] { endSearch(b.p); });
     EXPECT_EQ(b.take(), row.expected) << row.situation;
     EXPECT_EQ(code, row.exitCode) << row.situation;
     EXPECT_FALSE(b.p.opt.runCommands) << row.situation;

@@ -160,8 +160,8 @@ TEST(SwitchTable, FormsSetTheirFieldsAndEnd) {
     EXPECT_EQ(got.exitCode, -1);
     EXPECT_EQ(int(end), int(c.end));
     EXPECT_EQ(rest, c.rest);
-    c.expect(want.p());
-    EXPECT_EQ(describe(got.p()), describe(want.p()));
+    c.expect(want.p);
+    EXPECT_EQ(describe(got.p), describe(want.p));
   }
 }
 
@@ -175,18 +175,18 @@ TEST(SwitchTable, DisplayModeSwitchesReplaceEachOther) {
   Scan s;
   s.handle("W");
   s.handle("I");
-  EXPECT_EQ(s.p().opt.wideColumns, 0);
-  EXPECT_TRUE(s.p().opt.numberedListing);
+  EXPECT_EQ(s.p.opt.wideColumns, 0);
+  EXPECT_TRUE(s.p.opt.numberedListing);
   s.handle("S");
   s.handle("P");
-  EXPECT_EQ(s.p().opt.displayMode, DisplayMode::Normal);
-  EXPECT_FALSE(s.p().opt.numberedListing);
+  EXPECT_EQ(s.p.opt.displayMode, DisplayMode::Normal);
+  EXPECT_FALSE(s.p.opt.numberedListing);
   s.handle("F5");
   s.handle("F-");
-  EXPECT_EQ(s.p().opt.firstLimit, 0);
+  EXPECT_EQ(s.p.opt.firstLimit, 0);
   s.handle("D+");
   s.handle("D");
-  EXPECT_EQ(s.p().opt.attrMask, 0);
+  EXPECT_EQ(s.p.opt.attrMask, 0);
 }
 
 TEST(SwitchTable, LongNameSwitchWhenAvailable) {
@@ -200,21 +200,21 @@ TEST(SwitchTable, LongNameSwitchWhenAvailable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
-    s.p().opt.lfnAvailable = true;
-    s.p().pager.pagingActive = c.paging;
+    s.p.opt.lfnAvailable = true;
+    s.p.pager.pagingActive = c.paging;
     std::string rest;
     EXPECT_EQ(s.handle(c.text, &rest), SwitchEnd::SkipWord);
-    EXPECT_EQ(s.p().opt.displayMode, DisplayMode::Long);
-    EXPECT_EQ(s.p().opt.fitLongNames, c.fit);
+    EXPECT_EQ(s.p.opt.displayMode, DisplayMode::Long);
+    EXPECT_EQ(s.p.opt.fitLongNames, c.fit);
     EXPECT_EQ(rest, c.rest);
   }
 }
 
 TEST(SwitchTable, CountrySwitchesSetSeparators) {
   Scan s;
-  s.p().opt.country = CountryInfo{1, '.', ',', '.', 1};
+  s.p.opt.country = CountryInfo{1, '.', ',', '.', 1};
   s.handle("US");
-  const CountryInfo& c = s.p().opt.country;
+  const CountryInfo& c = s.p.opt.country;
   EXPECT_EQ(c.dateFormat, 0);
   EXPECT_EQ(c.timeFormat, 0);
   EXPECT_EQ(c.timeSeparator, ':');
@@ -246,12 +246,12 @@ TEST(SwitchTable, SettledBySearchPreparation) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     Scan s;
-    s.p().opt.country.timeFormat = 0;
+    s.p.opt.country.timeFormat = 0;
     s.tail(c.tail);
-    EXPECT_EQ(s.p().opt.country.timeFormat, c.timeFormat);
-    EXPECT_EQ(s.p().opt.localHardDrivesOnly, c.localOnly);
-    EXPECT_EQ(s.p().opt.attrMask, c.attrMask);
-    EXPECT_EQ(s.p().opt.attrValue, c.attrValue);
+    EXPECT_EQ(s.p.opt.country.timeFormat, c.timeFormat);
+    EXPECT_EQ(s.p.opt.localHardDrivesOnly, c.localOnly);
+    EXPECT_EQ(s.p.opt.attrMask, c.attrMask);
+    EXPECT_EQ(s.p.opt.attrValue, c.attrValue);
   }
 }
 
@@ -343,9 +343,9 @@ TEST(DefaultSwitches, GrammarOfTheVariable) {
     SCOPED_TRACE(c.value);
     Scan got, want;
     EXPECT_EQ(got.defaults(c.value), -1);
-    EXPECT_FALSE(got.p().opt.parsingDefaultSwitches);
-    c.expect(want.p());
-    EXPECT_EQ(describe(got.p()), describe(want.p()));
+    EXPECT_FALSE(got.p.opt.parsingDefaultSwitches);
+    c.expect(want.p);
+    EXPECT_EQ(describe(got.p), describe(want.p));
   }
 }
 
@@ -368,26 +368,26 @@ TEST(DefaultSwitches, EnvironmentLookup) {
   Scan s;
   s.dos.setEnvironment({"COMSPECX=no", "comspec=no", "COMSPEC=C:\\DOS\\COMMAND.COM", "DELVER=",
                         "PATH=C:\\;D:\\"});
-  s.p().opt.envSegment = s.dos.environment();
-  EXPECT_STREQ(findEnvironmentVariable(s.p(), "COMSPEC="), "C:\\DOS\\COMMAND.COM");
-  EXPECT_STREQ(findEnvironmentVariable(s.p(), "PATH="), "C:\\;D:\\");
-  EXPECT_STREQ(findEnvironmentVariable(s.p(), "DELVER="), "");
-  EXPECT_EQ(findEnvironmentVariable(s.p(), "PAT="), nullptr);
+  s.p.opt.envSegment = s.dos.environment();
+  EXPECT_STREQ(findEnvironmentVariable(s.p, "COMSPEC="), "C:\\DOS\\COMMAND.COM");
+  EXPECT_STREQ(findEnvironmentVariable(s.p, "PATH="), "C:\\;D:\\");
+  EXPECT_STREQ(findEnvironmentVariable(s.p, "DELVER="), "");
+  EXPECT_EQ(findEnvironmentVariable(s.p, "PAT="), nullptr);
   s.dos.setEnvironment({});
-  s.p().opt.envSegment = s.dos.environment();
-  EXPECT_EQ(findEnvironmentVariable(s.p(), "PATH="), nullptr);
-  s.p().opt.envSegment = nullptr;
-  EXPECT_EQ(findEnvironmentVariable(s.p(), "PATH="), nullptr);
+  s.p.opt.envSegment = s.dos.environment();
+  EXPECT_EQ(findEnvironmentVariable(s.p, "PATH="), nullptr);
+  s.p.opt.envSegment = nullptr;
+  EXPECT_EQ(findEnvironmentVariable(s.p, "PATH="), nullptr);
 }
 
 TEST(DefaultSwitches, NoEnvironmentNoComspec) {
   Scan s;
   s.dos.clearEnvironment();
-  scanDefaultSwitches(s.p());
-  EXPECT_EQ(s.p().opt.comspec, nullptr);
+  scanDefaultSwitches(s.p);
+  EXPECT_EQ(s.p.opt.comspec, nullptr);
   Scan t;
   t.defaults("X");
-  EXPECT_STREQ(t.p().opt.comspec, "C:\\COMMAND.COM");
+  EXPECT_STREQ(t.p.opt.comspec, "C:\\COMMAND.COM");
 }
 
 // Whole runs: the command line drops the rest of a word, DELVER does not,

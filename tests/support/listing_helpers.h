@@ -8,6 +8,7 @@
 #include "support/memory_bios.h"
 #include "support/memory_machine.h"
 #include "core/program.h"
+#include "support/program_fixture.h"
 
 // Records the colour in force for every character written through DOS.
 class ColourMachine : public MemoryMachine {
@@ -20,11 +21,7 @@ class ColourMachine : public MemoryMachine {
   }
 };
 
-struct ItemBench {
-  ColourMachine dos;
-  MemoryBios bios;
-  Program p{dos, bios};
-
+struct ItemBench : ProgramFixture<ColourMachine> {
   ItemBench() {
     dos.pager = &p.pager;
     p.walk.pathWork = std::make_unique<char[]>(p.walk.maxPath + 1);

@@ -1,33 +1,56 @@
-// A Program built on the in-memory machine, for tests that call single
-// operations instead of running a whole command tail.
+// The fixtures for whole programs in-process on the in-memory machine, one
+// family:
+//   MachineFixture<M>   the machine (MemoryMachine or one derived from it)
+//                       and its BIOS
+//   ProgramFixture<M>   and a Program on them, with attempt() for operations
+//                       that may end the run
+//   ProgramOnMachine    a ProgramFixture with the search and its queue
+// exitCodeOf is the one place outside runProgram that catches the exit.
 #pragma once
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "support/memory_bios.h"
-#include "support/memory_machine.h"
+#include "core/program.h"
 #include "search/drives.h"
 #include "search/walk.h"
-#include "core/program.h"
 #include "startup/startup.h"
+#include "support/memory_bios.h"
+#include "support/memory_machine.h"
 
-struct ProgramOnMachine {
-  MemoryMachine dos;
-  MemoryBios bios;
-  Program p{dos, bios};
-
-  // Runs an operation that may end the program: the exit code, or -1 when
-  // the operation returned.
-  template <typename Operation>
-  int attempt(Operation operation) {
-    try {
-      operation();
-    } catch (const ProgramExit& exit) {
-      return exit.code;
-    }
-    return -1;
+// Runs an operation that may end the program: the exit code, or -1 when the
+// operation returned.
+template <typename Operation>
+int exitCodeOf(Operation&& operation) {
+  try {
+    operation();
+  } catch (const ProgramExit& exit) {
+    return exit.code;
   }
+  return -1;
+}
+
+template <typename Machine = MemoryMachine>
+struct MachineFixture {
+  MachineFixture() = default;
+  MachineFixture(const MachineFixture&) = delete;
+  MachineFixture& operator=(const MachineFixture&) = delete;
+  Machine dos;
+  MemoryBios bios;
+};
+
+template <typename Machine = MemoryMachine>
+struct ProgramFixture : MachineFixture<Machine> {
+  Program p{this->dos, this->bios};
+
+  // The exit code an operation ended the run with, or -1 when it returned.
+  template <typename Operation>
+  int attempt(Operation&& operation) {
+    return exitCodeOf(operation);
+  }
+};
+
+struct ProgramOnMachine : ProgramFixture<> {
   void setFilespec(const std::string& text) {
     std::memset(p.opt.filespec, 0, sizeof(p.opt.filespec));
     std::memcpy(p.opt.filespec, text.data(), text.size());

@@ -8,15 +8,12 @@
 
 #include "support/memory_bios.h"
 #include "support/memory_machine.h"
+#include "support/program_fixture.h"
 #include "support/spawner.h"
 
 // An in-process run: the machine, its BIOS and the exit code.
-struct MachineRun {
+struct MachineRun : MachineFixture<> {
   MachineRun() { bios.attach(dos); }
-  MachineRun(const MachineRun&) = delete;
-  MachineRun& operator=(const MachineRun&) = delete;
-  MemoryMachine dos;
-  MemoryBios bios;
   int run(const std::string& tail);
 };
 

@@ -12,59 +12,49 @@
 #include "core/program.h"
 #include "startup/startup.h"
 #include "startup/switches.h"
+#include "support/program_fixture.h"
 
-struct Scan {
-  MemoryMachine dos;
-  MemoryBios bios;
-  std::unique_ptr<Program> program;
-  int exitCode = -1;  // -1: the handler returned
+struct Scan : ProgramFixture<> {
+  int exitCode = -1;  // the last exit code seen; -1: none yet
+
+  // Runs an operation; an exit it ends with is kept in exitCode.
+  template <typename Operation>
+  void keepExit(Operation&& operation) {
+    int code = attempt(operation);
+    if (code >= 0) exitCode = code;
+  }
 
   Scan() {
-    program = std::make_unique<Program>(dos, bios);
-    startUp(*program);
+    startUp(p);
     // As on the console, so that /NP and /NV show.
-    program->pager.linesLeft = 22;
-    program->pager.colourOutput = true;
+    p.pager.linesLeft = 22;
+    p.pager.colourOutput = true;
   }
-  Program& p() { return *program; }
 
   // Runs the handler of the first character of `text` with the scan position
   // after it, as on the command line. Returns the ending; `rest` is what the
   // handler left unread.
   SwitchEnd handle(const std::string& text, std::string* rest = nullptr) {
-    Program& pr = p();
-    pr.source.tail = text;
-    pr.source.tailPos = 1;
+    p.source.tail = text;
+    p.source.tailPos = 1;
     SwitchEnd end = SwitchEnd::SkipWord;
-    try {
-      end = findSwitch(toUpper(text[0]))(pr);
-    } catch (const ProgramExit& e) {
-      exitCode = e.code;
-    }
-    if (rest != nullptr) *rest = pr.source.tail.substr(pr.source.tailPos);
+    keepExit([&] { end = findSwitch(toUpper(text[0]))(p); });
+    if (rest != nullptr) *rest = p.source.tail.substr(p.source.tailPos);
     return end;
   }
 
   // Scans a whole command tail; the search that follows runs on an empty
   // machine. Returns the exit code.
   int tail(const std::string& text) {
-    p().source.tail = text;
-    try {
-      scanCommandTail(p());
-    } catch (const ProgramExit& e) {
-      exitCode = e.code;
-    }
+    p.source.tail = text;
+    keepExit([&] { scanCommandTail(p); });
     return exitCode;
   }
 
   // Applies a DELVER value; returns the exit code, -1 when the scan ended.
   int defaults(const std::string& value) {
     dos.setEnvironment({"COMSPEC=C:\\COMMAND.COM", "DELVER=" + value});
-    try {
-      scanDefaultSwitches(p());
-    } catch (const ProgramExit& e) {
-      exitCode = e.code;
-    }
+    keepExit([&] { scanDefaultSwitches(p); });
     return exitCode;
   }
 };
