@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fixture_trees.h"
 #include "support/program_fixture.h"
 #include "support/run_helpers.h"
 #include "search/filespec.h"
@@ -12,15 +13,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 // The drive of the worked example: entries in DOS directory order.
-void exampleDrive(MemoryMachine& dos) {
-  dos.addFile("C:\\AUTOEXEC.BAT", 10);
-  dos.addDirectory("C:\\DOS");
-  dos.addDirectory("C:\\UTIL");
-  dos.addFile("C:\\DOS\\EDIT.COM", 20);
-  dos.addDirectory("C:\\DOS\\SUB");
-  dos.addFile("C:\\DOS\\SUB\\X.TXT", 30);
-  dos.addFile("C:\\UTIL\\A.EXE", 40);
-}
+void exampleDrive(MemoryMachine& dos) { buildTree(dos, 'C', workedExampleTree); }
 
 TEST(Walk, VisitsLevelsInOrderFound) {
   MachineRun m;

@@ -185,4 +185,20 @@ TEST(DosContract, DeleteRemoveAndAttributeErrors) {
   });
 }
 
+// A whole walk on both: the same listing, byte for byte (listings without
+// dates, which the host takes from the files).
+TEST(DosContract, TheWorkedExampleWalksAlike) {
+  MachineRun machine;
+  buildTree(machine.dos, 'C', workedExampleTree);
+  TempTree tree;
+  buildTree(tree, workedExampleTree);
+  for (const char* switches : {"/N", "/S", "/X"}) {
+    machine.dos.fileOutput.clear();
+    int machineCode = machine.run(switches);
+    ProcessResult host = runDelver({switches}, {{"DELVER_DRIVES", "C=" + tree.root()}});
+    EXPECT_EQ(host.out, machine.dos.out()) << switches;
+    EXPECT_EQ(host.exitCode, machineCode) << switches;
+  }
+}
+
 }  // namespace

@@ -17,6 +17,16 @@ const FixtureTree contractTree = {
     {"SUB\\INNER.TXT", attrArchive, 3},
 };
 
+const FixtureTree workedExampleTree = {
+    {"AUTOEXEC.BAT", attrArchive, 10},
+    {"DOS", attrDirectory, 0},
+    {"UTIL", attrDirectory, 0},
+    {"DOS\\EDIT.COM", attrArchive, 20},
+    {"DOS\\SUB", attrDirectory, 0},
+    {"DOS\\SUB\\X.TXT", attrArchive, 30},
+    {"UTIL\\A.EXE", attrArchive, 40},
+};
+
 void buildTree(MemoryMachine& dos, char drive, const FixtureTree& tree) {
   dos.addDrive(drive);
   const std::string root = std::string(1, drive) + ":\\";

@@ -16,7 +16,7 @@ struct FixtureEntry {
 };
 
 // Entries in the byte order of their names within each directory, the order
-// the host lists them in.
+// the host lists them in; on the machine, in the order given.
 using FixtureTree = std::vector<FixtureEntry>;
 
 // The tree of the DosServices contract, with sizes in bytes:
@@ -27,6 +27,12 @@ using FixtureTree = std::vector<FixtureEntry>;
 //   README.TXT 5
 //   SUB\   DEEP\  INNER.TXT 3
 extern const FixtureTree contractTree;
+
+// The worked example of the walk, with sizes in bytes:
+//   AUTOEXEC.BAT 10
+//   DOS\   EDIT.COM 20   SUB\  X.TXT 30
+//   UTIL\  A.EXE 40
+extern const FixtureTree workedExampleTree;
 
 // The tree under the root of `drive` on the machine.
 void buildTree(MemoryMachine& dos, char drive, const FixtureTree& tree);
