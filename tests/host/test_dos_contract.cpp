@@ -188,16 +188,18 @@ TEST(DosContract, DeleteRemoveAndAttributeErrors) {
 // A whole walk on both: the same listing, byte for byte (listings without
 // dates, which the host takes from the files).
 TEST(DosContract, TheWorkedExampleWalksAlike) {
-  MachineRun machine;
-  buildTree(machine.dos, 'C', workedExampleTree);
   TempTree tree;
   buildTree(tree, workedExampleTree);
-  for (const char* switches : {"/N", "/S", "/X"}) {
-    machine.dos.fileOutput.clear();
-    int machineCode = machine.run(switches);
-    ProcessResult host = runDelver({switches}, {{"DELVER_DRIVES", "C=" + tree.root()}});
-    EXPECT_EQ(host.out, machine.dos.out()) << switches;
-    EXPECT_EQ(host.exitCode, machineCode) << switches;
+  const std::vector<std::string> runs[] = {{"/N"}, {"/S"}, {"*.COM", "/N"}, {"/N", "/NR"}, {"*.NONE", "/N"}};
+  for (const std::vector<std::string>& args : runs) {
+    std::string tail;
+    for (const std::string& arg : args) tail += (tail.empty() ? "" : " ") + arg;
+    MachineRun machine;
+    buildTree(machine.dos, 'C', workedExampleTree);
+    int machineCode = machine.run(tail);
+    ProcessResult host = runDelver(args, {{"DELVER_DRIVES", "C=" + tree.root()}});
+    EXPECT_EQ(host.out, machine.dos.out()) << tail;
+    EXPECT_EQ(host.exitCode, machineCode) << tail;
   }
 }
 
