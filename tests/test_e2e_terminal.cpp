@@ -320,4 +320,36 @@ TEST(Terminal, ADirectorySwappedForALinkAtThePromptIsNotFollowed) {
   EXPECT_NE(::access((t.root() + "/sub.old/victim.txt").c_str(), F_OK), 0);
 }
 
+// /C on a terminal: the Execute prompt answered, each child finds the
+// terminal in its normal mode, the settings are the same after the run; a
+// child ended by Ctrl-C (SIGINT) aborts the run.
+TEST(Terminal, CommandsRunWithTheTerminalInItsNormalMode) {
+  const std::string ask = "Execute?  [Y/N/Q] ";
+  Tree t(2);
+  auto env = t.env({{"COMSPEC", "/bin/sh"}});
+  PtyRun run({"*.TXT", "/NV", "/C:stty -a > " + t.tree.root() + "/&R.stty"}, env, 24, 80);
+  ASSERT_TRUE(run.expect("\r\nDelver> stty -a > " + t.tree.root() + "/F01.stty\r\n" + ask));
+  run.send("y");
+  ASSERT_TRUE(run.expect("F02.stty\r\n" + ask));
+  run.send("Y");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_TRUE(sameSettings(run.before, run.after));
+  for (const char* name : {"/F01.stty", "/F02.stty"}) {
+    std::FILE* f = std::fopen((t.tree.root() + name).c_str(), "r");
+    ASSERT_NE(f, nullptr) << name;
+    char buffer[4096] = {};
+    size_t n = std::fread(buffer, 1, sizeof(buffer) - 1, f);
+    std::fclose(f);
+    std::string settings(buffer, n);
+    EXPECT_NE(settings.find(" icanon"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("-icanon"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("-echo "), std::string::npos) << settings;
+  }
+
+  PtyRun interrupted({"*.TXT", "/NV", "/Y", "/C:kill -INT $$"}, env, 24, 80);
+  EXPECT_EQ(interrupted.finish(), 3);
+  EXPECT_EQ(interrupted.out, "\r\nDelver> kill -INT $$\r\n" + abortText);
+  EXPECT_TRUE(sameSettings(interrupted.before, interrupted.after));
+}
+
 }  // namespace

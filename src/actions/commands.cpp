@@ -80,10 +80,10 @@ void runChild(Program& p) {
   }
   if (shrink) resizeTreeBuffer(p, treeBufferFull);
   bool interrupted = error == dosOk && (p.dos.getChildReturnCode() >> 8) == childEndedByCtrlC;
-  if (!interrupted && p.bios.keystrokeWaiting()) {
+  if (p.bios.keystrokeWaiting()) {
     uint16_t key = p.bios.readKeystroke();
     uint8_t c = uint8_t(key & 0xFF);
-    interrupted = key == 0x0000 || c == 0x03 || c == 0x11;
+    if (key == 0x0000 || c == 0x03 || c == 0x11) interrupted = true;
   }
   if (interrupted) {
     restoreSystemState(p);

@@ -1,0 +1,249 @@
+// The POSIX host's side of /C, SET and /G: the child's arguments and
+// environment (through a recording spawner), the root environment store,
+// the shell file's text and how it is written, sourced by a real shell.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/child_spawner.h"
+#include "host/host_drives.h"
+#include "host/posix_host.h"
+#include "host/shell_file.h"
+#include "support/run_helpers.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Records each request and answers with a set outcome.
+class RecordingSpawner : public ChildSpawner {
+ public:
+  ChildOutcome outcome;
+  std::vector<ChildRequest> requests;
+  ChildOutcome run(const ChildRequest& request) override {
+    requests.push_back(request);
+    return outcome;
+  }
+};
+
+DriveMap mapOf(const std::string& entries) {
+  DriveMap map;
+  std::string bad;
+  EXPECT_TRUE(parseDriveSpec(entries, "/", map, bad)) << bad;
+  return map;
+}
+
+std::vector<uint8_t> tailOf(const std::string& text) {
+  std::vector<uint8_t> tail = {uint8_t(text.size() + 2), '/', 'C'};
+  tail.insert(tail.end(), text.begin(), text.end());
+  tail.push_back(0x0D);
+  return tail;
+}
+
+bool has(const Strings& strings, const std::string& s) {
+  for (const std::string& x : strings) {
+    if (x == s) return true;
+  }
+  return false;
+}
+
+bool hasName(const Strings& environment, const std::string& name) {
+  for (const std::string& x : environment) {
+    if (x.compare(0, name.size() + 1, name + "=") == 0) return true;
+  }
+  return false;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(HostCommands, InterpreterArgumentsByKind) {
+  EXPECT_EQ(interpreterArguments("/bin/sh", "ls -l"), Strings({"/bin/sh", "-c", "ls -l"}));
+  EXPECT_EQ(interpreterArguments("/usr/bin/zsh", "x"), Strings({"/usr/bin/zsh", "-c", "x"}));
+  EXPECT_EQ(interpreterArguments("fish", "x"), Strings({"fish", "-c", "x"}));
+  EXPECT_EQ(interpreterArguments("/bin/busybox", "x"), Strings({"/bin/busybox", "sh", "-c", "x"}));
+  EXPECT_EQ(interpreterArguments("/opt/dos/COMMAND.COM", "DIR /W"), Strings({"/opt/dos/COMMAND.COM", "/C", "DIR /W"}));
+  EXPECT_EQ(interpreterArguments("/bin/shell", "x"), Strings({"/bin/shell", "/C", "x"}));
+}
+
+TEST(HostCommands, SpawnErrorsAsDosCodes) {
+  EXPECT_EQ(dosErrorOfSpawn(ENOENT), 2);
+  EXPECT_EQ(dosErrorOfSpawn(EACCES), 5);
+  EXPECT_EQ(dosErrorOfSpawn(ENOEXEC), 11);
+}
+
+// The child: the command text, the host environment without the shell file
+// but with the item's host path, started in the current directory's host
+// directory.
+TEST(HostCommands, TheChildGetsTheTextTheHostPathAndTheDirectory) {
+  TempTree t;
+  std::string item = t.file("Some Dir/it's \"q\".txt");
+  ::setenv("DELVER_SHELL_FILE", (t.root() + "/shell").c_str(), 1);
+  PosixOutput output(::open("/dev/null", O_WRONLY));
+  PosixDos dos(output, mapOf("C=" + t.root()));
+  ::unsetenv("DELVER_SHELL_FILE");
+  RecordingSpawner spawner;
+  dos.setSpawner(spawner);
+  std::vector<uint8_t> tail = tailOf("wc -l \"$DELVER_HOST_PATH\"");
+  ExecParameterBlock block;
+  block.commandTail = tail.data();
+  // The DOS path of the one file, through the aliases a find gives.
+  FindEntry e;
+  ASSERT_EQ(dos.findFirst("C:\\*.*", 0x16, e), dosOk);
+  std::string directory = std::string("C:\\") + e.name;
+  ASSERT_EQ(dos.findFirst((directory + "\\*.TXT").c_str(), 0x16, e), dosOk);
+  std::string dosItem = directory + "\\" + e.name;
+  block.itemPath = dosItem.c_str();
+  EXPECT_EQ(dos.loadAndExecute("/bin/sh", block), dosOk);
+  ASSERT_EQ(spawner.requests.size(), 1u);
+  const ChildRequest& r = spawner.requests[0];
+  EXPECT_EQ(r.arguments, Strings({"/bin/sh", "-c", "wc -l \"$DELVER_HOST_PATH\""}));
+  EXPECT_TRUE(has(r.environment, "DELVER_HOST_PATH=" + item));
+  EXPECT_TRUE(has(r.environment, "DELVER_HOST_DIR=" + t.root() + "/Some Dir"));
+  EXPECT_FALSE(hasName(r.environment, "DELVER_SHELL_FILE"));
+  EXPECT_EQ(r.directory, t.root());
+  // After a change of directory the child starts there.
+  EXPECT_EQ(dos.changeDirectory(directory.c_str()), dosOk);
+  block.itemPath = nullptr;
+  spawner.outcome.interrupted = true;
+  EXPECT_EQ(dos.loadAndExecute("/bin/sh", block), dosOk);
+  EXPECT_EQ(spawner.requests[1].directory, t.root() + "/Some Dir");
+  EXPECT_FALSE(hasName(spawner.requests[1].environment, "DELVER_HOST_PATH"));
+  EXPECT_EQ(dos.getChildReturnCode() >> 8, childEndedByCtrlC);
+  spawner.outcome = {ENOEXEC, false, 0};
+  EXPECT_EQ(dos.loadAndExecute("/bin/sh", block), 11);
+}
+
+TEST(HostCommands, StoreCapacity) {
+  EXPECT_EQ(rootStoreCapacity(1), 32768u);
+  EXPECT_EQ(rootStoreCapacity(28672), 32768u);
+  EXPECT_EQ(rootStoreCapacity(30001), 34112u);  // 34,097 in whole paragraphs
+  EXPECT_EQ(rootStoreCapacity(62000), 65520u);
+  EXPECT_EQ(rootStoreCapacity(65520), 65520u);
+  EXPECT_EQ(rootStoreCapacity(65521), 0u);
+}
+
+// The root environment exists only with a shell file to carry it back.
+TEST(HostCommands, TheRootEnvironmentIsAStoreWhenThereIsAShellFile) {
+  TempTree t;
+  PosixOutput output(::open("/dev/null", O_WRONLY));
+  {
+    ::unsetenv("DELVER_SHELL_FILE");
+    PosixDos dos(output, mapOf("C=" + t.root()));
+    EXPECT_EQ(dos.readPspWord(dos.readPspWord(dos.getPsp(), 0x16), 0x2C), 0);
+  }
+  ::setenv("DELVER_SHELL_FILE", (t.root() + "/shell").c_str(), 1);
+  PosixDos dos(output, mapOf("C=" + t.root()));
+  ::unsetenv("DELVER_SHELL_FILE");
+  uint16_t root = dos.readPspWord(dos.getPsp(), 0x16);
+  EXPECT_EQ(dos.readPspWord(root, 0x16), root);
+  uint16_t segment = dos.readPspWord(root, 0x2C);
+  MemoryControlBlock mcb;
+  ASSERT_TRUE(dos.readMemoryControlBlock(segment, mcb));
+  EXPECT_EQ(mcb.owner, root);
+  EXPECT_GE(size_t(mcb.paragraphs) * 16, 32768u);
+  EXPECT_EQ(std::memcmp(dos.segmentBytes(segment), dos.environment(), 8), 0);
+}
+
+TEST(ShellFile, QuotingAndRefusedNames) {
+  EXPECT_EQ(singleQuoted("plain"), "'plain'");
+  EXPECT_EQ(singleQuoted("it's"), "'it'\\''s'");
+  EXPECT_EQ(singleQuoted(""), "''");
+  for (const char* name : {"PS1", "PS4", "PROMPT", "RPROMPT", "PROMPT_COMMAND", "ENV", "BASH_ENV", "IFS",
+                           "BASH_FUNC_X%%", "BASH_FUNC_LS", "MY VAR", "1X", "", "A-B"}) {
+    EXPECT_NE(refusedShellName(name), nullptr) << name;
+  }
+  for (const char* name : {"X", "_", "PATH", "MY_VAR2", "PS5"}) EXPECT_EQ(refusedShellName(name), nullptr) << name;
+}
+
+TEST(ShellFile, ChangedVariables) {
+  std::string before("A=1\0B=2\0C=3\0", 13);
+  std::string now("A=1\0C=4\0D=\0", 12);
+  std::vector<VariableChange> changes = changedVariables(before.data(), now.data());
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].name, "C");
+  EXPECT_EQ(changes[0].value, "4");
+  EXPECT_EQ(changes[1].name, "D");
+  EXPECT_FALSE(changes[1].removed);
+  EXPECT_EQ(changes[2].name, "B");
+  EXPECT_TRUE(changes[2].removed);
+}
+
+TEST(ShellFile, PathBackInHostForm) {
+  DosPathVariable start;
+  start.made = {{"/usr/local/bin", "C:\\USR\\LOCAL\\BIN"}, {"/bin", "C:\\USR\\BIN"}};
+  start.leftOut = {"bin", "/nowhere"};
+  auto hostDirectory = [](const std::string& dos) { return dos == "C:\\OPT" ? std::string("/opt") : std::string(); };
+  std::vector<std::string> warnings;
+  EXPECT_EQ(hostPathValue("C:\\OPT;C:\\USR\\BIN;D:\\GONE;C:\\USR\\LOCAL\\BIN", start, hostDirectory, warnings),
+            "/opt:/bin:/usr/local/bin:bin:/nowhere");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("D:\\GONE"), std::string::npos);
+}
+
+// Sourced by sh, bash and zsh, the file sets exactly the values, whatever
+// they hold.
+TEST(ShellFile, SafeToSourceWhateverTheValuesHold) {
+  TempTree t;
+  const std::string nasty = "it's \"q\" \\ \\\\' $(touch " + t.root() + "/PWNED) `touch " + t.root() +
+                            "/PWNED2` $HOME\nline two ;|&<>*?";
+  std::vector<VariableChange> changes = {{"NASTY", false, nasty},
+                                         {"GONE", true, ""},
+                                         {"PS1", false, "$(touch " + t.root() + "/PWNED3)"},
+                                         {"BAD NAME", false, "x"}};
+  std::vector<std::string> warnings;
+  std::string text = shellFileText(t.root() + "/a dir's", changes, [](const std::string& v) { return v; }, warnings);
+  EXPECT_EQ(warnings.size(), 2u);
+  std::string file = t.root() + "/shell";
+  std::string error;
+  ASSERT_TRUE(writeShellFile(file, text, error)) << error;
+  t.dir("a dir's");
+  std::ofstream(t.root() + "/check") << ". \"$1\"\nprintf %s \"$NASTY\" > \"$2\"\n"
+                                         "printf '\\n%s|%s' \"$PWD\" \"${GONE-unset}\" >> \"$2\"\n";
+  for (const char* shell : {"/bin/sh", "/bin/bash", "/usr/bin/zsh"}) {
+    if (::access(shell, X_OK) != 0) continue;
+    SCOPED_TRACE(shell);
+    std::string out = t.root() + "/out";
+    std::string command = std::string("GONE=1 ") + shell + " " + t.root() + "/check " + file + " " + out;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(readFile(out), nasty + "\n" + t.root() + "/a dir's|unset");
+  }
+  for (const char* pwned : {"/PWNED", "/PWNED2", "/PWNED3"}) EXPECT_NE(::access((t.root() + pwned).c_str(), F_OK), 0);
+}
+
+TEST(ShellFile, WrittenWholeOnlyOverARegularFileOrNothing) {
+  TempTree t;
+  std::string error;
+  std::string file = t.root() + "/shell";
+  EXPECT_TRUE(writeShellFile(file, "cd -- '/'\n", error));  // absent
+  EXPECT_EQ(readFile(file), "cd -- '/'\n");
+  EXPECT_TRUE(writeShellFile(file, "unset X\n", error));  // a regular file, replaced
+  EXPECT_EQ(readFile(file), "unset X\n");
+  t.dir("adir");
+  EXPECT_FALSE(writeShellFile(t.root() + "/adir", "x\n", error));
+  std::string target = t.file("target", "keep");
+  ASSERT_EQ(::symlink(target.c_str(), (t.root() + "/link").c_str()), 0);
+  EXPECT_FALSE(writeShellFile(t.root() + "/link", "x\n", error));
+  EXPECT_EQ(readFile(target), "keep");
+  EXPECT_FALSE(writeShellFile(t.root() + "/nodir/shell", "x\n", error));
+  // Nothing but the file itself is left behind.
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(t.root())) entries += e.path().filename() != "" ? 1 : 0;
+  EXPECT_EQ(entries, 4);  // shell, adir, target, link
+}
+
+}  // namespace
