@@ -158,6 +158,38 @@ const MacroCode* findMacroCode(char code) {
   return nullptr;
 }
 
+uint8_t macroStringDetails(const Program& p) {
+  struct PieceDetails {
+    void (*piece)(Program& p);
+    uint8_t details;
+  };
+  static const PieceDetails pieceDetails[] = {
+      {putAttributes, detailDosAttributes | detailReadOnly},
+      {putAttributeBits, detailDosAttributes | detailReadOnly},
+      {putDate, detailDateTime},
+      {putTime, detailDateTime},
+      {putWeekday, detailDateTime},
+      {putPlainSize, detailSize},
+      {putSizeBytes, detailSize},
+      {putSizeKM, detailSize},
+  };
+  // Every '&' with a code after it, as the expansion reads them (an &C
+  // clause's delimiter can only make this find more).
+  const char* s = p.opt.macroString;
+  uint8_t details = 0;
+  for (size_t k = 0; !endsText(s[k]); ++k) {
+    if (s[k] != '&') continue;
+    const MacroCode* code = findMacroCode(toUpper(s[k + 1]));
+    if (code == nullptr) continue;
+    ++k;
+    if (code->action == Action::Clause) details |= detailDosAttributes | detailReadOnly;
+    for (const PieceDetails& row : pieceDetails) {
+      if (code->action == Action::Piece && code->piece == row.piece) details |= row.details;
+    }
+  }
+  return details;
+}
+
 SwitchEnd captureMacroSwitch(Program& p, MacroSwitch kind) {
   SearchOptions& opt = p.opt;
   opt.macroStringGiven = kind != MacroSwitch::Batch;

@@ -59,6 +59,8 @@ struct MacroCode {
 extern const MacroCode macroCodes[33];
 // The row of an upper-cased code character; nullptr when there is none.
 const MacroCode* findMacroCode(char code);
+// The EntryDetail bits the codes of macroString read.
+uint8_t macroStringDetails(const Program& p);
 
 // The /B, /O or /C switch after its letter: the digit of /Bn, the '?' help,
 // the quoted string with its limit of 80 characters. A non-empty string

@@ -71,6 +71,7 @@ struct WalkState {
   char lastDrive = 'Z';
   bool uncPath = false;
   uint8_t entryWeekday = 0;  // weekday of the current entry, 7: invalid date
+  uint8_t entryDetails = detailsAll;  // EntryDetail bits the run reads
 };
 
 // Fields (output/fields)

@@ -40,16 +40,17 @@ bool DirectoryListing::read(int dirFd) {
       at += d->d_reclen;
       const char* name = d->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      bool directory = d->d_type == DT_DIR;
-      if (d->d_type == DT_UNKNOWN) {
+      uint8_t type = d->d_type;
+      if (type == DT_UNKNOWN) {
         struct stat st;
-        directory = ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) type = uint8_t(IFTODT(st.st_mode));
       }
       size_t length = std::strlen(name);
       HostEntry e = {};
       e.nameOffset = uint32_t(names_.size());
       e.nameLength = uint32_t(length);
-      e.directory = directory;
+      e.directory = type == DT_DIR;
+      e.type = type;
       names_.insert(names_.end(), name, name + length + 1);  // with its NUL
       entries_.push_back(e);
     }

@@ -13,6 +13,7 @@ struct HostEntry {
   uint32_t nameOffset;  // in the listing's name store
   uint32_t nameLength;
   bool directory;
+  uint8_t type;  // DT_REG, DT_DIR, DT_LNK... (DT_UNKNOWN when it cannot be had)
   ShortName shortName;
 };
 

@@ -1,5 +1,6 @@
 #include "host/host_finds.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -53,6 +54,7 @@ void DirectoryScan::open(std::string_view dosDirectory, UniqueFd fd, const std::
 
 void DirectoryScan::close() {
   fd_.reset();
+  deviceKnown_ = false;
   listing_.clear();
   next_ = 0;
   dos_.clear();
@@ -83,7 +85,7 @@ uint16_t DirectoryScan::next(FindEntry& entry) {
     current_ = index + dotEntries;
     if ((attributes_ & 0x16) != 0x16) {
       // Hidden, system or directory entries asked to be left out.
-      complete(entry);
+      complete(entry, details_ | detailDosAttributes);
       if (entry.attribute & (attrHidden | attrSystem | attrDirectory) & ~attributes_) continue;
     }
     return dosOk;
@@ -115,8 +117,8 @@ ssize_t DirectoryScan::readDosAttribByPath(const char* name, char* value, size_t
   return ::lgetxattr(pathBuffer_.c_str(), dosAttribName, value, capacity);
 }
 
-void DirectoryScan::complete(FindEntry& entry) {
-  if (!fd_.valid()) return;
+void DirectoryScan::complete(FindEntry& entry, uint8_t details) {
+  if (!fd_.valid() || details == 0) return;
   if (currentIsDot()) {
     // The directory itself and its parent: only the directory bit, and the
     // time of the directory they stand for.
@@ -134,33 +136,57 @@ void DirectoryScan::complete(FindEntry& entry) {
   if (current_ - dotEntries >= listing_.size()) return;
   const HostEntry& e = listing_[current_ - dotEntries];
   const char* name = listing_.hostName(e).data();  // NUL-terminated in the listing
-  struct stat st;
-  if (::fstatat(fd_.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    // Gone since the directory was read: what the listing knew.
-    entry.attribute = e.directory ? attrDirectory : attrArchive;
-    entry.date = packDate(dosFirstYear, 1, 1);
-    entry.time = 0;
-    entry.size = 0;
-    return;
+  struct stat st = {};
+  bool statTaken = (details & (detailReadOnly | detailDateTime | detailSize)) != 0;
+  if (statTaken) {
+    if (::fstatat(fd_.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      // Gone since the directory was read: what the listing knew.
+      entry.attribute = e.directory ? attrDirectory : attrArchive;
+      entry.date = packDate(dosFirstYear, 1, 1);
+      entry.time = 0;
+      entry.size = 0;
+      return;
+    }
+  } else {
+    // The type as the directory listed it; never read-only, as only the
+    // lstat the run does not ask for could tell.
+    st.st_mode = mode_t(DTTOIF(e.type)) | S_IWUSR;
   }
   uint8_t dosAttrib = 0;
   bool hasDosAttrib = false;
-  // Only regular files and directories can carry user attributes.
-  if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
-      std::find(noXattrDevices_.begin(), noXattrDevices_.end(), st.st_dev) == noXattrDevices_.end()) {
+  // Only regular files and directories can carry user attributes. A file
+  // lies on its directory's filesystem; a directory may be a mount point, so
+  // without its lstat its attribute file is always tried.
+  bool regular = S_ISREG(st.st_mode);
+  bool deviceKnown = statTaken || regular;
+  dev_t device = statTaken ? st.st_dev : regular ? directoryDevice() : 0;
+  bool unsupported = deviceKnown &&
+                     std::find(noXattrDevices_.begin(), noXattrDevices_.end(), device) != noXattrDevices_.end();
+  if ((details & detailDosAttributes) && (regular || S_ISDIR(st.st_mode)) && !unsupported) {
     char value[256];
     ssize_t n = readDosAttrib(name, value, sizeof(value));
     if (n > 0) {
       hasDosAttrib = parseDosAttrib(value, size_t(n), dosAttrib);
-    } else if (n < 0 && errno == ENOTSUP) {
-      noXattrDevices_.push_back(st.st_dev);
+    } else if (n < 0 && errno == ENOTSUP && deviceKnown) {
+      noXattrDevices_.push_back(device);
     }
   }
   entry.attribute = hostAttributes(st, name[0] == '.', hasDosAttrib ? &dosAttrib : nullptr);
-  // The directory bit stays as the listing gave it.
-  entry.attribute = uint8_t((entry.attribute & ~attrDirectory) | (e.directory ? attrDirectory : 0));
-  packHostTime(st.st_mtime, entry.date, entry.time);
-  entry.size = e.directory ? 0 : clampSize(st.st_size);
+  // The directory bit stays as the listing gave it; bits not asked for stay 0.
+  uint8_t asked = uint8_t(((details & detailDosAttributes) ? attrHidden | attrSystem | attrArchive : 0) |
+                          ((details & detailReadOnly) ? attrReadOnly : 0));
+  entry.attribute = uint8_t((entry.attribute & asked) | (e.directory ? attrDirectory : 0));
+  if (details & detailDateTime) packHostTime(st.st_mtime, entry.date, entry.time);
+  if (details & detailSize) entry.size = e.directory ? 0 : clampSize(st.st_size);
+}
+
+dev_t DirectoryScan::directoryDevice() {
+  if (!deviceKnown_) {
+    struct stat st;
+    device_ = ::fstat(fd_.get(), &st) == 0 ? st.st_dev : 0;
+    deviceKnown_ = true;
+  }
+  return device_;
 }
 
 bool DirectoryScan::resolveWithin(std::string_view dosPath, const PathResolver& resolver, ResolvedPath& r) const {

@@ -2,7 +2,9 @@
 // progress. The directory is read once, in full, when the search starts;
 // Find Next matches the aliases against the FCB pattern, and lstat and
 // user.DOSATTRIB are read only for the entries that match (by getxattrat
-// from the directory's descriptor where the kernel has it). A subdirectory
+// from the directory's descriptor where the kernel has it), and only as far
+// as the run reads them: the attribute file for the hidden, system and
+// archive bits, the lstat for the read-only bit, dates and sizes. A subdirectory
 // begins with "." and "..", as in DOS; a drive's root has neither.
 #pragma once
 #include <sys/types.h>
@@ -38,8 +40,12 @@ class DirectoryScan {
   // 4Fh: the next matching entry (attributes and the rest filled in only
   // when the search attributes leave some out); dosOk or dosNoMoreFiles.
   uint16_t next(FindEntry& entry);
-  // Attributes, date, time and size of the entry last returned.
-  void complete(FindEntry& entry);
+  // The EntryDetail bits `complete` fills (all until told otherwise).
+  void setDetails(uint8_t details) { details_ = details; }
+  // Attributes, date, time and size of the entry last returned, as far as
+  // `details` asks.
+  void complete(FindEntry& entry) { complete(entry, details_); }
+  void complete(FindEntry& entry, uint8_t details);
   // A DOS path of the directory being scanned or of one of its entries, by
   // the aliases that scan showed. False when the path is neither.
   bool resolveWithin(std::string_view dosPath, const PathResolver& resolver, ResolvedPath& r) const;
@@ -49,6 +55,8 @@ class DirectoryScan {
   // errno.
   ssize_t readDosAttrib(const char* name, char* value, size_t capacity);
   ssize_t readDosAttribByPath(const char* name, char* value, size_t capacity);
+  // The device of the directory being scanned (one fstat per directory).
+  dev_t directoryDevice();
 
   // The entry last returned is "." or "..".
   bool currentIsDot() const { return current_ < dotEntries; }
@@ -64,7 +72,10 @@ class DirectoryScan {
   std::string host_;
   char pattern_[11] = {};
   uint8_t attributes_ = 0;
+  uint8_t details_ = detailsAll;
   std::string pathBuffer_;
   bool getxattratWorks_ = true;
+  bool deviceKnown_ = false;
+  dev_t device_ = 0;
   std::vector<unsigned long> noXattrDevices_;
 };

@@ -70,6 +70,7 @@ class PosixDos : public DosServices {
   uint16_t findFirst(const char* searchSpec, uint8_t attributes, FindEntry& entry) override;
   uint16_t findNext(FindEntry& entry) override;
   void completeFindEntry(FindEntry& entry) override;
+  void planEntryDetails(uint8_t details) override { scan_.setDetails(details); }
   bool getCurrentDirectory(uint8_t drive1, char* buffer, size_t capacity) override;
   uint16_t changeDirectory(const char* path) override;
   uint16_t deleteFile(const char* path) override;

@@ -138,6 +138,9 @@ class DosServices {
   // Fills the attribute, time, date and size of the entry the last find call
   // returned, when the platform left them for later.
   virtual void completeFindEntry(FindEntry& entry) = 0;
+  // Optional: the EntryDetail bits the run reads, said once before the walk.
+  // completeFindEntry may then fill only those. Ignoring it is always right.
+  virtual void planEntryDetails(uint8_t details) { (void)details; }
   // 47h: the current directory of a drive without drive and leading
   // backslash; false for an invalid drive.
   virtual bool getCurrentDirectory(uint8_t drive1, char* buffer,

@@ -17,6 +17,18 @@ enum Attribute : uint8_t {
 // find call; the rest (the other attribute bits, time, date, size) may be left
 // for `DosServices::completeFindEntry`, which the core calls once per entry
 // before it reads them. `reserved` is the platform's state for Find Next.
+// A platform told which details the run reads (`EntryDetail`) may fill only
+// those; the others stay 0.
+// The details of a found entry beyond its name and directory bit, as the
+// core asks for them before the walk.
+enum EntryDetail : uint8_t {
+  detailDosAttributes = 0x01,  // the hidden, system and archive bits
+  detailReadOnly = 0x02,       // the read-only bit
+  detailDateTime = 0x04,       // date and time
+  detailSize = 0x08,           // size
+  detailsAll = 0x0F,
+};
+
 struct FindEntry {
   uint8_t reserved[21];
   uint8_t attribute;

@@ -157,6 +157,7 @@ void excludeDuplicateShares(Program& p) {
 
 void walkDrives(Program& p) {
   WalkState& walk = p.walk;
+  planEntryDetails(p);
   if (p.opt.pathSearch) {
     searchPath(p);
   } else if (walk.uncPath) {

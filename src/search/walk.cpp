@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "actions/commands.h"
+#include "actions/macro_string.h"
 #include "output/console.h"
 #include "output/display.h"
 #include "search/filters.h"
@@ -134,10 +135,39 @@ void walkQueue(Program& p) {
   }
 }
 
+void planEntryDetails(Program& p) {
+  const SearchOptions& opt = p.opt;
+  uint8_t details = 0;
+  // The filters.
+  if (opt.attrMask & (attrHidden | attrSystem | attrArchive)) details |= detailDosAttributes;
+  if (opt.attrMask & attrReadOnly) details |= detailReadOnly;
+  if (opt.hiddenOrSystemOnly) details |= detailDosAttributes;
+  if (opt.dateLow != 0 || opt.dateHigh != 0xFFFF || opt.weekdayMask != 0 || opt.timeLow != 0 ||
+      opt.timeHigh != 0xFFFF)
+    details |= detailDateTime;
+  if (opt.sizeLow != 0 || opt.sizeHigh != 0xFFFFFFFF) details |= detailSize;
+  // The colour of the name, the summary's hidden counts and size total, the
+  // total of deleted sizes.
+  if (p.pager.colourOutput) details |= detailDosAttributes;
+  if (modeFlags(p) & flagSummary) details |= detailDosAttributes | detailSize;
+  if (opt.deleteMatches) details |= detailSize;
+  // The listing's own columns.
+  switch (opt.displayMode) {
+    case DisplayMode::Normal:
+      if (opt.wideColumns == 0) details |= detailsAll;
+      break;
+    case DisplayMode::Long: details |= detailDateTime | detailSize; break;
+    case DisplayMode::Macro: details |= macroStringDetails(p); break;
+    default: break;
+  }
+  p.walk.entryDetails = details;
+  p.dos.planEntryDetails(details);
+}
+
 void examineEntry(Program& p) {
   FindEntry& entry = p.walk.findEntry;
   if (!matchName(p, entry.name)) return;
-  p.dos.completeFindEntry(entry);
+  if (p.walk.entryDetails != 0) p.dos.completeFindEntry(entry);
   if (!passesFilters(p)) return;
   // A command never spans two items.
   if (p.opt.runCommands) resetCommandBuffer(p);

@@ -28,6 +28,11 @@ void dropHead(Program& p);
 // Moves the live queue down to offset 0, so that nothing of it lies beyond
 // treeEnd (before the block is shrunk around a child process).
 void compactQueue(Program& p);
+// Decides, before the walk, which details of a found entry the run reads
+// (filters, /H, the listing's columns, colour, the summary's counts and
+// totals, deletes) and tells the platform. Entries are completed with those
+// when they are found, before any action or command for them runs.
+void planEntryDetails(Program& p);
 // Scans directories from the head of the queue until it is empty.
 void walkQueue(Program& p);
 // Match, filters and report for the entry in FindEntry and pathWork.

@@ -213,6 +213,42 @@ TEST(PosixFind, AttributesFromTypePermissionDotAndDosAttrib) {
   for (const Case& c : cases) EXPECT_EQ(h.entry("C:\\", c.name).attribute, c.expected) << c.name;
 }
 
+// A run that reads only some details gets exactly those parts of the whole
+// record: the attribute file gives hidden, system and archive, the lstat the
+// read-only bit, the date, time and size.
+TEST(PosixFind, EachPlannedDetailFillsItsOwnPart) {
+  TempTree t;
+  t.file("plain.txt", "12345", 2001, 2, 3, 4, 5, 6);
+  ::chmod(t.file("locked.txt", "x", 1999, 12, 31).c_str(), 0444);
+  t.file(".hidden", "hidden");
+  std::string marked = t.file("marked.txt", "m");
+  bool xattrs = ::setxattr(marked.c_str(), "user.DOSATTRIB", "0x6", 3, 0) == 0;
+  t.dir("sub");
+  ::mkfifo((t.root() + "/pipe").c_str(), 0644);
+  ASSERT_EQ(::symlink("plain.txt", (t.root() + "/link").c_str()), 0);
+  Host h("C=" + t.root());
+  const uint8_t plans[] = {detailDosAttributes, detailReadOnly, detailDateTime, detailSize,
+                           detailDosAttributes | detailSize, detailReadOnly | detailDateTime};
+  for (const char* name : {"PLAIN.TXT", "LOCKED.TXT", "HIDDEN~1", "MARKED.TXT", "SUB", "PIPE", "LINK"}) {
+    h.dos.planEntryDetails(detailsAll);
+    FindEntry whole = h.entry("C:\\", name);
+    for (uint8_t plan : plans) {
+      h.dos.planEntryDetails(plan);
+      FindEntry part = h.entry("C:\\", name);
+      uint8_t bits = uint8_t(attrDirectory | ((plan & detailDosAttributes) ? attrHidden | attrSystem | attrArchive : 0) |
+                             ((plan & detailReadOnly) ? attrReadOnly : 0));
+      EXPECT_EQ(part.attribute, whole.attribute & bits) << name << " plan " << int(plan);
+      EXPECT_EQ(part.date, (plan & detailDateTime) ? whole.date : 0) << name;
+      EXPECT_EQ(part.time, (plan & detailDateTime) ? whole.time : 0) << name;
+      EXPECT_EQ(part.size, (plan & detailSize) ? whole.size : 0u) << name;
+    }
+  }
+  if (xattrs) {
+    h.dos.planEntryDetails(detailDosAttributes);
+    EXPECT_EQ(h.entry("C:\\", "MARKED.TXT").attribute & (attrHidden | attrSystem), attrHidden | attrSystem);
+  }
+}
+
 TEST(PosixFind, DosAttribTextForm) {
   TempTree t;
   struct Case {
