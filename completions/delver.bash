@@ -1,5 +1,6 @@
 # bash completion for delver: the argument options, the switches with their
-# forms after "/" (or "-"), and the drive letters of the drive map.
+# forms after "/" (or "-"), and the drive letters of the drive map (in the
+# file specification and for --host-path).
 #
 # The words are taken from the line itself rather than from COMP_WORDS,
 # since bash splits "C:" at its colon.
@@ -21,7 +22,7 @@ _delver() {
   local -a candidates=()
 
   if [[ $position -eq 1 && $cur == -* ]]; then
-    for form in --help --version --drives; do
+    for form in --help --version --drives --host-path; do
       [[ $form == "$cur"* ]] && candidates+=("$form")
     done
   fi
@@ -34,10 +35,12 @@ _delver() {
     done
   elif [[ $cur != -* && ( -z $cur || $cur == [A-Za-z] ) ]]; then
     # A drive letter belongs to the file specification: only drive lists may
-    # stand before it.
-    for word in "${words[@]:1}"; do
-      [[ $word =~ ^[A-Za-z-]*:$ ]] || return 0
-    done
+    # stand before it. Every argument of --host-path is a DOS path.
+    if [[ ${words[1]-} != --host-path ]]; then
+      for word in "${words[@]:1}"; do
+        [[ $word =~ ^[A-Za-z-]*:$ ]] || return 0
+      done
+    fi
     local entry letter
     while IFS= read -r entry; do
       entry=${entry%$'\r'}

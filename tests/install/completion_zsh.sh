@@ -40,7 +40,7 @@ out=$(timeout 20 zsh -f -c '
     print -r -- ${(M)@:#${PREFIX}*}
   }
   complete() { words=(${(z)1}); [[ $1 == *" " ]] && words+=(""); CURRENT=${#words}; PREFIX=${words[-1]}; _delver; print -r -- "|"; }
-  complete "delver /N"; complete "delver --"; complete "delver "; complete "delver e"; complete "delver *.TXT "; complete "delver /b"
+  complete "delver /N"; complete "delver --"; complete "delver "; complete "delver e"; complete "delver *.TXT "; complete "delver /b"; complete "delver --host-path C:\\\\X.TXT "
 ' _ "$prefix" 2>&1)
 [ $? -eq 0 ] || { echo "the completion did not load: $out"; exit 1; }
 mapfile -t blocks < <(tr '\n' ' ' <<<"$out" | sed 's/ *| */\n/g')
@@ -49,10 +49,11 @@ check() {
   [ "$2" = "$3" ] || { echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"; failures=$((failures + 1)); }
 }
 check '"/N" gives the N forms' '/N /NR /NP /NV' "${blocks[0]}"
-check '"--" gives the argument options' '--help --version --drives' "${blocks[1]}"
+check '"--" gives the argument options' '--help --version --drives --host-path' "${blocks[1]}"
 check 'an empty word gives the mapped drives that exist' 'C: E:' "${blocks[2]}"
 check '"e" gives its drive in its case' 'e:' "${blocks[3]}"
 check 'no drive after the file specification' '' "${blocks[4]}"
 check '"/b" gives its form with an argument, in its case' '/b:' "${blocks[5]}"
+check 'every argument of --host-path may begin with a drive' 'C: E:' "${blocks[6]}"
 [ "$failures" -eq 0 ] && echo "zsh completion as expected"
 exit $((failures > 0))

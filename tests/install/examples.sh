@@ -14,8 +14,9 @@ source_dir=$(cd "$2" && pwd)
 command -v groff >/dev/null || { echo "groff is not installed"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
-export LC_ALL=C TZ=UTC PATH=$prefix/bin:$PATH TMPDIR=$work
-unset DELVER DELVER_DRIVES
+# The commands of /C run through SHELL, as in a login session.
+export LC_ALL=C TZ=UTC PATH=$prefix/bin:$PATH TMPDIR=$work SHELL=/bin/sh
+unset DELVER DELVER_DRIVES COMSPEC
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -61,14 +62,16 @@ done <<<"$examples"
 
 # --- The README, and the sample the manual page shows with its command ---
 # A transcript: "$ " lines are commands, the lines after each its output.
-# The README's console blocks of its first search and listings come first;
+# The README's console blocks of its first search, listings and shell
+# function come first;
 # the manual page's listing sample runs on the tree they made.
 transcript=$work/transcript
-awk '
-  /^## / { section = ($0 == "## A first search" || $0 == "## The listings"); next }
+# The README installs under ~/.local; here that is the scratch prefix.
+awk -v prefix="$prefix" '
+  /^## / { section = ($0 == "## A first search" || $0 == "## The listings" || $0 == "## The shell function"); next }
   section && /^```console$/ { block = 1; next }
   block && /^```$/ { block = 0; next }
-  block { print }
+  block { gsub(/~\/\.local/, prefix); print }
 ' "$source_dir/README.md" >"$transcript"
 readme_commands=$(grep -c '^\$ ' "$transcript")
 [ "$readme_commands" -ge 10 ] || fail "the README's first search has too few commands ($readme_commands)"

@@ -2,7 +2,8 @@
 # The installed shell functions (bash and zsh) follow the shell-file
 # protocol: an empty file from mktemp named by DELVER_SHELL_FILE, sourced
 # after the program and removed, the program's exit status returned; also
-# when the program writes nothing, and when the run is interrupted.
+# when the program writes nothing, and when the run is interrupted. (What
+# the real program's go-to and SET do through them: shell_effects.sh.)
 #
 #   shell_function.sh PREFIX SOURCE_DIR
 set -uo pipefail
@@ -68,7 +69,7 @@ for shell in bash zsh; do
   [ -z "$(ls -A "$tmp")" ] || fail "$shell: an interrupted run removes the file: $(ls -A "$tmp")"
   grep -qx 'after=130' "$work/out-$shell" || fail "$shell: an interrupted run returns 130: $(cat "$work/out-$shell")"
 
-  # The real program, which writes nothing for the shell here.
+  # The real program, with nothing to write for the shell.
   out=$(cd "$work/tree" && PATH=$prefix/bin:$PATH DELVER_DRIVES="C=$work/tree" timeout 20 $shell -c '
     . "$1"
     delver "*.TXT" /N; echo "status=$?"
