@@ -64,6 +64,13 @@ TEST(PathSearch, ReportsWithoutDescendingAndIgnoresTheDirectoryPart) {
   EXPECT_EQ(m.run("\\UTIL\\*.COM /T /N"), 0);
   EXPECT_EQ(m.dos.out(), crlf({"C:\\DOS\\EDIT.COM", "C:\\WINDOWS\\WIN.COM", "C:\\WINDOWS\\SUB.COM",
                                "D:\\UTIL\\D.COM"}));
+  // A network directory part is not used either: the items keep their drive.
+  MachineRun n;
+  pathMachine(n.dos);
+  n.dos.addDrive('C').currentDirectory = "DOS";
+  n.dos.setEnvironment({"PATH=D:\\UTIL"});
+  EXPECT_EQ(n.run("\\\\SERVER\\SHARE\\*.COM /T /O:\"&L|&S|&G\""), 0);
+  EXPECT_EQ(n.dos.out(), crlf({"C:|\\DOS\\EDIT.COM|\\DOS", "D:|\\UTIL\\D.COM|\\UTIL"}));
 }
 
 TEST(PathSearch, BatchLineComesFirst) {

@@ -114,8 +114,9 @@ void prepareSearch(Program& p) {
   excludeDuplicateShares(p);
   // 14.
   if (opt.displayMode == DisplayMode::Batch) putString(p, "@echo off");
-  // 15. A network path without drive letter.
-  if (opt.filespec[0] == '\\' && opt.filespec[1] == '\\') walk.uncPath = true;
+  // 15. A network path without drive letter; the path search of /T never
+  // uses the directory part, and its items keep their drive.
+  if (opt.filespec[0] == '\\' && opt.filespec[1] == '\\' && !opt.pathSearch) walk.uncPath = true;
   // 16.
   if (modeFlags(p) & flagEmptyLineFirst) endLine(p);
 }
