@@ -119,6 +119,15 @@ TEST(Confirm, CancelAtGoToListsTheRestWithoutPrompts) {
   char directory[80];
   m.dos.getCurrentDirectory(3, directory, sizeof(directory));
   EXPECT_STREQ(directory, "");
+
+  // Q at "Go there?" aborts; nothing is gone to.
+  MachineRun q;
+  threeFiles(q);
+  q.bios.answer("NNq");
+  EXPECT_EQ(q.run("*.TXT /N /G"), 3);
+  q.dos.getCurrentDirectory(3, directory, sizeof(directory));
+  EXPECT_STREQ(directory, "");
+  EXPECT_EQ(q.dos.errorOutput, abortText);
 }
 
 // Where a go-to lands: the current drive and its directory afterwards.

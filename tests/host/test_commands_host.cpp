@@ -43,6 +43,14 @@ DriveMap mapOf(const std::string& entries) {
   return map;
 }
 
+// A change of the current directory moves the test process too (the host
+// follows the DOS current directory): put it back afterwards.
+struct KeepWorkingDirectory {
+  KeepWorkingDirectory() : saved(std::filesystem::current_path()) {}
+  ~KeepWorkingDirectory() { std::filesystem::current_path(saved); }
+  std::filesystem::path saved;
+};
+
 std::vector<uint8_t> tailOf(const std::string& text) {
   std::vector<uint8_t> tail = {uint8_t(text.size() + 2), '/', 'C'};
   tail.insert(tail.end(), text.begin(), text.end());
@@ -90,6 +98,7 @@ TEST(HostCommands, SpawnErrorsAsDosCodes) {
 // but with the item's host path, started in the current directory's host
 // directory.
 TEST(HostCommands, TheChildGetsTheTextTheHostPathAndTheDirectory) {
+  KeepWorkingDirectory keep;
   TempTree t;
   std::string item = t.file("Some Dir/it's \"q\".txt");
   ::setenv("DELVER_SHELL_FILE", (t.root() + "/shell").c_str(), 1);
@@ -157,6 +166,33 @@ TEST(HostCommands, TheRootEnvironmentIsAStoreWhenThereIsAShellFile) {
   EXPECT_EQ(mcb.owner, root);
   EXPECT_GE(size_t(mcb.paragraphs) * 16, 32768u);
   EXPECT_EQ(std::memcmp(dos.segmentBytes(segment), dos.environment(), 8), 0);
+}
+
+// Whatever the exit (here an abort's code 3), the effects so far reach the
+// shell file: the cd of a go-to, the variables the store holds now.
+TEST(HostCommands, EveryExitWritesTheEffectsSoFar) {
+  KeepWorkingDirectory keep;
+  TempTree t;
+  t.dir("deep/er");
+  std::string file = t.file("shell");
+  ::setenv("DELVER_SHELL_FILE", file.c_str(), 1);
+  ::setenv("DELVER_TEST_OLD", "1", 1);
+  PosixOutput output(::open("/dev/null", O_WRONLY));
+  PosixDos dos(output, mapOf("C=" + t.root()));
+  ::unsetenv("DELVER_SHELL_FILE");
+  ::unsetenv("DELVER_TEST_OLD");
+  // What SET DELVER_TEST_OLD= and SET X=a'b leave in the store.
+  uint8_t* store = dos.segmentBytes(dos.readPspWord(dos.readPspWord(dos.getPsp(), 0x16), 0x2C));
+  ASSERT_NE(store, nullptr);
+  std::string now;
+  for (const char* s = dos.environment(); *s != '\0'; s += std::strlen(s) + 1) {
+    if (std::strncmp(s, "DELVER_TEST_OLD=", 16) != 0) now += std::string(s) + '\0';
+  }
+  now += std::string("X=a'b\0\0", 7);
+  std::memcpy(store, now.data(), now.size());
+  EXPECT_EQ(dos.changeDirectory("C:\\DEEP\\ER"), dosOk);
+  dos.terminate(3);
+  EXPECT_EQ(readFile(file), "cd -- '" + t.root() + "/deep/er'\nexport X='a'\\''b'\nunset DELVER_TEST_OLD\n");
 }
 
 TEST(ShellFile, QuotingAndRefusedNames) {
