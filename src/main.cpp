@@ -102,6 +102,7 @@
 #include "core/exit.h"
 #include "host/command_line.h"
 #include "host/host_drives.h"
+#include "host/image_drive.h"
 #include "host/posix_console.h"
 #include "host/posix_host.h"
 #include "host/posix_output.h"
@@ -146,7 +147,14 @@ std::string drivesText(const DriveMap& map) {
     text += char('A' + d);
     text += ":  " + drive.hostDir + "  " + driveKind(drive);
     struct stat st;
-    if (::stat(drive.hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) text += "  (missing)";
+    if (drive.image) {
+      // A file that holds no FAT volume is no drive; the word says why.
+      ImageDrive image;
+      VolumeStatus status = image.open(drive.hostDir, drive.partition);
+      if (status != VolumeStatus::ok) text += std::string("  ") + imageStatusWord(status);
+    } else if (::stat(drive.hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      text += "  (missing)";
+    }
     text += "\r\n";
   }
   return text;
@@ -198,6 +206,7 @@ int main(int argc, char** argv) {
       writeAll(2, "\r\nError:  Bad DELVER_DRIVES entry \"" + badEntry + "\"!\r\n");
       return int(ExitCode::BadArgument);
     }
+    settleImageDrives(map, regularFileSize);
   } else {
     map = defaultDriveMap();
   }

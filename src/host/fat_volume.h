@@ -42,6 +42,7 @@ class FatVolume {
   FatKind kind() const { return kind_; }
   uint32_t clusterCount() const { return clusterCount_; }
   uint32_t clusterBytes() const { return clusterBytes_; }
+  uint32_t rootCluster() const { return rootCluster_; }  // FAT32
 
   // Reads the root directory, or the directory whose first cluster is
   // `cluster`, into `out`, in stored order up to its end mark; `out.fault`

@@ -59,6 +59,9 @@ bool parseEntry(std::string_view entry, const std::string& workingDirectory, Dri
       if (option.size() - 7 > 127) return false;
       drive.remote = true;
       drive.networkName = std::string(option.substr(7));
+    } else if (option.size() == 11 && equalsIgnoringCase(option.substr(0, 10), "partition=") &&
+               option[10] >= '1' && option[10] <= '4') {
+      drive.partition = option[10] - '0';
     } else {
       return false;
     }
@@ -152,6 +155,22 @@ bool parseDriveSpec(std::string_view text, const std::string& workingDirectory, 
       return false;
     }
   }
+  return true;
+}
+
+void settleImageDrives(DriveMap& map, bool (*fileSize)(const std::string&, uint64_t&)) {
+  for (HostDrive& drive : map.drives) {
+    uint64_t size = 0;
+    if (!drive.mapped || !fileSize(drive.hostDir, size)) continue;
+    drive.image = true;
+    if (size <= largestRemovableImage) drive.removable = true;
+  }
+}
+
+bool regularFileSize(const std::string& path, uint64_t& size) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  size = uint64_t(st.st_size);
   return true;
 }
 
@@ -273,5 +292,8 @@ std::string driveKind(const HostDrive& drive) {
   if (drive.substituted) add("subst");
   if (drive.remote) add("remote=" + drive.networkName);
   if (kind.empty()) kind = "fixed";
+  if (drive.image) {
+    kind = "image," + (drive.partition != 0 ? "partition=" + std::to_string(drive.partition) + "," : "") + kind;
+  }
   return kind;
 }

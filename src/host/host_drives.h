@@ -3,8 +3,13 @@
 // table.
 //
 //   DELVER_DRIVES = entry { ";" entry }
-//   entry         = LETTER "=" HOSTDIR { "," ( "removable" | "subst" | "remote=" NETNAME ) }
+//   entry         = LETTER "=" HOSTPATH { "," ( "removable" | "subst" | "remote=" NETNAME
+//                                           | "partition=" ( "1" | "2" | "3" | "4" ) ) }
+//
+// A HOSTPATH that names a regular file is a disk image (partition= picks
+// its MBR partition); any other is a host directory.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +21,8 @@ struct HostDrive {
   bool substituted = false;
   bool remote = false;
   std::string networkName;  // what the redirection list reports (remote only)
+  bool image = false;       // hostDir names a disk image file
+  int partition = 0;        // of an image: 1-4, or 0 for the first FAT partition
 };
 
 struct DriveMap {
@@ -42,6 +49,16 @@ struct MountRecord {
 };
 std::vector<MountRecord> parseMountInfo(std::string_view text);
 
+// Images up to the size of a 2.88 MB floppy are removable drives.
+constexpr uint64_t largestRemovableImage = 2949120;
+
+// Marks the drives whose path names a regular file as disk images; an image
+// no larger than a 2.88 MB floppy is removable. `fileSize` is the probe:
+// the size of a regular file, false for anything else.
+void settleImageDrives(DriveMap& map, bool (*fileSize)(const std::string& path, uint64_t& size));
+// The probe of this machine (stat).
+bool regularFileSize(const std::string& path, uint64_t& size);
+
 // The default map: C: is "/", the further real filesystems D: onward in
 // mount-point order. The two probes say whether a block device is removable
 // and whether a mount point is a directory.
@@ -55,6 +72,7 @@ DriveMap defaultDriveMap();
 // become "\\srv\share" and "\\srv\export".
 std::string networkNameFromSource(std::string_view source);
 
-// The kind of a drive as --drives shows it: "fixed", "removable", "subst",
-// "remote=NETNAME", joined by ",".
+// The kind of a drive as --drives shows it: "image" and "partition=N" for
+// an image, then "fixed", "removable", "subst", "remote=NETNAME", joined by
+// ",".
 std::string driveKind(const HostDrive& drive);

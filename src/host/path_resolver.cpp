@@ -19,10 +19,20 @@ constexpr size_t listingCacheSize = 8;
 }  // namespace
 
 PathResolver::PathResolver(DriveMap map) : map_(std::move(map)) {
+  settleImageDrives(map_, regularFileSize);
   for (int d = 0; d < 26; ++d) {
     HostDriveState& drive = drives_[d];
     drive.config = map_.drives[d];
     if (!drive.config.mapped) continue;
+    if (drive.config.image) {
+      // A file that holds no FAT volume is no drive.
+      auto image = std::make_unique<ImageDrive>();
+      if (image->open(drive.config.hostDir, drive.config.partition) != VolumeStatus::ok) continue;
+      drive.image = std::move(image);
+      drive.root = drive.config.hostDir;
+      drive.currentHost = drive.root;
+      continue;
+    }
     char* real = ::realpath(drive.config.hostDir.c_str(), nullptr);
     if (real != nullptr) {
       struct stat st;
@@ -91,7 +101,8 @@ void PathResolver::setCurrentFromWorkingDirectory() {
 void PathResolver::selectDrive(uint8_t drive0) {
   if (!usable(drive0)) return;
   currentDrive_ = drive0;
-  directoryCache_.clear();  // relative paths now mean something else
+  forgetRelativePaths();
+  if (drives_[drive0].image != nullptr) return;  // the host's own directory stays
   UniqueFd current = openDirectory(drive0, drives_[drive0].currentHost);
   if (!current.valid() || ::fchdir(current.get()) != 0) {
     // The child processes start where they can; the DOS state is kept.
@@ -100,14 +111,15 @@ void PathResolver::selectDrive(uint8_t drive0) {
 
 void PathResolver::setCurrentDirectory(const ResolvedPath& r) {
   HostDriveState& drive = drives_[r.drive];
-  drive.currentHost = r.host;
+  // Inside an image only the program's own current directory changes.
+  if (!r.inImage) drive.currentHost = r.host;
   drive.currentDos.clear();
   for (const std::string& c : r.components) {
     if (!drive.currentDos.empty()) drive.currentDos += '\\';
     drive.currentDos += c;
   }
-  directoryCache_.clear();  // relative paths now mean something else
-  if (r.drive != currentDrive_) return;
+  forgetRelativePaths();
+  if (r.inImage || r.drive != currentDrive_) return;
   UniqueFd current = openDirectory(r.drive, r.host);
   if (!current.valid() || ::fchdir(current.get()) != 0) {
     // The child processes start where they can; the DOS state is kept.
@@ -121,6 +133,16 @@ void PathResolver::rememberDirectory(const std::string& dosDirectory, std::strin
 void PathResolver::forgetDirectory(std::string_view dosDirectory) {
   auto used = directoryCache_.find(dosDirectory);
   if (used != directoryCache_.end()) directoryCache_.erase(used);
+  for (HostDriveState& drive : drives_) {
+    if (drive.image != nullptr) drive.image->forgetDirectory(dosDirectory);
+  }
+}
+
+void PathResolver::forgetRelativePaths() {
+  directoryCache_.clear();
+  for (HostDriveState& drive : drives_) {
+    if (drive.image != nullptr) drive.image->forgetDirectories();
+  }
 }
 
 // --- Resolution ---
@@ -238,6 +260,11 @@ void PathResolver::forgetListings() {
 }
 
 uint16_t PathResolver::resolveComponents(ResolvedPath& r) {
+  if (ImageDrive* image = drives_[r.drive].image.get()) {
+    r.inImage = true;
+    r.host.clear();
+    return image->resolve(r.components, r.cluster, r.directory);
+  }
   const std::string prefix = std::string(1, char('A' + r.drive)) + ":\\";
   // Start below the deepest directory already known.
   size_t known = r.components.size();
@@ -276,6 +303,17 @@ uint16_t PathResolver::resolveComponents(ResolvedPath& r) {
 }
 
 uint16_t PathResolver::resolveDirectory(std::string_view dosDirectory, ResolvedPath& r) {
+  if (dosDirectory.size() >= 2 && dosDirectory[1] == ':') {
+    // A directory of an image the walk queued.
+    int d = upperAscii(dosDirectory[0]) - 'A';
+    ImageDrive* image = this->image(d);
+    if (image != nullptr && image->queuedDirectory(dosDirectory, r.cluster)) {
+      r.drive = d;
+      r.inImage = true;
+      r.directory = true;
+      return dosOk;
+    }
+  }
   auto found = directoryCache_.find(dosDirectory);
   if (found != directoryCache_.end() && dosDirectory.size() >= 2 && dosDirectory[1] == ':') {
     // A queued directory: only its drive is needed besides the host path.

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,14 +19,16 @@
 
 #include "host/host_directory.h"
 #include "host/host_drives.h"
+#include "host/image_drive.h"
 #include "host/unique_fd.h"
 
 // One drive of the host as the DOS side sees it.
 struct HostDriveState {
   HostDrive config;
-  std::string root;         // the real host directory; empty when missing
+  std::string root;         // the real host directory (or image file); empty when missing
   UniqueFd rootFd;          // that directory, held open: everything on the
                             // drive is reached beneath it (host_files)
+  std::unique_ptr<ImageDrive> image;  // a disk image drive, open
   std::string currentHost;  // the drive's current directory on the host
   std::string currentDos;   // the same in DOS form, no drive, no leading '\'
 };
@@ -40,6 +43,10 @@ struct ResolvedPath {
   std::vector<std::string> components;  // DOS components from the root
   int rootFd = -1;                      // the drive's root, owned by the resolver
   size_t relativeStart = 0;             // "/srv/dos/sub": 9, "sub" below "/srv/dos"
+  // On an image drive (host stays empty): the first cluster of a directory,
+  // or of a file's directory; 0 is the root.
+  bool inImage = false;
+  uint32_t cluster = 0;
 
   std::string_view relative() const { return std::string_view(host).substr(std::min(relativeStart, host.size())); }
 };
@@ -52,6 +59,8 @@ class PathResolver {
 
   bool usable(int drive) const { return drive >= 0 && drive < 26 && !drives_[drive].root.empty(); }
   const HostDriveState& drive(int d) const { return drives_[d]; }
+  // The image of an image drive, or nullptr.
+  ImageDrive* image(int d) const { return d >= 0 && d < 26 ? drives_[d].image.get() : nullptr; }
   uint8_t currentDrive() const { return currentDrive_; }
   // 0Eh: the current drive; the host's working directory follows it.
   void selectDrive(uint8_t drive0);
@@ -78,6 +87,9 @@ class PathResolver {
   void rememberDirectory(const std::string& dosDirectory, std::string host);
   // A queued directory is scanned once: its cache entry has served.
   void forgetDirectory(std::string_view dosDirectory);
+  // After a change of current directory: the caches keyed by relative paths
+  // mean something else.
+  void forgetRelativePaths();
   // After a change on the host: the listings read for resolution are stale.
   void forgetListings();
 

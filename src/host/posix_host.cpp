@@ -126,11 +126,22 @@ std::string PosixDos::hostDirectoryOf(const std::string& dosDirectory) {
 
 void PosixDos::writeShellEffects() {
   std::string cdTo;
-  if (wentTo_) cdTo = resolver_.drive(resolver_.currentDrive()).currentHost;
+  std::vector<std::string> warnings;
+  if (wentTo_) {
+    uint8_t drive = resolver_.currentDrive();
+    cdTo = currentHostDirectory(drive);
+    if (resolver_.image(drive) != nullptr) {
+      // The shell cannot enter a disk image: only the program went there.
+      warnings.push_back(std::string(1, char('A' + drive)) + ":\\" + resolver_.drive(drive).currentDos +
+                         " lies inside a disk image: the shell stays where it is");
+    }
+  }
   std::vector<VariableChange> changes =
       changedVariables(environment_.data(), reinterpret_cast<const char*>(rootStore_.data()));
-  if (cdTo.empty() && changes.empty()) return;
-  std::vector<std::string> warnings;
+  if (cdTo.empty() && changes.empty()) {
+    writeWarnings(warnings);
+    return;
+  }
   auto pathValue = [&](const std::string& dosValue) {
     return hostPathValue(
         dosValue, dosPath_, [&](const std::string& entry) { return hostDirectoryOf(entry); }, warnings);
@@ -140,6 +151,10 @@ void PosixDos::writeShellEffects() {
   if (!writeShellFile(shellFile_, text, error)) {
     warnings.push_back("Cannot write DELVER_SHELL_FILE " + shellFile_ + ": " + error);
   }
+  writeWarnings(warnings);
+}
+
+void PosixDos::writeWarnings(std::vector<std::string>& warnings) {
   for (std::string& warning : warnings) {
     warning += '\n';
     writeHandle(2, warning.data(), warning.size());
@@ -186,7 +201,7 @@ int PosixDos::openFile(const char* name, uint8_t mode) {
   if (std::strcmp(name, "CON") == 0) return ::open("/dev/tty", O_RDWR | O_NOCTTY);
   if (std::strcmp(name, "NUL") == 0) return ::open("/dev/null", flags);
   ResolvedPath r;
-  if (resolveItem(name, r) != dosOk || r.directory) return -1;
+  if (resolveItem(name, r) != dosOk || r.directory || r.inImage) return -1;
   return openRegularFileBeneath(r.rootFd, r.relative(), flags);
 }
 
@@ -227,6 +242,7 @@ void PosixDos::selectDrive(uint8_t drive0) {
 uint16_t PosixDos::getFreeDiskSpace(uint8_t drive1) {
   int d = drive1 - 1;
   if (!resolver_.usable(d)) return 0xFFFF;
+  if (resolver_.image(d) != nullptr) return 8;
   struct stat st;
   if (::stat(resolver_.drive(d).root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0xFFFF;
   return 8;  // sectors per cluster: any value but FFFFh
@@ -281,6 +297,7 @@ std::string PosixDos::hostPathOf(const char* dosPath) {
 
 uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEntry& entry) {
   scan_.close();
+  imageScan_.close();
   std::string_view search(searchSpec);
   size_t cut = search.find_last_of("\\:");
   std::string_view directory = cut == std::string_view::npos ? std::string_view() : search.substr(0, cut + 1);
@@ -290,6 +307,10 @@ uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEnt
   ResolvedPath r;
   if (resolver_.resolveDirectory(directory, r) != dosOk) return dosPathNotFound;
   resolver_.forgetDirectory(directory);
+  if (r.inImage) {
+    imageScan_.open(*resolver_.image(r.drive), r.drive, directory, r.cluster, fcb, attributes);
+    return findNext(entry);
+  }
   if (resolver_.blockedMountPoint(r.drive, r.host)) return dosNoMoreFiles;
   // Beneath the drive's root, through no link: a directory swapped for a
   // link since it was queued, or below one, is not there.
@@ -311,9 +332,20 @@ uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEnt
   return findNext(entry);
 }
 
-uint16_t PosixDos::findNext(FindEntry& entry) { return scan_.next(entry); }
+uint16_t PosixDos::findNext(FindEntry& entry) {
+  if (!imageScan_.active()) return scan_.next(entry);
+  uint16_t error = imageScan_.next(entry);
+  if (error != dosOk) {
+    // What the image got wrong in this directory, once, where its entries end.
+    std::string report = imageScan_.takeReport();
+    if (!report.empty()) writeHandle(2, report.data(), report.size());
+  }
+  return error;
+}
 
-void PosixDos::completeFindEntry(FindEntry& entry) { scan_.complete(entry); }
+void PosixDos::completeFindEntry(FindEntry& entry) {
+  if (!imageScan_.active()) scan_.complete(entry);  // an image's entries come complete
+}
 
 // --- Directories and files ---
 
@@ -350,7 +382,8 @@ uint16_t PosixDos::deleteFile(const char* path) {
   ResolvedPath r;
   uint16_t error = resolveItem(path, r);
   if (error != dosOk) return error;
-  if (r.directory || r.components.empty()) return dosAccessDenied;
+  // Images are read-only, as a write-protected disk.
+  if (r.directory || r.components.empty() || r.inImage) return dosAccessDenied;
   UniqueFd owned;
   std::string leaf;
   int parent = itemParent(r, owned, leaf);
@@ -364,7 +397,7 @@ uint16_t PosixDos::removeDirectory(const char* path) {
   ResolvedPath r;
   uint16_t error = resolveItem(path, r);
   if (error != dosOk) return dosPathNotFound;
-  if (!r.directory || r.components.empty()) return dosAccessDenied;
+  if (!r.directory || r.components.empty() || r.inImage) return dosAccessDenied;
   // Never the root or a current directory of any drive.
   for (int d = 0; d < 26; ++d) {
     if (resolver_.drive(d).currentHost == r.host || resolver_.drive(d).root == r.host) return dosAccessDenied;
@@ -382,7 +415,7 @@ uint16_t PosixDos::setFileAttributes(const char* path, uint8_t attributes) {
   ResolvedPath r;
   uint16_t error = resolveItem(path, r);
   if (error != dosOk) return error;
-  if (r.components.empty()) return dosAccessDenied;
+  if (r.components.empty() || r.inImage) return dosAccessDenied;
   UniqueFd owned;
   std::string leaf;
   int parent = itemParent(r, owned, leaf);
@@ -402,7 +435,6 @@ bool PosixDos::getLongPathName(const char* shortPath, char* buffer, size_t capac
   ResolvedPath r;
   if (resolveItem(shortPath, r) != dosOk) return false;
   const HostDriveState& drive = resolver_.drive(r.drive);
-  const std::string& root = drive.root;
   // A network path keeps its network name; any other path starts at its drive.
   std::string longPath;
   if (shortPath[0] == '\\' && shortPath[1] == '\\') {
@@ -412,22 +444,35 @@ bool PosixDos::getLongPathName(const char* shortPath, char* buffer, size_t capac
     longPath.assign(1, char('A' + r.drive));
     longPath += ":\\";
   }
-  if (r.host.size() > root.size()) {
+  // The names below the root: the host's own, or on an image each entry's
+  // long name (its 8.3 name where it has none).
+  std::vector<std::string> names;
+  if (r.inImage) {
+    uint32_t cluster;
+    bool directory;
+    if (resolver_.image(r.drive)->resolve(r.components, cluster, directory, &names) != dosOk) return false;
+  } else if (r.host.size() > drive.root.size()) {
     std::string_view rest(r.host);
-    rest.remove_prefix(root == "/" ? 1 : root.size() + 1);
-    bool first = true;
+    rest.remove_prefix(drive.root == "/" ? 1 : drive.root.size() + 1);
     while (true) {
       size_t slash = rest.find('/');
-      std::string_view name = rest.substr(0, slash);
-      if (!isShowableName(name)) return false;
-      if (!first) longPath += '\\';
-      longPath += name;
-      first = false;
+      names.emplace_back(rest.substr(0, slash));
       if (slash == std::string_view::npos) break;
       rest.remove_prefix(slash + 1);
     }
   }
+  for (size_t i = 0; i < names.size(); ++i) {
+    // No '/' either: an image's long name may hold one, a host name cannot.
+    if (!isShowableName(names[i]) || names[i].find('/') != std::string::npos) return false;
+    if (i > 0) longPath += '\\';
+    longPath += names[i];
+  }
   if (longPath.size() + 1 > capacity) return false;
   std::memcpy(buffer, longPath.c_str(), longPath.size() + 1);
   return true;
+}
+
+std::string PosixDos::currentHostDirectory(uint8_t drive0) const {
+  if (!resolver_.usable(drive0) || resolver_.image(drive0) != nullptr) return "";
+  return resolver_.drive(drive0).currentHost;
 }

@@ -3,7 +3,9 @@
 // through the 8.3 aliases (path_resolver); a directory is read once per Find
 // First (host_finds); deletes and attribute changes go through the entry's
 // parent directory (host_changes); standard output is buffered
-// (posix_output).
+// (posix_output). A drive whose path is a disk image file is read from the
+// image (image_drive, image_finds): read-only, so every change there is
+// access denied.
 #pragma once
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "host/dos_environment.h"
 #include "host/host_drives.h"
 #include "host/host_finds.h"
+#include "host/image_finds.h"
 #include "host/path_resolver.h"
 #include "host/posix_output.h"
 #include "platform/dos_services.h"
@@ -89,6 +92,10 @@ class PosixDos : public DosServices {
   const DosPathVariable& dosPath() const { return dosPath_; }
   // Child processes start through `spawner` from now on.
   void setSpawner(ChildSpawner& spawner) { spawner_ = &spawner; }
+  // The host directory that is the current directory of a drive (0 = A:),
+  // for the go-to's "cd" line to the calling shell; empty when it lies
+  // inside a disk image, which the shell cannot enter.
+  std::string currentHostDirectory(uint8_t drive0) const;
 
  private:
   // A DOS path of a file or directory: first by the scan in progress, then
@@ -103,10 +110,12 @@ class PosixDos : public DosServices {
   std::string hostDirectoryOf(const std::string& dosDirectory);
   // The lasting effects for the calling shell, at the end of the run.
   void writeShellEffects();
+  void writeWarnings(std::vector<std::string>& warnings);
 
   PosixOutput& output_;
   PathResolver resolver_;
   DirectoryScan scan_;
+  ImageScan imageScan_;
   KeyboardIntercept intercept_ = nullptr;
   DosPathVariable dosPath_;
   std::string environment_;

@@ -1,0 +1,98 @@
+#include "host/image_finds.h"
+
+#include <cstring>
+
+#include "host/image_drive.h"
+#include "host/name_encodings.h"
+#include "platform/dos_services.h"
+
+namespace {
+
+bool isDotEntry(const FatEntry& e) {
+  return e.name[0] == '.' && (e.name[1] == '\0' || (e.name[1] == '.' && e.name[2] == '\0'));
+}
+
+}  // namespace
+
+void ImageScan::open(ImageDrive& image, int drive, std::string_view dosDirectory, uint32_t cluster,
+                     const char pattern[11], uint8_t attributes) {
+  close();
+  image_ = &image;
+  drive_ = drive;
+  dos_.assign(dosDirectory);
+  std::memcpy(pattern_, pattern, sizeof(pattern_));
+  attributes_ = attributes;
+  image.read(cluster, listing_);
+  unfollowed_.assign(listing_.size(), false);
+  std::string key;
+  for (size_t i = 0; i < listing_.size(); ++i) {
+    const FatEntry& e = listing_[i];
+    if (!(e.attribute & attrDirectory) || isDotEntry(e)) continue;
+    if (!image.claim(e.cluster, cluster, uint32_t(i))) {
+      unfollowed_[i] = true;
+      ++unfollowedCount_;
+      continue;
+    }
+    key = dos_;
+    key += e.name;
+    key += '\\';
+    image.rememberDirectory(key, e.cluster);
+  }
+}
+
+void ImageScan::close() {
+  image_ = nullptr;
+  drive_ = -1;
+  dos_.clear();
+  listing_.clear(false);
+  unfollowed_.clear();
+  unfollowedCount_ = 0;
+  next_ = 0;
+  current_ = SIZE_MAX;
+  finished_ = false;
+  reported_ = false;
+}
+
+uint16_t ImageScan::next(FindEntry& entry) {
+  if (image_ == nullptr) return dosNoMoreFiles;
+  while (next_ < listing_.size()) {
+    size_t index = next_++;
+    if (unfollowed_[index]) continue;
+    const FatEntry& e = listing_[index];
+    char fcb[11];
+    toFcb(e.name, fcb);
+    if (!fcbMatches(pattern_, fcb)) continue;
+    // Hidden, system or directory entries the search attributes leave out.
+    if (e.attribute & (attrHidden | attrSystem | attrDirectory) & ~attributes_) continue;
+    std::memset(&entry, 0, sizeof(entry));
+    std::memcpy(entry.name, e.name, sizeof(entry.name));
+    entry.attribute = e.attribute;
+    entry.time = e.time;
+    entry.date = e.date;
+    entry.size = e.size;
+    current_ = index;
+    return dosOk;
+  }
+  finished_ = true;
+  return dosNoMoreFiles;
+}
+
+std::string ImageScan::takeReport() {
+  if (image_ == nullptr || !finished_ || reported_) return "";
+  reported_ = true;
+  std::string report;
+  const std::string prefix = "Disk image fault in " + dos_ + ": ";
+  if (listing_.fault != FatFault::none) {
+    report += prefix + faultText(listing_.fault) + "; rest of the directory skipped\r\n";
+  }
+  if (listing_.badNames() != 0) {
+    uint32_t n = listing_.badNames();
+    report += prefix + std::to_string(n) + (n == 1 ? " entry" : " entries") + " with invalid names skipped\r\n";
+  }
+  if (unfollowedCount_ != 0) {
+    uint32_t n = unfollowedCount_;
+    report += prefix + std::to_string(n) + (n == 1 ? " directory that loops or is" : " directories that loop or are") +
+              " cross-linked skipped\r\n";
+  }
+  return report;
+}
