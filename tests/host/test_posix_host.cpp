@@ -18,6 +18,7 @@
 #include "host/host_country.h"
 #include "host/host_drives.h"
 #include "host/host_entries.h"
+#include "host/host_fixture.h"
 #include "host/posix_host.h"
 #include "host/short_names.h"
 #include "support/run_helpers.h"
@@ -25,43 +26,6 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-
-DriveMap mapOf(const std::string& entries) {
-  DriveMap map;
-  std::string bad;
-  EXPECT_TRUE(parseDriveSpec(entries, "/", map, bad)) << bad;
-  return map;
-}
-
-// A host whose standard output goes nowhere, with C: on the tree.
-struct Host {
-  explicit Host(const std::string& entries) : output(::open("/dev/null", O_WRONLY)), dos(output, mapOf(entries)) {}
-  PosixOutput output;
-  PosixDos dos;
-
-  // Find First and Next over a directory: the 8.3 names in order, without
-  // the "." and ".." of a subdirectory (as the walk skips them).
-  Strings names(const std::string& directory) {
-    Strings found;
-    FindEntry e;
-    for (uint16_t r = dos.findFirst((directory + "*.*").c_str(), 0x16, e); r == dosOk; r = dos.findNext(e)) {
-      if (e.name[0] != '.') found.push_back(e.name);
-    }
-    return found;
-  }
-  // The completed find record of one entry of a directory.
-  FindEntry entry(const std::string& directory, const std::string& name) {
-    FindEntry e;
-    for (uint16_t r = dos.findFirst((directory + "*.*").c_str(), 0x16, e); r == dosOk; r = dos.findNext(e)) {
-      if (name == e.name) {
-        dos.completeFindEntry(e);
-        return e;
-      }
-    }
-    ADD_FAILURE() << name << " not found in " << directory;
-    return FindEntry{};
-  }
-};
 
 Strings assign(const Strings& sortedNames) {
   std::vector<std::string_view> views(sortedNames.begin(), sortedNames.end());
@@ -573,6 +537,12 @@ TEST(PosixDrives, DriveSpecEntriesAndTheirErrors) {
       {"C=/tmp,remote=", "C=/tmp,remote="},
       {"C=/tmp;c=/usr", "c=/usr"},
       {"=/tmp", "=/tmp"},
+      {"A=/disks/a.img,partition=2,removable", nullptr},
+      {"A=/disks/a.img,PARTITION=4", nullptr},
+      {"A=/disks/a.img,partition=0", "A=/disks/a.img,partition=0"},
+      {"A=/disks/a.img,partition=5", "A=/disks/a.img,partition=5"},
+      {"A=/disks/a.img,partition=12", "A=/disks/a.img,partition=12"},
+      {"A=/disks/a.img,partition=", "A=/disks/a.img,partition="},
   };
   for (const Case& c : cases) {
     DriveMap map;
