@@ -48,7 +48,6 @@ void ImageScan::close() {
   unfollowed_.clear();
   unfollowedCount_ = 0;
   next_ = 0;
-  current_ = SIZE_MAX;
   finished_ = false;
   reported_ = false;
 }
@@ -70,7 +69,6 @@ uint16_t ImageScan::next(FindEntry& entry) {
     entry.time = e.time;
     entry.date = e.date;
     entry.size = e.size;
-    current_ = index;
     return dosOk;
   }
   finished_ = true;

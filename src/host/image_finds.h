@@ -45,7 +45,6 @@ class ImageScan {
   std::vector<bool> unfollowed_;  // a subdirectory entry that may not be followed
   uint32_t unfollowedCount_ = 0;
   size_t next_ = 0;
-  size_t current_ = SIZE_MAX;
   bool finished_ = false;
   bool reported_ = false;
   char pattern_[11] = {};

@@ -74,11 +74,7 @@ FatImage::~FatImage() {
   std::filesystem::remove_all(dir_, ignored);
 }
 
-std::string FatImage::image() const {
-  std::string drive = "-i " + shellQuoted(path_);
-  if (offset_ != 0) drive = "-i " + shellQuoted(path_ + "@@" + std::to_string(offset_));
-  return drive;
-}
+std::string FatImage::image() const { return "-i " + shellQuoted(path_); }
 
 void FatImage::mkdir(const std::string& dosPath) { runTool("mmd " + image() + " " + shellQuoted("::" + dosPath)); }
 

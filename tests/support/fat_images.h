@@ -23,7 +23,7 @@ class FatImage {
   FatImage& operator=(const FatImage&) = delete;
 
   const std::string& path() const { return path_; }
-  // The mtools drive argument ("-i PATH", with "@@OFFSET" for a partition).
+  // The mtools drive argument ("-i PATH").
   std::string image() const;
 
   void mkdir(const std::string& dosPath);
@@ -41,15 +41,10 @@ class FatImage {
   std::vector<uint8_t> bytes() const;
   void write(const std::vector<uint8_t>& bytes) const;
 
-  // Places this image as a partition of a disk image: mtools then works on
-  // the partition at `offset` bytes.
-  void setOffset(uint64_t offset) { offset_ = offset; }
-
  private:
   std::string dir_;
   std::string path_;
   std::string scratch_;
-  uint64_t offset_ = 0;
   int counter_ = 0;
 };
 
