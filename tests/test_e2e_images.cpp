@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -95,6 +97,29 @@ TEST(EndToEndImages, WholeOutputsOnAFloppyImage) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, c.exitCode);
   }
+}
+
+TEST(EndToEndImages, DeletesAreRefusedAndGoToStaysInTheProgram) {
+  FatImage image("-n SAMPLE", 1440);
+  buildSample(image);
+  const std::vector<uint8_t> before = image.bytes();
+  const std::string drives = "A=" + image.path() + ";C=/tmp";
+  ProcessResult r = runOn(drives, {"A:\\DOS\\*.*", "/K", "/Y", "/NR"});
+  EXPECT_EQ(r.out, crlf({"", "A:\\DOS\\",
+                         "   edit.com       Fri Jan  5 1996   9:05:32a  A....         12,345    12.05 K",
+                         "Access denied", "", "1 item found:  1 file, 0 directories.",
+                         "   Total of file sizes:  12,345 bytes    12.05 K"}));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(image.bytes(), before);
+  // A go-to into the image: no cd line for the shell, one line that says why.
+  FatImage scratch("", 160);
+  const std::string shellFile = scratch.path() + ".sh";
+  r = runDelver({"A:SUB", "/GF"}, {{"DELVER_DRIVES", drives}, {"DELVER_SHELL_FILE", shellFile}});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "A:\\DOS\\SUB lies inside a disk image: the shell stays where it is\n");
+  std::ifstream written(shellFile);
+  std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("cd "), std::string::npos);
 }
 
 // --- The same entries as mdir shows ---
