@@ -72,6 +72,8 @@
 //   host/byte_source            the bytes of a disk image: a file read with pread, or memory
 //   host/fat_volume             a FAT12/16/32 volume: boot sector, MBR partitions, FAT cache, chains
 //   host/fat_directory          the entries of a FAT directory in stored order, with long names
+//   host/image_drive            a disk image as a drive: resolution by 8.3 names, loops and cross-links refused
+//   host/image_finds            Find First and Next in a directory of an image, its fault report
 //
 //   tests/support/              what the tests share
 //   tests/support/memory_machine  DosServices in memory
@@ -82,9 +84,9 @@
 //   tests/support/listing_helpers  a Program with a current entry for the writers
 //   tests/support/fat_images    disk images made with mkfs.fat and mtools
 //   tests/test_*                in-process tests of each subsystem, e2e runs of the binary
-//   tests/host/                 tests of the POSIX host and the terminal
+//   tests/host/                 tests of the POSIX host and the terminal; host_fixture, a host on a drive map
 //   tests/install/              the installed tree: man page, completions, shell functions, examples
-//   bench/                      walk, walk_speed, terminal, listing_writes and macro_output figures
+//   bench/                      walk, walk_speed, terminal, listing_writes, macro_output and image_walk figures
 //
 //   around the program          what `cmake --install` puts beside it
 //   doc/delver.1                the manual page
