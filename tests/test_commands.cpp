@@ -222,14 +222,18 @@ TEST(Commands, PromptsAndMessagesOfDeleteAreNeverCollected) {
   EXPECT_NE(c.dos.lookup("C:\\A.TXT"), nullptr);
 }
 
-// The built-in SET on a root environment of 16 paragraphs (256 bytes).
+// The built-in SET on a root environment of 16 paragraphs (256 bytes), or
+// of 2 (32 bytes: "A=0123456789", 13 bytes with its NUL, and the final NUL
+// leave room for an entry of 18 bytes with its NUL).
 TEST(BuiltinSet, ChangesTheRootEnvironment) {
+  const std::string full = "SET:  Out of environment space\r\n";
   const struct {
     const char* name;
     std::vector<std::string> before;
     const char* set;  // the text after "SET "
     std::vector<std::string> after;
-    const char* message;
+    std::string message;
+    uint16_t paragraphs = 0x10;
   } cases[] = {
       {"add", {}, "X=1", {"X=1"}, ""},
       {"the name in upper case, the value as written", {}, "x=Ab c", {"X=Ab c"}, ""},
@@ -241,46 +245,23 @@ TEST(BuiltinSet, ChangesTheRootEnvironment) {
       {"a name may hold spaces", {}, "MY VAR=1", {"MY VAR=1"}, ""},
       {"no '='", {"A=1"}, "X", {"A=1"}, "SET:  Syntax error\r\n"},
       {"nothing after the spaces", {"A=1"}, " ", {"A=1"}, "SET:  Syntax error\r\n"},
+      {"just fits", {"A=0123456789"}, "B=0123456789abcde", {"A=0123456789", "B=0123456789abcde"}, "", 2},
+      {"one byte too many", {"A=0123456789"}, "B=0123456789abcdef", {"A=0123456789"}, full, 2},
+      {"a replaced entry frees its room first", {"A=0123456789"}, "A=0123456789abcdefghijklmnopq",
+       {"A=0123456789abcdefghijklmnopq"}, "", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MachineRun m;
     m.dos.addFile("C:\\A.TXT");
     m.dos.setEnvironment({"COMSPEC=C:\\COMMAND.COM"});
-    m.dos.setRootEnvironment(c.before, 0x10);
+    m.dos.setRootEnvironment(c.before, c.paragraphs);
     EXPECT_EQ(m.run(std::string("A.TXT /Y /C:\"SET ") + c.set + "\""), 0);
     EXPECT_EQ(m.dos.rootEnvironment(), c.after);
     EXPECT_TRUE(m.dos.children.empty());
     std::string echo = std::string("\r\nDelver> SET ") + c.set + "\r\n";
     EXPECT_EQ(m.dos.fileOutput, echo + c.message);
   }
-}
-
-TEST(BuiltinSet, OutOfSpaceLeavesTheEnvironmentAsItWas) {
-  // 32 bytes: "A=0123456789" (13 with its NUL) and the final NUL leave room
-  // for an entry of 18 bytes with its NUL.
-  MachineRun fits;
-  fits.dos.addFile("C:\\A.TXT");
-  fits.dos.setEnvironment({"COMSPEC=C:\\COMMAND.COM"});
-  fits.dos.setRootEnvironment({"A=0123456789"}, 2);
-  EXPECT_EQ(fits.run("A.TXT /Y /C:\"SET B=0123456789abcde\""), 0);
-  EXPECT_EQ(fits.dos.rootEnvironment(), std::vector<std::string>({"A=0123456789", "B=0123456789abcde"}));
-
-  MachineRun full;
-  full.dos.addFile("C:\\A.TXT");
-  full.dos.setEnvironment({"COMSPEC=C:\\COMMAND.COM"});
-  full.dos.setRootEnvironment({"A=0123456789"}, 2);
-  EXPECT_EQ(full.run("A.TXT /Y /C:\"SET B=0123456789abcdef\""), 0);
-  EXPECT_EQ(full.dos.rootEnvironment(), std::vector<std::string>({"A=0123456789"}));
-  EXPECT_NE(full.dos.fileOutput.find("SET:  Out of environment space\r\n"), std::string::npos);
-
-  // Replacing frees the old entry first.
-  MachineRun replace;
-  replace.dos.addFile("C:\\A.TXT");
-  replace.dos.setEnvironment({"COMSPEC=C:\\COMMAND.COM"});
-  replace.dos.setRootEnvironment({"A=0123456789"}, 2);
-  EXPECT_EQ(replace.run("A.TXT /Y /C:\"SET A=0123456789abcdefghijklmnopq\""), 0);
-  EXPECT_EQ(replace.dos.rootEnvironment(), std::vector<std::string>({"A=0123456789abcdefghijklmnopq"}));
 }
 
 TEST(BuiltinSet, NoParentEnvironment) {
