@@ -33,17 +33,17 @@ void consoleWithFiles(MachineRun& m, int files, uint8_t rows = 24, uint16_t colu
 
 // The number of lines between pager prompts; every prompt must be followed
 // by its erasing.
-std::vector<int> linesBetweenPrompts(const std::string& out, const std::string& promptText = promptText) {
+std::vector<int> linesBetweenPrompts(const std::string& out, const std::string& shownPrompt = promptText) {
   std::vector<int> counts;
   size_t from = 0;
   for (;;) {
-    size_t prompt = out.find(promptText, from);
+    size_t prompt = out.find(shownPrompt, from);
     std::string piece = out.substr(from, prompt == std::string::npos ? std::string::npos : prompt - from);
     int lines = 0;
     for (size_t at = piece.find("\r\n"); at != std::string::npos; at = piece.find("\r\n", at + 2)) ++lines;
     counts.push_back(lines);
     if (prompt == std::string::npos) break;
-    from = prompt + promptText.size();
+    from = prompt + shownPrompt.size();
     if (out.compare(from, eraseText.size(), eraseText) != 0) {
       ADD_FAILURE() << "prompt not erased at " << from;
       break;
