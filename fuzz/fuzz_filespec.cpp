@@ -94,7 +94,9 @@ void checkMatcher(const std::string& spec) {
   for (const std::string& name : namesFrom(m.p.pattern)) names.push_back(name);
   for (const std::string& name : names) {
     if (name.find('\0') != std::string::npos) continue;
-    bool expected = referenceMatch(m.p.pattern, name, 0, 0);
+    // A specification that begins with "/" or "-" is switches, /X among them.
+    bool expected = referenceMatch(m.p.pattern, name, 0, 0) &&
+                    (!m.p.opt.executablesOnly || isExecutableName(name.c_str()));
     if (matchName(m.p, name.c_str()) != expected) {
       std::fprintf(stderr, "\nfuzz: pattern \"%s\" %s \"%s\"\n", m.p.pattern.namePattern,
                    expected ? "must match" : "must not match", name.c_str());
