@@ -173,6 +173,13 @@ void FuzzRun::environment(const std::string* delver) {
   dos.setFuzzEnvironment(block);
 }
 
+void FuzzRun::keys(const std::string& bytes) {
+  for (char c : bytes) {
+    uint8_t b = uint8_t(c);
+    bios.answer(b < 0x80 ? keyFor(c) : scanKey(uint8_t(b & 0x7F)));
+  }
+}
+
 int FuzzRun::run(const std::string& tail) {
   auto start = std::chrono::steady_clock::now();
   int code = runProgram(dos, bios, tail);

@@ -55,6 +55,10 @@ struct FuzzRun {
   // The environment: COMSPEC and PATH, then `delver` as DELVER's value when
   // given.
   void environment(const std::string* delver);
+  // Keys pressed while the program waits for one (pager, Y/N/Q): a byte
+  // below 80h types that character, one from 80h on sends the make code of
+  // its low seven bits (function keys, arrows); after the last, Esc.
+  void keys(const std::string& bytes);
   // Runs the program on the tail and checks how it ended; returns the code.
   int run(const std::string& tail);
 };

@@ -1,11 +1,14 @@
-// Fuzz target: the bytes are the command tail (the tail ends at a CR or NUL
-// among them, as DOS hands it over), over the small tree with standard
-// output redirected.
+// Fuzz target: the bytes up to the first CR are the command tail (a NUL
+// among them ends it, as DOS hands it over); the bytes after it are the keys
+// pressed at the prompts. The small tree, standard output redirected.
 #include "fuzz/fuzz_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string bytes = bytesOf(data, size);
+  size_t cr = bytes.find('\r');
   FuzzRun run;
   addSmallTree(run.dos);
-  run.run(bytesOf(data, size));
+  if (cr != std::string::npos) run.keys(bytes.substr(cr + 1));
+  run.run(bytes.substr(0, cr));
   return 0;
 }
