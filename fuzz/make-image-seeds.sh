@@ -6,9 +6,9 @@
 # holding a FAT12 partition. FAT16 and FAT32 images are cut after their last
 # used cluster, so the seeds stay small; a cut image is one more thing a
 # reader must take.
-#   fuzz/images/make-seeds.sh [output directory, default fuzz/images]
+#   fuzz/make-image-seeds.sh [output directory, default fuzz/images]
 set -euo pipefail
-out=${1:-$(dirname "$0")}
+out=${1:-$(dirname "$0")/images}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MTOOLS_SKIP_CHECK=1 TZ=UTC
