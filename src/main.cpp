@@ -87,6 +87,12 @@
 //   tests/host/                 tests of the POSIX host and the terminal; host_fixture, a host on a drive map
 //   tests/install/              the installed tree: man page, completions, shell functions, examples
 //   bench/                      walk, walk_speed, terminal, listing_writes, macro_output and image_walk figures
+//   fuzz/                       libFuzzer targets (-DDELVER_FUZZ=ON, clang), replayed as tests
+//   fuzz/fuzz_run               one whole run per input and the checks of its end
+//   fuzz/fuzz_*                 the targets: tail, delver, filespec, template, image
+//   fuzz/replay_main            runs seeds and corpus files through a target without libFuzzer
+//   fuzz/run-ci.sh, run-long.sh the CI step and long runs; common.sh what they share
+//   fuzz/seeds, images, corpus, regressions  seeds, seed images, minimized corpus, fault inputs
 //
 //   around the program          what `cmake --install` puts beside it
 //   doc/delver.1                the manual page
