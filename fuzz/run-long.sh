@@ -76,12 +76,15 @@ case "$command" in
     targets=("$@")
     [ ${#targets[@]} -gt 0 ] || targets=("${fuzz_targets[@]}")
     for t in "${targets[@]}"; do
+      # A copy of the corpus, which a run still going changes under it.
       merged=$(mktemp -d)
-      "$fuzz_build/fuzz/fuzz_$t" -merge=1 -timeout=5 -max_len="$(max_len "$t")" "$merged" \
-        "$fuzz_dir/corpus/$t" "$work/$t/corpus" "$work/$t/seeds" >"$work/$t/merge.log" 2>&1
+      mkdir "$merged/in" "$merged/out"
+      cp -r "$fuzz_dir/corpus/$t/." "$work/$t/corpus/." "$work/$t/seeds/." "$merged/in/" 2>/dev/null || true
+      "$fuzz_build/fuzz/fuzz_$t" -merge=1 -timeout=5 -max_len="$(max_len "$t")" "$merged/out" \
+        "$merged/in" >"$work/$t/merge.log" 2>&1
       rm -rf "$fuzz_dir/corpus/$t"
       mkdir -p "$fuzz_dir/corpus/$t"
-      cp "$merged"/* "$fuzz_dir/corpus/$t/"
+      cp "$merged"/out/* "$fuzz_dir/corpus/$t/"
       rm -rf "$merged"
       echo "fuzz_$t: $(ls "$fuzz_dir/corpus/$t" | wc -l) inputs in fuzz/corpus/$t"
     done
