@@ -14,11 +14,10 @@ bool isDotEntry(const FatEntry& e) {
 
 }  // namespace
 
-void ImageScan::open(ImageDrive& image, int drive, std::string_view dosDirectory, uint32_t cluster,
-                     const char pattern[11], uint8_t attributes) {
+void ImageScan::open(ImageDrive& image, std::string_view dosDirectory, uint32_t cluster, const char pattern[11],
+                     uint8_t attributes) {
   close();
   image_ = &image;
-  drive_ = drive;
   dos_.assign(dosDirectory);
   std::memcpy(pattern_, pattern, sizeof(pattern_));
   attributes_ = attributes;
@@ -42,7 +41,6 @@ void ImageScan::open(ImageDrive& image, int drive, std::string_view dosDirectory
 
 void ImageScan::close() {
   image_ = nullptr;
-  drive_ = -1;
   dos_.clear();
   listing_.clear(false);
   unfollowed_.clear();

@@ -24,11 +24,10 @@ class ImageScan {
   // Starts a search of the directory at `cluster` (0: the root) of `image`,
   // which the program named `dosDirectory`. Every subdirectory that may be
   // followed is remembered with the image for the walk's queue.
-  void open(ImageDrive& image, int drive, std::string_view dosDirectory, uint32_t cluster, const char pattern[11],
+  void open(ImageDrive& image, std::string_view dosDirectory, uint32_t cluster, const char pattern[11],
             uint8_t attributes);
   void close();
   bool active() const { return image_ != nullptr; }
-  int drive() const { return drive_; }
   std::string_view dosDirectory() const { return dos_; }
 
   // 4Fh: the next matching entry, complete; dosOk or dosNoMoreFiles.
@@ -39,7 +38,6 @@ class ImageScan {
 
  private:
   ImageDrive* image_ = nullptr;
-  int drive_ = -1;
   std::string dos_;
   FatDirectory listing_;
   std::vector<bool> unfollowed_;  // a subdirectory entry that may not be followed

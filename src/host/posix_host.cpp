@@ -308,7 +308,7 @@ uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEnt
   if (resolver_.resolveDirectory(directory, r) != dosOk) return dosPathNotFound;
   resolver_.forgetDirectory(directory);
   if (r.inImage) {
-    imageScan_.open(*resolver_.image(r.drive), r.drive, directory, r.cluster, fcb, attributes);
+    imageScan_.open(*resolver_.image(r.drive), directory, r.cluster, fcb, attributes);
     return findNext(entry);
   }
   if (resolver_.blockedMountPoint(r.drive, r.host)) return dosNoMoreFiles;

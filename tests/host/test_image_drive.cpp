@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,53 @@ TEST(ImageDrive, KindsOfImageDrives) {
                          driveKind(map.drives[3]), driveKind(map.drives[4])};
   EXPECT_EQ(kinds, (Strings{"image,removable", "image,fixed", "image,partition=2,removable", "fixed",
                             "image,remote=\\\\S\\X"}));
+}
+
+// Random damage to a small image, walked as the program walks (queue every
+// subdirectory, scan each queued one): every walk ends, having scanned no
+// directory twice, however the entries point at one another.
+TEST(ImageDrive, DamagedImagesAreWalkedToTheirEnd) {
+  FatImage image("", 160);
+  image.datedDir("A", 1990, 1, 1);
+  image.datedDir("A/B", 1990, 1, 1);
+  image.datedDir("A/B/C", 1990, 1, 1);
+  for (int i = 0; i < 12; ++i) image.datedDir("A/Sub directory " + std::to_string(i), 1990, 1, 1);
+  const std::vector<uint8_t> good = image.bytes();
+  const size_t root = size_t(good[14] | (good[15] << 8)) * 512 + size_t(good[16]) * (good[22] | (good[23] << 8)) * 512;
+  // Every subdirectory entry of the root and the first clusters.
+  std::vector<size_t> directoryEntries;
+  const size_t data = root + size_t(good[17] | (good[18] << 8)) * 32;
+  for (size_t at = root; at < data + 64 * 1024; at += 32) {
+    if (good[at] != 0 && good[at] != 0xE5 && good[at] != '.' && good[at + 11] == 0x10) directoryEntries.push_back(at);
+  }
+  ASSERT_GE(directoryEntries.size(), 15u);
+  std::mt19937 random(13);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> bytes = good;
+    // Directory entries sent to other directories' clusters (or none), and
+    // FAT entries of the clusters in use changed.
+    for (int f = 0; f < 1 + int(random() % 4); ++f) {
+      if (random() % 2 == 0) {
+        size_t entry = directoryEntries[random() % directoryEntries.size()];
+        bytes[entry + 26] = uint8_t(random() % 24);
+        bytes[entry + 27] = 0;
+      } else {
+        bytes[512 + random() % 48] = uint8_t(random());
+      }
+    }
+    image.write(bytes);
+    Host h("A=" + image.path());
+    std::vector<std::string> queue = {"A:\\"};
+    std::set<std::string> scanned;
+    for (size_t next = 0; next < queue.size(); ++next) {
+      ASSERT_LT(next, 2000u) << "round " << round;
+      ASSERT_TRUE(scanned.insert(queue[next]).second) << queue[next];
+      FindEntry e;
+      for (uint16_t r = h.dos.findFirst((queue[next] + "*.*").c_str(), 0x16, e); r == dosOk; r = h.dos.findNext(e)) {
+        if ((e.attribute & attrDirectory) && e.name[0] != '.') queue.push_back(queue[next] + e.name + "\\");
+      }
+    }
+  }
 }
 
 }  // namespace
