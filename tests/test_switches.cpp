@@ -165,9 +165,100 @@ TEST(SwitchTable, FormsSetTheirFieldsAndEnd) {
   }
 }
 
-TEST(SwitchTable, HasTwentySevenLettersInOrder) {
-  const char letters[] = "PAWSBOCNLI2TXRHDFGMU1KYVZ0?";
-  for (const char* l = letters; *l != '\0'; ++l) EXPECT_NE(findSwitch(*l), nullptr) << *l;
+// The settings a switch may change and the four colours of /Z.
+std::string switchState(const Program& p) {
+  const Pager& g = p.pager;
+  return describe(p) + " colours=" + std::to_string(g.normalColour) + "," + std::to_string(g.directoryColour) + "," +
+         std::to_string(g.hiddenColour) + "," + std::to_string(g.promptColour);
+}
+
+// Each of the 27 letters, in either case, reaches its own handler: a form of
+// the letter leaves the effect the help screen gives it, and nothing else.
+TEST(SwitchTable, EachLetterReachesItsHandler) {
+  struct LetterCase {
+    const char* form;
+    Expect expect;             // what the form does to the state before it
+    Expect before = nullptr;   // a state that lets the effect show
+  };
+  const LetterCase cases[] = {
+      {"P", [](Program& p) { p.opt.wideColumns = 0; }, [](Program& p) { p.opt.wideColumns = 5; }},
+      {"A:R+", [](Program& p) { p.opt.attrMask = p.opt.attrValue = 0x01; }},
+      {"W", [](Program& p) { p.opt.wideColumns = 5; }},
+      {"S", [](Program& p) { p.opt.displayMode = DisplayMode::Summary; }},
+      {"B3:", [](Program& p) { p.opt.batchArgCount = 3; }},
+      {"O:", [](Program& p) { p.opt.macroStringGiven = true; }},
+      {"C:",
+       [](Program& p) {
+         p.opt.macroStringGiven = true;
+         p.opt.runCommands = true;
+       }},
+      {"N", [](Program& p) { p.opt.displayMode = DisplayMode::Naked; }},
+      {"L", [](Program& p) { p.opt.displayMode = DisplayMode::Long; }, [](Program& p) { p.opt.lfnAvailable = true; }},
+      {"I", [](Program& p) { p.opt.numberedListing = true; }},
+      {"24", [](Program& p) { p.opt.timeStyle = TimeStyle::Hour24; }},
+      {"T", [](Program& p) { p.opt.pathSearch = true; }},
+      {"X", [](Program& p) { p.opt.executablesOnly = true; }},
+      {"R", [](Program& p) { p.opt.localHardDrivesOnly = true; }},
+      {"H", [](Program& p) { p.opt.hiddenOrSystemOnly = true; }},
+      {"D+",
+       [](Program& p) {
+         p.opt.attrMask = p.opt.attrValue = 0x10;
+         p.opt.typeSwitchGiven = true;
+       }},
+      {"F:7", [](Program& p) { p.opt.firstLimit = 7; }},
+      {"G", [](Program& p) { p.opt.goToMatch = true; }},
+      {"M", [](Program& p) { p.opt.keepDuplicateShares = true; }},
+      {"UK",
+       [](Program& p) {
+         p.opt.country.dateFormat = 1;
+         p.opt.country.timeFormat = 1;
+       }},
+      {"12", [](Program& p) { p.opt.timeStyle = TimeStyle::Hour12; }},
+      {"K", [](Program& p) { p.opt.deleteMatches = true; }},
+      {"Y", [](Program& p) { p.opt.noConfirm = true; }},
+      {"V", [](Program& p) { std::swap(p.pager.lineKey, p.pager.pageKey); }},
+      {"Z:1234",  // on black: the colours as given
+       [](Program& p) {
+         p.pager.normalColour = 0x01;
+         p.pager.directoryColour = 0x02;
+         p.pager.hiddenColour = 0x03;
+         p.pager.promptColour = 0x04;
+       }},
+      {"0",
+       [](Program& p) {
+         p.opt.sizeRangeGiven = true;
+         p.opt.sizeHigh = 0;
+       }},
+  };
+  std::string letters;
+  for (const LetterCase& c : cases) {
+    letters += c.form[0];
+    for (bool lower : {false, true}) {
+      std::string form = c.form;
+      form[0] = lower ? toLower(form[0]) : form[0];
+      SCOPED_TRACE(form);
+      Scan got, want;
+      if (c.before != nullptr) {
+        c.before(got.p);
+        c.before(want.p);
+      }
+      const std::string unchanged = switchState(want.p);
+      got.handle(form);
+      c.expect(want.p);
+      EXPECT_EQ(got.exitCode, -1);
+      EXPECT_NE(switchState(got.p), unchanged);
+      EXPECT_EQ(switchState(got.p), switchState(want.p));
+    }
+  }
+  // "?" shows the main help screen and ends the run.
+  Scan help;
+  help.handle("?");
+  EXPECT_EQ(help.exitCode, 16);
+  EXPECT_EQ(help.dos.out(), helpText(mainHelpText));
+  letters += '?';
+
+  // The table has these letters and no others.
+  EXPECT_EQ(letters, "PAWSBOCNLI2TXRHDFGMU1KYVZ0?");
   for (char c : std::string("EJQ3456789!@#&*+\"abz")) EXPECT_EQ(findSwitch(c), nullptr) << c;
 }
 
