@@ -2,29 +2,31 @@
 //
 // Source map (folders depend one way: platform <- core <- startup, search,
 // output, actions; only main.cpp uses the host):
-//   main.cpp                    the Linux entry: argv conventions, the drive map, the run
+//   main.cpp                    the Linux entry: argv conventions, the drive
+//   map, the run
 //
 //   core/                       the run's records and its one exit path
 //   core/program                Program: the run's records
-//   core/records                the subsystems' state records: pager, pattern, walk, fields, counters
-//   core/search_options         SearchOptions and CountryInfo
-//   core/exit                   ExitCode, restoreSystemState, errorExit, terminateProgram
-//   core/char_classes           the character classes of the scanners
+//   core/records                the subsystems' state records: pager, pattern,
+//   walk, fields, counters core/search_options         SearchOptions and
+//   CountryInfo core/exit                   ExitCode, restoreSystemState,
+//   errorExit, terminateProgram core/char_classes           the character
+//   classes of the scanners
 //
 //   startup/                    parse: start-up and the command line
 //   startup/startup             runProgram, start-up steps, helpExit
-//   startup/command_tail        file specification, drive lists, switchLoop, peekChar
-//   startup/switches            the switch table and the DELVER variable
-//   startup/ranges              date, weekday, time, size and count arguments
-//   startup/help                the help screens
+//   startup/command_tail        file specification, drive lists, switchLoop,
+//   peekChar startup/switches            the switch table and the DELVER
+//   variable startup/ranges              date, weekday, time, size and count
+//   arguments startup/help                the help screens
 //
 //   search/                     prepare and walk
 //   search/filespec             directory part and name pattern
 //   search/matcher              classes and the name matcher
 //   search/drives               drive selection, prepareSearch, the drive loop
 //   search/walk                 the TreeBuffer queue and the directory scan
-//   search/path_search          /T: the current directory and the PATH directories
-//   search/filters              the entry filters and the weekday
+//   search/path_search          /T: the current directory and the PATH
+//   directories search/filters              the entry filters and the weekday
 //
 //   output/                     report
 //   output/console              putChar, endLine, the pager
@@ -35,70 +37,79 @@
 //
 //   actions/                    act
 //   actions/confirm             the Y/N/Q answer, go-to, delete, reopenConsole
-//   actions/macro_string        /B /O /C strings: capture, check, the &-code table, expansion
-//   actions/batch_output        writeBatchLine: one batch-file line a reported item
-//   actions/commands            /C: CommandBuffer, putCommandChar, runCommand, the name check
-//   actions/builtin_set         the built-in SET on the root interpreter's environment
+//   actions/macro_string        /B /O /C strings: capture, check, the &-code
+//   table, expansion actions/batch_output        writeBatchLine: one batch-file
+//   line a reported item actions/commands            /C: CommandBuffer,
+//   putCommandChar, runCommand, the name check actions/builtin_set         the
+//   built-in SET on the root interpreter's environment
 //
 //   platform/                   the interfaces to DOS and the BIOS
 //   platform/dos_services       the DosServices interface
 //   platform/bios               the Bios interface
 //   platform/find_entry         the FindEntry record
 //   platform/pc_keyboard        scan codes and keystrokes of the PC keyboard
-//   platform/command_interpreter  how COMSPEC takes a command: a POSIX shell or /C
+//   platform/command_interpreter  how COMSPEC takes a command: a POSIX shell or
+//   /C
 //
 //   host/                       the POSIX host: DosServices and Bios on Linux
-//   host/posix_host             PosixDos: the DosServices adapter over the parts below
-//   host/dos_environment        the environment block, with PATH in DOS form
-//   host/command_line           the command tail from argv, string switches re-quoted
-//   host/host_drives            the drive map from DELVER_DRIVES or the mount table
-//   host/path_resolver          DOS paths to host paths, with its caches; current directories
-//   host/host_finds             Find First and Next: one directory scan, extended attributes
-//   host/host_changes           delete, remove and attribute changes
-//   host/child_spawner          the child of /C: its arguments and environment, posix_spawn
-//   host/shell_file             DELVER_SHELL_FILE: cd, export, unset for the calling shell
-//   host/host_files             directories opened beneath a drive root through no link, at any length
+//   host/posix_host             PosixDos: the DosServices adapter over the
+//   parts below host/dos_environment        the environment block, with PATH in
+//   DOS form host/command_line           the command tail from argv, string
+//   switches re-quoted host/host_drives            the drive map from
+//   DELVER_DRIVES or the mount table host/path_resolver          DOS paths to
+//   host paths, with its caches; current directories host/host_finds Find First
+//   and Next: one directory scan, extended attributes host/host_changes delete,
+//   remove and attribute changes host/child_spawner          the child of /C:
+//   its arguments and environment, posix_spawn host/shell_file
+//   DELVER_SHELL_FILE: cd, export, unset for the calling shell host/host_files
+//   directories opened beneath a drive root through no link, at any length
 //   host/unique_fd              UniqueFd, the owning file descriptor
-//   host/host_directory         one host directory read in full, with its aliases
-//   host/short_names            the 8.3 aliases of host names
-//   host/name_encodings         FCB names and patterns, long names that can be shown
-//   host/host_entries           attributes, dates and sizes of host entries
-//   host/host_country           country information from the locale
+//   host/host_directory         one host directory read in full, with its
+//   aliases host/short_names            the 8.3 aliases of host names
+//   host/name_encodings         FCB names and patterns, long names that can be
+//   shown host/host_entries           attributes, dates and sizes of host
+//   entries host/host_country           country information from the locale
 //   host/posix_output           the buffered standard output of the host
 //   host/posix_console          PosixBios: video and keyboard on a terminal
-//   host/terminal_guard         raw mode and the signal-safe restore of the terminal
-//   host/key_decoding           terminal bytes and escape sequences as PC keystrokes
-//   host/terminal_colours       PC attributes as SGR sequences, COLORFGBG
-//   host/byte_source            the bytes of a disk image: a file read with pread, or memory
-//   host/fat_volume             a FAT12/16/32 volume: boot sector, MBR partitions, FAT cache, chains
-//   host/fat_directory          the entries of a FAT directory in stored order, with long names
-//   host/image_drive            a disk image as a drive: resolution by 8.3 names, loops and cross-links refused
-//   host/image_finds            Find First and Next in a directory of an image, its fault report
+//   host/terminal_guard         raw mode and the signal-safe restore of the
+//   terminal host/key_decoding           terminal bytes and escape sequences as
+//   PC keystrokes host/terminal_colours       PC attributes as SGR sequences,
+//   COLORFGBG host/byte_source            the bytes of a disk image: a file
+//   read with pread, or memory host/fat_volume             a FAT12/16/32
+//   volume: boot sector, MBR partitions, FAT cache, chains host/fat_directory
+//   the entries of a FAT directory in stored order, with long names
+//   host/image_drive            a disk image as a drive: resolution by 8.3
+//   names, loops and cross-links refused host/image_finds            Find First
+//   and Next in a directory of an image, its fault report
 //
 //   tests/support/              what the tests share
 //   tests/support/memory_machine  DosServices in memory
 //   tests/support/memory_bios   Bios in memory
-//   tests/support/run_helpers   in-memory runs, real trees, runs of build/delver
-//   tests/support/program_fixture  a Program on a prepared machine
+//   tests/support/run_helpers   in-memory runs, real trees, runs of
+//   build/delver tests/support/program_fixture  a Program on a prepared machine
 //   tests/support/scan_helpers  the switch scanners' state through describe()
-//   tests/support/listing_helpers  a Program with a current entry for the writers
-//   tests/support/fat_images    disk images made with mkfs.fat and mtools
-//   tests/test_*                in-process tests of each subsystem, e2e runs of the binary
-//   tests/host/                 tests of the POSIX host and the terminal; host_fixture, a host on a drive map
-//   tests/install/              the installed tree: man page, completions, shell functions, examples
-//   bench/                      walk, walk_speed, terminal, listing_writes, macro_output and image_walk figures
-//   fuzz/                       libFuzzer targets (-DDELVER_FUZZ=ON, clang), replayed as tests
-//   fuzz/fuzz_run               one whole run per input and the checks of its end
-//   fuzz/fuzz_*                 the targets: tail, delver, filespec, template, image
-//   fuzz/replay_main            runs seeds and corpus files through a target without libFuzzer
-//   fuzz/run-ci.sh, run-long.sh the CI step and long runs; common.sh what they share
-//   fuzz/seeds, images, corpus, regressions  seeds, seed images, minimized corpus, fault inputs
+//   tests/support/listing_helpers  a Program with a current entry for the
+//   writers tests/support/fat_images    disk images made with mkfs.fat and
+//   mtools tests/test_*                in-process tests of each subsystem, e2e
+//   runs of the binary tests/host/                 tests of the POSIX host and
+//   the terminal; host_fixture, a host on a drive map tests/install/ the
+//   installed tree: man page, completions, shell functions, examples bench/
+//   walk, walk_speed, terminal, listing_writes, macro_output and image_walk
+//   figures fuzz/                       libFuzzer targets (-DDELVER_FUZZ=ON,
+//   clang), replayed as tests fuzz/fuzz_run               one whole run per
+//   input and the checks of its end fuzz/fuzz_*                 the targets:
+//   tail, delver, filespec, template, image fuzz/replay_main            runs
+//   seeds and corpus files through a target without libFuzzer fuzz/run-ci.sh,
+//   run-long.sh the CI step and long runs; common.sh what they share
+//   fuzz/seeds, images, corpus, regressions  seeds, seed images, minimized
+//   corpus, fault inputs
 //
 //   around the program          what `cmake --install` puts beside it
 //   doc/delver.1                the manual page
-//   share/delver.bash, .zsh     the shell function that carries /G and SET back to the shell
-//   completions/delver.bash     bash completion: argv options, switch forms, drive letters
-//   completions/_delver         zsh completion, the same
+//   share/delver.bash, .zsh     the shell function that carries /G and SET back
+//   to the shell completions/delver.bash     bash completion: argv options,
+//   switch forms, drive letters completions/_delver         zsh completion, the
+//   same
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,39 +130,45 @@
 
 namespace {
 
-void writeAll(int fd, const std::string& text) {
+void writeAll(int fd, const std::string &text) {
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;
+    if (n <= 0)
+      return;
     done += size_t(n);
   }
 }
 
 // The main help screen without its '$'.
 std::string helpText() {
-  const char* end = std::strchr(mainHelpText, '$');
-  return std::string(mainHelpText, end != nullptr ? size_t(end - mainHelpText) : std::strlen(mainHelpText));
+  const char *end = std::strchr(mainHelpText, '$');
+  return std::string(mainHelpText, end != nullptr ? size_t(end - mainHelpText)
+                                                  : std::strlen(mainHelpText));
 }
 
 // The banner: the first two lines of the help screen.
 std::string bannerText() {
   std::string text = helpText();
   size_t start = text.find_first_not_of("\r\n");
-  if (start == std::string::npos) return "";
+  if (start == std::string::npos)
+    return "";
   size_t end = start;
   for (int line = 0; line < 2 && end != std::string::npos; ++line) {
     end = text.find('\n', end);
-    if (end != std::string::npos) ++end;
+    if (end != std::string::npos)
+      ++end;
   }
-  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  return text.substr(start, end == std::string::npos ? std::string::npos
+                                                     : end - start);
 }
 
-std::string drivesText(const DriveMap& map) {
+std::string drivesText(const DriveMap &map) {
   std::string text;
   for (int d = 0; d < 26; ++d) {
-    const HostDrive& drive = map.drives[d];
-    if (!drive.mapped) continue;
+    const HostDrive &drive = map.drives[d];
+    if (!drive.mapped)
+      continue;
     text += char('A' + d);
     text += ":  " + drive.hostDir + "  " + driveKind(drive);
     struct stat st;
@@ -159,8 +176,10 @@ std::string drivesText(const DriveMap& map) {
       // A file that holds no FAT volume is no drive; the word says why.
       ImageDrive image;
       VolumeStatus status = image.open(drive.hostDir, drive.partition);
-      if (status != VolumeStatus::ok) text += std::string("  ") + imageStatusWord(status);
-    } else if (::stat(drive.hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      if (status != VolumeStatus::ok)
+        text += std::string("  ") + imageStatusWord(status);
+    } else if (::stat(drive.hostDir.c_str(), &st) != 0 ||
+               !S_ISDIR(st.st_mode)) {
       text += "  (missing)";
     }
     text += "\r\n";
@@ -171,17 +190,20 @@ std::string drivesText(const DriveMap& map) {
 // --host-path: the host path of each DOS path on a line of its own, for
 // scripts that read the listings. Exit 2 for a path that maps to nothing or
 // whose host path holds a control character (a newline would split it).
-int printHostPaths(DriveMap map, int count, char** dosPaths) {
+int printHostPaths(DriveMap map, int count, char **dosPaths) {
   PosixOutput output;
   PosixDos dos(output, std::move(map));
   std::string text;
   for (int i = 0; i < count; ++i) {
     std::string host = dos.hostPathOf(dosPaths[i]);
     bool printable = !host.empty();
-    for (unsigned char c : host) printable = printable && c >= 0x20 && c != 0x7F;
+    for (unsigned char c : host)
+      printable = printable && c >= 0x20 && c != 0x7F;
     if (!printable) {
       writeAll(1, text);
-      writeAll(2, std::string("\r\nError:  ") + (host.empty() ? "No host path for " : "Host path not printable: ") +
+      writeAll(2, std::string("\r\nError:  ") +
+                      (host.empty() ? "No host path for "
+                                    : "Host path not printable: ") +
                       dosPaths[i] + "!\r\n");
       return int(ExitCode::BadArgument);
     }
@@ -191,9 +213,9 @@ int printHostPaths(DriveMap map, int count, char** dosPaths) {
   return 0;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     writeAll(1, helpText());
     return 0;
@@ -204,14 +226,15 @@ int main(int argc, char** argv) {
   }
 
   DriveMap map;
-  const char* drives = std::getenv("DELVER_DRIVES");
+  const char *drives = std::getenv("DELVER_DRIVES");
   if (drives != nullptr && drives[0] != '\0') {
-    char* cwd = ::getcwd(nullptr, 0);
+    char *cwd = ::getcwd(nullptr, 0);
     std::string working = cwd != nullptr ? cwd : "/";
     std::free(cwd);
     std::string badEntry;
     if (!parseDriveSpec(drives, working, map, badEntry)) {
-      writeAll(2, "\r\nError:  Bad DELVER_DRIVES entry \"" + badEntry + "\"!\r\n");
+      writeAll(2,
+               "\r\nError:  Bad DELVER_DRIVES entry \"" + badEntry + "\"!\r\n");
       return int(ExitCode::BadArgument);
     }
     settleImageDrives(map, regularFileSize);
@@ -223,9 +246,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  if (argc >= 2 && std::strcmp(argv[1], "--host-path") == 0) return printHostPaths(map, argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "--host-path") == 0)
+    return printHostPaths(map, argc - 2, argv + 2);
 
-  std::string tail = commandTailFromArguments(std::vector<std::string>(argv + 1, argv + argc));
+  std::string tail =
+      commandTailFromArguments(std::vector<std::string>(argv + 1, argv + argc));
   PosixOutput output;
   PosixDos dos(output, std::move(map));
   PosixBios bios(output, dos);
@@ -237,8 +262,8 @@ int main(int argc, char** argv) {
   // as a search that succeeded.
   output.flush();
   if (output.writeError() != 0) {
-    writeAll(2, std::string("\r\nError:  Cannot write standard output: ") + std::strerror(output.writeError()) +
-                    "!\r\n");
+    writeAll(2, std::string("\r\nError:  Cannot write standard output: ") +
+                    std::strerror(output.writeError()) + "!\r\n");
     return int(ExitCode::OutputFailed);
   }
   return code;

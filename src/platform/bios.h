@@ -5,11 +5,11 @@
 #include <cstdint>
 
 class Bios {
- public:
+public:
   virtual ~Bios() = default;
 
   // --- Video, INT 10h ---
-  virtual void getVideoMode(uint8_t& mode, uint8_t& activePage) = 0;  // 0Fh
+  virtual void getVideoMode(uint8_t &mode, uint8_t &activePage) = 0; // 0Fh
   // 1B00h: the 64-byte state reply (columns word at 05h, rows byte at 22h);
   // false when the call is not supported.
   virtual bool getFunctionalityState(uint8_t buffer[64]) = 0;
@@ -22,13 +22,13 @@ class Bios {
   virtual void teletype(uint8_t c, uint8_t page, uint8_t attribute) = 0;
 
   // --- Keyboard, INT 16h ---
-  virtual bool keystrokeWaiting() = 0;   // 01h
-  virtual uint16_t readKeystroke() = 0;  // 00h: AH scan code, AL character
-  virtual uint8_t shiftFlags() = 0;      // 02h: bit 2 Ctrl
+  virtual bool keystrokeWaiting() = 0;  // 01h
+  virtual uint16_t readKeystroke() = 0; // 00h: AH scan code, AL character
+  virtual uint8_t shiftFlags() = 0;     // 02h: bit 2 Ctrl
 
   // --- BIOS data area, segment 0040h ---
   // The cursor-position word of a page (0040:0050h + 2 * page): byte 0 the
   // column, byte 1 the row. The core reads and advances the column directly.
-  virtual uint8_t* cursorRecord(uint8_t page) = 0;
-  virtual uint8_t timerTickLow() = 0;    // low byte of 0040:006Ch
+  virtual uint8_t *cursorRecord(uint8_t page) = 0;
+  virtual uint8_t timerTickLow() = 0; // low byte of 0040:006Ch
 };
