@@ -4,7 +4,7 @@
 // N, Y at the prompts, then Esc.
 #include "fuzz/fuzz_run.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzRun run;
   addSmallTree(run.dos);
   run.dos.stdoutIsConsole = true;

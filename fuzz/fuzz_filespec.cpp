@@ -22,34 +22,26 @@ namespace {
 // The rules: the pattern covers the whole name; "?", "*" and a class never
 // cover "."; once the name is used up, what is left of the pattern may hold
 // only "*" and ".".
-bool referenceMatch(const NamePattern &pattern, const std::string &name,
-                    size_t n, size_t at) {
-  const char *pat = pattern.namePattern;
+bool referenceMatch(const NamePattern& pattern, const std::string& name, size_t n, size_t at) {
+  const char* pat = pattern.namePattern;
   if (n == name.size()) {
     for (; pat[at] != '\0'; ++at) {
-      if (pat[at] != '*' && pat[at] != '.')
-        return false;
+      if (pat[at] != '*' && pat[at] != '.') return false;
     }
     return true;
   }
   char c = name[n];
   switch (pat[at]) {
-  case '\0':
-    return false;
-  case '*':
-    return referenceMatch(pattern, name, n, at + 1) ||
-           (c != '.' && referenceMatch(pattern, name, n + 1, at));
-  case '?':
-    return c != '.' && referenceMatch(pattern, name, n + 1, at + 1);
-  case '[':
-    return c != '.' && classContains(pattern, pat[at + 1] - 'A', c) &&
-           referenceMatch(pattern, name, n + 1, at + 2);
-  default:
-    return c == pat[at] && referenceMatch(pattern, name, n + 1, at + 1);
+    case '\0': return false;
+    case '*': return referenceMatch(pattern, name, n, at + 1) || (c != '.' && referenceMatch(pattern, name, n + 1, at));
+    case '?': return c != '.' && referenceMatch(pattern, name, n + 1, at + 1);
+    case '[':
+      return c != '.' && classContains(pattern, pat[at + 1] - 'A', c) && referenceMatch(pattern, name, n + 1, at + 2);
+    default: return c == pat[at] && referenceMatch(pattern, name, n + 1, at + 1);
   }
 }
 
-const char *const fixedNames[] = {"A",
+const char* const fixedNames[] = {"A",
                                   "AB",
                                   "ABC",
                                   "A.B",
@@ -98,11 +90,11 @@ const char *const fixedNames[] = {"A",
 
 // Names the pattern ought to match or nearly: each "*" taking nothing or
 // two characters, "?" and a class their first acceptable character.
-std::vector<std::string> namesFrom(const NamePattern &pattern) {
+std::vector<std::string> namesFrom(const NamePattern& pattern) {
   std::vector<std::string> names;
-  for (const char *star : {"", "ZZ"}) {
+  for (const char* star : {"", "ZZ"}) {
     std::string name;
-    const char *pat = pattern.namePattern;
+    const char* pat = pattern.namePattern;
     for (size_t at = 0; pat[at] != '\0'; ++at) {
       if (pat[at] == '*') {
         name += star;
@@ -121,13 +113,12 @@ std::vector<std::string> namesFrom(const NamePattern &pattern) {
       }
     }
     names.push_back(name);
-    if (!name.empty())
-      names.push_back(name.substr(0, name.size() - 1));
+    if (!name.empty()) names.push_back(name.substr(0, name.size() - 1));
   }
   return names;
 }
 
-void checkMatcher(const std::string &spec) {
+void checkMatcher(const std::string& spec) {
   ProgramOnMachine m;
   addSmallTree(m.dos);
   m.p.source.tail = spec;
@@ -136,34 +127,28 @@ void checkMatcher(const std::string &spec) {
     scanDefaultSwitches(m.p);
     scanCommandTail(m.p);
   });
-  if (code != 0 && code != 1)
-    return; // refused before the walk
+  if (code != 0 && code != 1) return;  // refused before the walk
   std::vector<std::string> names(std::begin(fixedNames), std::end(fixedNames));
-  for (const std::string &name : namesFrom(m.p.pattern))
-    names.push_back(name);
-  for (const std::string &name : names) {
-    if (name.find('\0') != std::string::npos)
-      continue;
+  for (const std::string& name : namesFrom(m.p.pattern)) names.push_back(name);
+  for (const std::string& name : names) {
+    if (name.find('\0') != std::string::npos) continue;
     // A specification that begins with "/" or "-" is switches, /X among them.
     bool expected =
-        referenceMatch(m.p.pattern, name, 0, 0) &&
-        (!m.p.opt.executablesOnly || isExecutableName(name.c_str()));
+        referenceMatch(m.p.pattern, name, 0, 0) && (!m.p.opt.executablesOnly || isExecutableName(name.c_str()));
     if (matchName(m.p, name.c_str()) != expected) {
-      std::fprintf(stderr, "\nfuzz: pattern \"%s\" %s \"%s\"\n",
-                   m.p.pattern.namePattern,
+      std::fprintf(stderr, "\nfuzz: pattern \"%s\" %s \"%s\"\n", m.p.pattern.namePattern,
                    expected ? "must match" : "must not match", name.c_str());
       std::abort();
     }
   }
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string spec;
   for (char c : bytesOf(data, size)) {
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\0')
-      spec += c;
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\0') spec += c;
   }
   FuzzRun run;
   addSmallTree(run.dos);

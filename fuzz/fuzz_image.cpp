@@ -19,7 +19,7 @@
 
 namespace {
 
-[[noreturn]] void fail(const char *what, const char *detail) {
+[[noreturn]] void fail(const char* what, const char* detail) {
   std::fprintf(stderr, "\nfuzz: %s: %s\n", what, detail);
   std::abort();
 }
@@ -27,46 +27,35 @@ namespace {
 bool validUtf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     uint8_t b = uint8_t(s[i]);
-    size_t n = b < 0x80             ? 1
-               : (b & 0xE0) == 0xC0 ? 2
-               : (b & 0xF0) == 0xE0 ? 3
-               : (b & 0xF8) == 0xF0 ? 4
-                                    : 0;
-    if (n == 0 || i + n > s.size())
-      return false;
+    size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
     for (size_t k = 1; k < n; ++k) {
-      if ((uint8_t(s[i + k]) & 0xC0) != 0x80)
-        return false;
+      if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
     }
     i += n;
   }
   return true;
 }
 
-void checkEntry(const FatDirectory &dir, const FatEntry &e) {
+void checkEntry(const FatDirectory& dir, const FatEntry& e) {
   size_t length = strnlen(e.name, sizeof(e.name));
-  if (length == sizeof(e.name) || length == 0)
-    fail("a name without its end or empty", e.name);
+  if (length == sizeof(e.name) || length == 0) fail("a name without its end or empty", e.name);
   for (size_t i = 0; i < length; ++i) {
     uint8_t c = uint8_t(e.name[i]);
-    if (c < 0x20 || c == '\\' || c == '/' || c == '*' || c == '?')
-      fail("a name DOS cannot hold", e.name);
+    if (c < 0x20 || c == '\\' || c == '/' || c == '*' || c == '?') fail("a name DOS cannot hold", e.name);
   }
-  std::string longName(dir.longName(e)); // a copy: reads the whole store range
-  if (!validUtf8(longName))
-    fail("a long name that is not UTF-8", e.name);
+  std::string longName(dir.longName(e));  // a copy: reads the whole store range
+  if (!validUtf8(longName)) fail("a long name that is not UTF-8", e.name);
 }
 
-bool isDotEntry(const FatEntry &e) {
-  return std::strcmp(e.name, ".") == 0 || std::strcmp(e.name, "..") == 0;
-}
+bool isDotEntry(const FatEntry& e) { return std::strcmp(e.name, ".") == 0 || std::strcmp(e.name, "..") == 0; }
 
 // Walks the volume; each entry but "." and ".." is added to the machine
 // under `drive`.
-void walkVolume(FatVolume &volume, MemoryMachine &dos) {
+void walkVolume(FatVolume& volume, MemoryMachine& dos) {
   struct Pending {
     uint32_t cluster;
-    std::string path; // "C:\DIR\SUB"
+    std::string path;  // "C:\DIR\SUB"
   };
   std::deque<Pending> queue{{0, "C:"}};
   std::unordered_set<uint32_t> read;
@@ -79,42 +68,35 @@ void walkVolume(FatVolume &volume, MemoryMachine &dos) {
     } else {
       volume.readDirectory(next.cluster, dir);
     }
-    if (faultText(dir.fault) == nullptr)
-      fail("a fault without its text", next.path.c_str());
+    if (faultText(dir.fault) == nullptr) fail("a fault without its text", next.path.c_str());
     for (size_t i = 0; i < dir.size(); ++i) {
-      const FatEntry &e = dir[i];
+      const FatEntry& e = dir[i];
       checkEntry(dir, e);
-      if (isDotEntry(e))
-        continue;
+      if (isDotEntry(e)) continue;
       std::string path = next.path + "\\" + e.name;
       // Paths past the program's 80 characters are not added; the walk
       // would not reach them.
-      if (path.size() > 79)
-        continue;
-      MemoryEntry &added =
-          (e.attribute & attrDirectory) != 0
-              ? dos.addDirectory(path, e.attribute)
-              : dos.addFile(path, e.size, e.date, e.time, e.attribute);
+      if (path.size() > 79) continue;
+      MemoryEntry& added = (e.attribute & attrDirectory) != 0 ? dos.addDirectory(path, e.attribute)
+                                                              : dos.addFile(path, e.size, e.date, e.time, e.attribute);
       added.date = e.date;
       added.time = e.time;
       added.longName = std::string(dir.longName(e));
-      if ((e.attribute & attrDirectory) != 0 && e.cluster != 0 &&
-          read.insert(e.cluster).second) {
+      if ((e.attribute & attrDirectory) != 0 && e.cluster != 0 && read.insert(e.cluster).second) {
         queue.push_back({e.cluster, path});
       }
     }
   }
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int partition = 0; partition <= 4; ++partition) {
     MemorySource source(data, size);
     FatVolume volume;
-    if (volume.open(source, partition) != VolumeStatus::ok)
-      continue;
-    for (const char *tail : {"", "/L"}) {
+    if (volume.open(source, partition) != VolumeStatus::ok) continue;
+    for (const char* tail : {"", "/L"}) {
       FuzzRun run;
       run.dos.addDrive('C');
       run.dos.longNamesSupported = true;

@@ -3,11 +3,10 @@
 // dropped, since they would end the string.
 #include "fuzz/fuzz_run.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string tail = "/O:\"";
   for (char c : bytesOf(data, size)) {
-    if (c != '"' && c != '\r' && c != '\0')
-      tail += c;
+    if (c != '"' && c != '\r' && c != '\0') tail += c;
   }
   tail += '"';
   FuzzRun run;

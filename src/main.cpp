@@ -130,45 +130,39 @@
 
 namespace {
 
-void writeAll(int fd, const std::string &text) {
+void writeAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0)
-      return;
+    if (n <= 0) return;
     done += size_t(n);
   }
 }
 
 // The main help screen without its '$'.
 std::string helpText() {
-  const char *end = std::strchr(mainHelpText, '$');
-  return std::string(mainHelpText, end != nullptr ? size_t(end - mainHelpText)
-                                                  : std::strlen(mainHelpText));
+  const char* end = std::strchr(mainHelpText, '$');
+  return std::string(mainHelpText, end != nullptr ? size_t(end - mainHelpText) : std::strlen(mainHelpText));
 }
 
 // The banner: the first two lines of the help screen.
 std::string bannerText() {
   std::string text = helpText();
   size_t start = text.find_first_not_of("\r\n");
-  if (start == std::string::npos)
-    return "";
+  if (start == std::string::npos) return "";
   size_t end = start;
   for (int line = 0; line < 2 && end != std::string::npos; ++line) {
     end = text.find('\n', end);
-    if (end != std::string::npos)
-      ++end;
+    if (end != std::string::npos) ++end;
   }
-  return text.substr(start, end == std::string::npos ? std::string::npos
-                                                     : end - start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-std::string drivesText(const DriveMap &map) {
+std::string drivesText(const DriveMap& map) {
   std::string text;
   for (int d = 0; d < 26; ++d) {
-    const HostDrive &drive = map.drives[d];
-    if (!drive.mapped)
-      continue;
+    const HostDrive& drive = map.drives[d];
+    if (!drive.mapped) continue;
     text += char('A' + d);
     text += ":  " + drive.hostDir + "  " + driveKind(drive);
     struct stat st;
@@ -176,10 +170,8 @@ std::string drivesText(const DriveMap &map) {
       // A file that holds no FAT volume is no drive; the word says why.
       ImageDrive image;
       VolumeStatus status = image.open(drive.hostDir, drive.partition);
-      if (status != VolumeStatus::ok)
-        text += std::string("  ") + imageStatusWord(status);
-    } else if (::stat(drive.hostDir.c_str(), &st) != 0 ||
-               !S_ISDIR(st.st_mode)) {
+      if (status != VolumeStatus::ok) text += std::string("  ") + imageStatusWord(status);
+    } else if (::stat(drive.hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       text += "  (missing)";
     }
     text += "\r\n";
@@ -190,20 +182,17 @@ std::string drivesText(const DriveMap &map) {
 // --host-path: the host path of each DOS path on a line of its own, for
 // scripts that read the listings. Exit 2 for a path that maps to nothing or
 // whose host path holds a control character (a newline would split it).
-int printHostPaths(DriveMap map, int count, char **dosPaths) {
+int printHostPaths(DriveMap map, int count, char** dosPaths) {
   PosixOutput output;
   PosixDos dos(output, std::move(map));
   std::string text;
   for (int i = 0; i < count; ++i) {
     std::string host = dos.hostPathOf(dosPaths[i]);
     bool printable = !host.empty();
-    for (unsigned char c : host)
-      printable = printable && c >= 0x20 && c != 0x7F;
+    for (unsigned char c : host) printable = printable && c >= 0x20 && c != 0x7F;
     if (!printable) {
       writeAll(1, text);
-      writeAll(2, std::string("\r\nError:  ") +
-                      (host.empty() ? "No host path for "
-                                    : "Host path not printable: ") +
+      writeAll(2, std::string("\r\nError:  ") + (host.empty() ? "No host path for " : "Host path not printable: ") +
                       dosPaths[i] + "!\r\n");
       return int(ExitCode::BadArgument);
     }
@@ -213,9 +202,9 @@ int printHostPaths(DriveMap map, int count, char **dosPaths) {
   return 0;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     writeAll(1, helpText());
     return 0;
@@ -226,15 +215,14 @@ int main(int argc, char **argv) {
   }
 
   DriveMap map;
-  const char *drives = std::getenv("DELVER_DRIVES");
+  const char* drives = std::getenv("DELVER_DRIVES");
   if (drives != nullptr && drives[0] != '\0') {
-    char *cwd = ::getcwd(nullptr, 0);
+    char* cwd = ::getcwd(nullptr, 0);
     std::string working = cwd != nullptr ? cwd : "/";
     std::free(cwd);
     std::string badEntry;
     if (!parseDriveSpec(drives, working, map, badEntry)) {
-      writeAll(2,
-               "\r\nError:  Bad DELVER_DRIVES entry \"" + badEntry + "\"!\r\n");
+      writeAll(2, "\r\nError:  Bad DELVER_DRIVES entry \"" + badEntry + "\"!\r\n");
       return int(ExitCode::BadArgument);
     }
     settleImageDrives(map, regularFileSize);
@@ -246,11 +234,9 @@ int main(int argc, char **argv) {
     return 0;
   }
 
-  if (argc >= 2 && std::strcmp(argv[1], "--host-path") == 0)
-    return printHostPaths(map, argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "--host-path") == 0) return printHostPaths(map, argc - 2, argv + 2);
 
-  std::string tail =
-      commandTailFromArguments(std::vector<std::string>(argv + 1, argv + argc));
+  std::string tail = commandTailFromArguments(std::vector<std::string>(argv + 1, argv + argc));
   PosixOutput output;
   PosixDos dos(output, std::move(map));
   PosixBios bios(output, dos);
@@ -262,8 +248,8 @@ int main(int argc, char **argv) {
   // as a search that succeeded.
   output.flush();
   if (output.writeError() != 0) {
-    writeAll(2, std::string("\r\nError:  Cannot write standard output: ") +
-                    std::strerror(output.writeError()) + "!\r\n");
+    writeAll(2,
+             std::string("\r\nError:  Cannot write standard output: ") + std::strerror(output.writeError()) + "!\r\n");
     return int(ExitCode::OutputFailed);
   }
   return code;

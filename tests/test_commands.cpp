@@ -17,21 +17,19 @@ const std::string erased = "\r" + std::string(79, ' ') + "\r";
 const std::string abortText = "\r\n   *** Abort ***\r\n";
 
 // C:\A.TXT and C:\B.TXT, COMSPEC the DOS interpreter.
-void twoFiles(MachineRun &m, const std::string &comspec = "C:\\COMMAND.COM") {
+void twoFiles(MachineRun& m, const std::string& comspec = "C:\\COMMAND.COM") {
   m.dos.addFile("C:\\A.TXT", 10);
   m.dos.addFile("C:\\B.TXT", 20);
   m.dos.setEnvironment({"COMSPEC=" + comspec});
 }
 
-std::string tailText(const MemoryMachine::Child &child) {
-  return std::string(child.commandTail.begin() + 3,
-                     child.commandTail.end() - 1);
+std::string tailText(const MemoryMachine::Child& child) {
+  return std::string(child.commandTail.begin() + 3, child.commandTail.end() - 1);
 }
 
-std::vector<std::string> commandsRun(const MachineRun &m) {
+std::vector<std::string> commandsRun(const MachineRun& m) {
   std::vector<std::string> texts;
-  for (const MemoryMachine::Child &child : m.dos.children)
-    texts.push_back(tailText(child));
+  for (const MemoryMachine::Child& child : m.dos.children) texts.push_back(tailText(child));
   return texts;
 }
 
@@ -43,37 +41,28 @@ TEST(Commands, TheChildGetsTheCommandTail) {
   m.bios.answer("Y");
   EXPECT_EQ(m.run("A.TXT /C:\"ATTRIB +R &F\""), 0);
   ASSERT_EQ(m.dos.children.size(), 1u);
-  const MemoryMachine::Child &child = m.dos.children[0];
+  const MemoryMachine::Child& child = m.dos.children[0];
   EXPECT_EQ(child.program, "C:\\COMMAND.COM");
   std::string tail = "\x14/CATTRIB +R C:\\A.TXT\r";
   EXPECT_EQ(child.commandTail, std::vector<uint8_t>(tail.begin(), tail.end()));
   EXPECT_EQ(child.environment, m.dos.environment());
   EXPECT_EQ(child.itemPath, "C:\\A.TXT");
-  EXPECT_EQ(m.dos.consoleOutput,
-            "\r\nDelver> ATTRIB +R C:\\A.TXT\r\n" + executeAsk + erased);
+  EXPECT_EQ(m.dos.consoleOutput, "\r\nDelver> ATTRIB +R C:\\A.TXT\r\n" + executeAsk + erased);
 }
 
 // What the commands of a run are, case by case.
 TEST(Commands, WhatIsCollected) {
   const struct {
-    const char *name;
-    const char *tail;
+    const char* name;
+    const char* tail;
     std::vector<std::string> commands;
   } cases[] = {
-      {"leading spaces are dropped, inner and trailing ones stay",
-       "/C:\"  DIR  &N \"",
-       {"DIR  A.TXT ", "DIR  B.TXT "}},
-      {"two commands an item",
-       "/C:\"CD &D&TDEL &N\"",
-       {"CD C:\\", "DEL A.TXT", "CD C:\\", "DEL B.TXT"}},
-      {"a line end with nothing collected runs nothing",
-       "/C:\"ECHO &N&T\"",
-       {"ECHO A.TXT", "ECHO B.TXT"}},
-      {"SET without a space is a command",
-       "/C:\"SETX Y=&R\"",
-       {"SETX Y=A", "SETX Y=B"}},
+      {"leading spaces are dropped, inner and trailing ones stay", "/C:\"  DIR  &N \"", {"DIR  A.TXT ", "DIR  B.TXT "}},
+      {"two commands an item", "/C:\"CD &D&TDEL &N\"", {"CD C:\\", "DEL A.TXT", "CD C:\\", "DEL B.TXT"}},
+      {"a line end with nothing collected runs nothing", "/C:\"ECHO &N&T\"", {"ECHO A.TXT", "ECHO B.TXT"}},
+      {"SET without a space is a command", "/C:\"SETX Y=&R\"", {"SETX Y=A", "SETX Y=B"}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MachineRun m;
     twoFiles(m);
@@ -85,34 +74,31 @@ TEST(Commands, WhatIsCollected) {
 TEST(Commands, TheLongestCommandRunsAndOneMoreCharacterEndsTheRun) {
   // Ten times C:\A.TXT (80 characters) and 44 or 45 more.
   std::string tenPaths;
-  for (int i = 0; i < 10; ++i)
-    tenPaths += "&F";
+  for (int i = 0; i < 10; ++i) tenPaths += "&F";
   MachineRun m;
   m.dos.addFile("C:\\A.TXT");
   m.dos.setEnvironment({"COMSPEC=C:\\COMMAND.COM"});
-  EXPECT_EQ(m.run("A.TXT /Y /C:\"" + tenPaths + std::string(44, 'x') + "\""),
-            0);
+  EXPECT_EQ(m.run("A.TXT /Y /C:\"" + tenPaths + std::string(44, 'x') + "\""), 0);
   ASSERT_EQ(m.dos.children.size(), 1u);
   EXPECT_EQ(m.dos.children[0].commandTail.size(),
-            128u); // length byte, "/C", 124, CR
+            128u);  // length byte, "/C", 124, CR
   EXPECT_EQ(m.dos.children[0].commandTail[0], 126);
 
   MachineRun over;
   over.dos.addFile("C:\\A.TXT");
   over.dos.setEnvironment({"COMSPEC=C:\\COMMAND.COM"});
-  EXPECT_EQ(over.run("A.TXT /Y /C:\"" + tenPaths + std::string(45, 'x') + "\""),
-            7);
+  EXPECT_EQ(over.run("A.TXT /Y /C:\"" + tenPaths + std::string(45, 'x') + "\""), 7);
   EXPECT_TRUE(over.dos.children.empty());
   EXPECT_EQ(over.dos.errorOutput, "\r\nError:  Command buffer overflow!\r\n");
 }
 
 TEST(Commands, EachAnswerAtTheExecutePrompt) {
   const struct {
-    const char *name;
-    const char *answers;
+    const char* name;
+    const char* answers;
     std::vector<std::string> commands;
     int exitCode;
-    const char *plainOutput; // written as text after a C
+    const char* plainOutput;  // written as text after a C
   } cases[] = {
       {"Y, Y", "YY", {"ECHO A.TXT", "ECHO B.TXT"}, 0, nullptr},
       {"N skips one", "NY", {"ECHO B.TXT"}, 0, nullptr},
@@ -120,7 +106,7 @@ TEST(Commands, EachAnswerAtTheExecutePrompt) {
       {"C skips it and shows the rest as text", "C", {}, 0, "\nECHO B.TXT\r\n"},
       {"Q aborts", "Q", {}, 3, nullptr},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MachineRun m;
     m.dos.stdoutIsConsole = true;
@@ -129,8 +115,7 @@ TEST(Commands, EachAnswerAtTheExecutePrompt) {
     EXPECT_EQ(m.run("*.TXT /C:\"ECHO &N\""), c.exitCode);
     EXPECT_EQ(commandsRun(m), c.commands);
     if (c.plainOutput != nullptr) {
-      EXPECT_EQ(m.dos.consoleOutput, "\r\nDelver> ECHO A.TXT\r\n" + executeAsk +
-                                         erased + c.plainOutput);
+      EXPECT_EQ(m.dos.consoleOutput, "\r\nDelver> ECHO A.TXT\r\n" + executeAsk + erased + c.plainOutput);
     }
     if (c.exitCode == 3) {
       EXPECT_EQ(m.dos.errorOutput, abortText);
@@ -142,8 +127,7 @@ TEST(Commands, WithYNoPromptAndTheEchoStaysOnStandardOutput) {
   MachineRun m;
   twoFiles(m);
   EXPECT_EQ(m.run("*.TXT /Y /C:\"ECHO &N\""), 0);
-  EXPECT_EQ(m.dos.fileOutput,
-            "\r\nDelver> ECHO A.TXT\r\n\r\nDelver> ECHO B.TXT\r\n");
+  EXPECT_EQ(m.dos.fileOutput, "\r\nDelver> ECHO A.TXT\r\n\r\nDelver> ECHO B.TXT\r\n");
   EXPECT_EQ(m.dos.consoleOutput, "");
   EXPECT_EQ(m.bios.reads, 0u);
 }
@@ -160,7 +144,7 @@ TEST(Commands, AChildThatCannotStartIsReportedForEachCommand) {
 
 TEST(Commands, ACtrlCAfterTheChildAborts) {
   const struct {
-    const char *name;
+    const char* name;
     RawKey key;
     uint16_t returnCode;
     int exitCode;
@@ -171,7 +155,7 @@ TEST(Commands, ACtrlCAfterTheChildAborts) {
       {"another key is dropped", keyFor('x'), 0, 0, 2},
       {"a child ended by Ctrl-C", keyFor('x'), 0x0100, 3, 1},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MachineRun m;
     m.dos.stdoutIsConsole = true;
@@ -181,7 +165,7 @@ TEST(Commands, ACtrlCAfterTheChildAborts) {
     EXPECT_EQ(m.run("*.TXT /Y /C:\"ECHO &N\""), c.exitCode);
     EXPECT_EQ(m.dos.children.size(), c.commands);
     if (c.exitCode == 3) {
-      EXPECT_EQ(m.dos.errorOutput, abortText); // no prompt line to erase
+      EXPECT_EQ(m.dos.errorOutput, abortText);  // no prompt line to erase
     }
   }
 }
@@ -199,10 +183,8 @@ TEST(Commands, TheTreeBufferIsGivenBackAroundTheChild) {
   w.dos.addFile("C:\\SUB\\DEEP\\C.TXT");
   w.dos.addFile("C:\\SUB2\\D.TXT");
   EXPECT_EQ(w.run("*.TXT /Y /C:\"ECHO &F\""), 0);
-  EXPECT_EQ(commandsRun(w),
-            std::vector<std::string>({"ECHO C:\\A.TXT", "ECHO C:\\B.TXT",
-                                      "ECHO C:\\SUB2\\D.TXT",
-                                      "ECHO C:\\SUB\\DEEP\\C.TXT"}));
+  EXPECT_EQ(commandsRun(w), std::vector<std::string>({"ECHO C:\\A.TXT", "ECHO C:\\B.TXT", "ECHO C:\\SUB2\\D.TXT",
+                                                      "ECHO C:\\SUB\\DEEP\\C.TXT"}));
 }
 
 TEST(Commands, WithoutComspecTheRunEndsBeforeTheSearch) {
@@ -218,19 +200,13 @@ TEST(Commands, PromptsAndMessagesOfDeleteAreNeverCollected) {
   MachineRun m;
   m.dos.stdoutIsConsole = true;
   twoFiles(m);
-  m.bios.answer("YYYN"); // Execute, Delete for A; Execute, Delete for B
+  m.bios.answer("YYYN");  // Execute, Delete for A; Execute, Delete for B
   EXPECT_EQ(m.run("*.TXT /K /C:\"ECHO &N&U\""), 0);
-  EXPECT_EQ(commandsRun(m),
-            std::vector<std::string>({"ECHO A.TXT", "ECHO B.TXT"}));
-  const std::string &shown = m.dos.consoleOutput;
-  EXPECT_NE(
-      shown.find("\rDelete this?  [Y/N/Q] " + erased + "File deleted.\r\n"),
-      std::string::npos)
-      << shown;
+  EXPECT_EQ(commandsRun(m), std::vector<std::string>({"ECHO A.TXT", "ECHO B.TXT"}));
+  const std::string& shown = m.dos.consoleOutput;
+  EXPECT_NE(shown.find("\rDelete this?  [Y/N/Q] " + erased + "File deleted.\r\n"), std::string::npos) << shown;
   // The summary of &U is written, never run.
-  EXPECT_NE(shown.find("2 items found:  2 files, 0 directories.\r\n"),
-            std::string::npos)
-      << shown;
+  EXPECT_NE(shown.find("2 items found:  2 files, 0 directories.\r\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("1 file deleted"), std::string::npos);
   EXPECT_EQ(m.dos.lookup("C:\\A.TXT"), nullptr);
 
@@ -240,8 +216,7 @@ TEST(Commands, PromptsAndMessagesOfDeleteAreNeverCollected) {
   twoFiles(c);
   c.bios.answer("YCY");
   EXPECT_EQ(c.run("*.TXT /K /C:\"ECHO &N\""), 0);
-  EXPECT_EQ(commandsRun(c),
-            std::vector<std::string>({"ECHO A.TXT", "ECHO B.TXT"}));
+  EXPECT_EQ(commandsRun(c), std::vector<std::string>({"ECHO A.TXT", "ECHO B.TXT"}));
   EXPECT_EQ(c.dos.consoleOutput.find("File deleted."), std::string::npos);
   EXPECT_NE(c.dos.lookup("C:\\A.TXT"), nullptr);
 }
@@ -252,47 +227,25 @@ TEST(Commands, PromptsAndMessagesOfDeleteAreNeverCollected) {
 TEST(BuiltinSet, ChangesTheRootEnvironment) {
   const std::string full = "SET:  Out of environment space\r\n";
   const struct {
-    const char *name;
+    const char* name;
     std::vector<std::string> before;
-    const char *set; // the text after "SET "
+    const char* set;  // the text after "SET "
     std::vector<std::string> after;
     std::string message;
     uint16_t paragraphs = 0x10;
   } cases[] = {
       {"add", {}, "X=1", {"X=1"}, ""},
-      {"the name in upper case, the value as written",
-       {},
-       "x=Ab c",
-       {"X=Ab c"},
-       ""},
+      {"the name in upper case, the value as written", {}, "x=Ab c", {"X=Ab c"}, ""},
       {"replace moves to the end", {"A=1", "B=2"}, "A=3", {"B=2", "A=3"}, ""},
       {"remove", {"A=1", "X=9", "B=2"}, "X=", {"A=1", "B=2"}, ""},
       {"remove an absent variable", {"A=1"}, "X=", {"A=1"}, ""},
-      {"a lower-case entry is another name",
-       {"x=1"},
-       "X=2",
-       {"x=1", "X=2"},
-       ""},
+      {"a lower-case entry is another name", {"x=1"}, "X=2", {"x=1", "X=2"}, ""},
       {"leading spaces", {}, "   Y=2", {"Y=2"}, ""},
       {"a name may hold spaces", {}, "MY VAR=1", {"MY VAR=1"}, ""},
       {"no '='", {"A=1"}, "X", {"A=1"}, "SET:  Syntax error\r\n"},
-      {"nothing after the spaces",
-       {"A=1"},
-       " ",
-       {"A=1"},
-       "SET:  Syntax error\r\n"},
-      {"just fits",
-       {"A=0123456789"},
-       "B=0123456789abcde",
-       {"A=0123456789", "B=0123456789abcde"},
-       "",
-       2},
-      {"one byte too many",
-       {"A=0123456789"},
-       "B=0123456789abcdef",
-       {"A=0123456789"},
-       full,
-       2},
+      {"nothing after the spaces", {"A=1"}, " ", {"A=1"}, "SET:  Syntax error\r\n"},
+      {"just fits", {"A=0123456789"}, "B=0123456789abcde", {"A=0123456789", "B=0123456789abcde"}, "", 2},
+      {"one byte too many", {"A=0123456789"}, "B=0123456789abcdef", {"A=0123456789"}, full, 2},
       {"a replaced entry frees its room first",
        {"A=0123456789"},
        "A=0123456789abcdefghijklmnopq",
@@ -300,7 +253,7 @@ TEST(BuiltinSet, ChangesTheRootEnvironment) {
        "",
        2},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MachineRun m;
     m.dos.addFile("C:\\A.TXT");
@@ -316,22 +269,16 @@ TEST(BuiltinSet, ChangesTheRootEnvironment) {
 
 TEST(BuiltinSet, NoParentEnvironment) {
   const struct {
-    const char *name;
-    void (*breakIt)(MemoryMachine &);
+    const char* name;
+    void (*breakIt)(MemoryMachine&);
   } cases[] = {
-      {"signature",
-       [](MemoryMachine &d) { d.rootEnvironmentBlock().mcb.signature = 'X'; }},
-      {"owner",
-       [](MemoryMachine &d) { d.rootEnvironmentBlock().mcb.owner = 0x1234; }},
-      {"size",
-       [](MemoryMachine &d) {
-         d.rootEnvironmentBlock().mcb.paragraphs = 0x1000;
-       }},
-      {"segment", [](MemoryMachine &d) { d.psps[0x0800].environment = 8; }},
-      {"a parent chain without a root",
-       [](MemoryMachine &d) { d.psps[0x0800].parent = d.programPsp; }},
+      {"signature", [](MemoryMachine& d) { d.rootEnvironmentBlock().mcb.signature = 'X'; }},
+      {"owner", [](MemoryMachine& d) { d.rootEnvironmentBlock().mcb.owner = 0x1234; }},
+      {"size", [](MemoryMachine& d) { d.rootEnvironmentBlock().mcb.paragraphs = 0x1000; }},
+      {"segment", [](MemoryMachine& d) { d.psps[0x0800].environment = 8; }},
+      {"a parent chain without a root", [](MemoryMachine& d) { d.psps[0x0800].parent = d.programPsp; }},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MachineRun m;
     m.dos.addFile("C:\\A.TXT");
@@ -339,8 +286,7 @@ TEST(BuiltinSet, NoParentEnvironment) {
     m.dos.setRootEnvironment({"A=1"}, 0x10);
     c.breakIt(m.dos);
     EXPECT_EQ(m.run("A.TXT /Y /C:\"SET B=2\""), 0);
-    EXPECT_EQ(m.dos.fileOutput,
-              "\r\nDelver> SET B=2\r\nSET:  Can't find parent environment\r\n");
+    EXPECT_EQ(m.dos.fileOutput, "\r\nDelver> SET B=2\r\nSET:  Can't find parent environment\r\n");
   }
 }
 
@@ -349,58 +295,49 @@ TEST(ShellCheck, ItemCharactersThatWouldBeSyntax) {
   using O = CharOrigin;
   const O T = O::Text, I = O::ItemName, Q = O::CodeQuote;
   const struct {
-    const char *text;
+    const char* text;
     std::vector<CharOrigin> origins;
-    size_t refusedAt; // the text's length: none
+    size_t refusedAt;  // the text's length: none
   } cases[] = {
       {"ls a;b", {T, T, T, I, I, I}, 4},
-      {"ls a;b", {T, T, T, I, T, I}, 6}, // the ';' is the user's
+      {"ls a;b", {T, T, T, I, T, I}, 6},  // the ';' is the user's
       {"ls \"a;b\"", {T, T, T, Q, I, I, I, Q}, 8},
       {"ls \"a$b\"", {T, T, T, Q, I, I, I, Q}, 5},
       {"ls \"a`b\"", {T, T, T, Q, I, I, I, Q}, 5},
-      {"ls \"a\\\"",
-       {T, T, T, Q, I, I, Q},
-       5}, // a backslash before the closing mark
+      {"ls \"a\\\"", {T, T, T, Q, I, I, Q}, 5},  // a backslash before the closing mark
       {"ls \"a\\b\"", {T, T, T, Q, I, I, I, Q}, 8},
-      {"ls C:\\A-1_B.~+=@%,X",
-       {T, T, T, I, I, I, I, I, I, I, I, I, I, I, I, I, I, I, I},
-       19},
+      {"ls C:\\A-1_B.~+=@%,X", {T, T, T, I, I, I, I, I, I, I, I, I, I, I, I, I, I, I, I}, 19},
       {"ls it's", {T, T, T, I, I, I, I}, 5},
       {"ls a b", {T, T, T, I, I, I}, 4},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::string text = c.text;
     ASSERT_EQ(text.size(), c.origins.size());
-    EXPECT_EQ(
-        shellSyntaxFromItem(reinterpret_cast<const uint8_t *>(text.data()),
-                            c.origins.data(), text.size()),
-        c.refusedAt);
+    EXPECT_EQ(shellSyntaxFromItem(reinterpret_cast<const uint8_t*>(text.data()), c.origins.data(), text.size()),
+              c.refusedAt);
   }
 }
 
 TEST(ShellCheck, NamesThatWouldBeSyntaxAreNotRun) {
   const struct {
-    const char *name;
-    const char *macro;
+    const char* name;
+    const char* macro;
     bool safeName;
     bool runs;
   } cases[] = {
-      {"&Y of a directory with ';' (its closing mark escaped)", "ls &Y &Y",
-       false, false},
+      {"&Y of a directory with ';' (its closing mark escaped)", "ls &Y &Y", false, false},
       {"&Y and &W", "ls &Y &W", false, false},
       {"&N of a name with a quote", "ls &N", false, false},
-      {"&W alone keeps ';' and the quote inside its marks", "ls &W", false,
-       true},
+      {"&W alone keeps ';' and the quote inside its marks", "ls &W", false, true},
       {"&N of a safe name", "ls &N", true, true},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MachineRun m;
     m.dos.longNamesSupported = true;
     m.dos.addDirectory("C:\\ATOUCH~1").longName = "a;touch PWNED;b";
-    m.dos.addFile(c.safeName ? "C:\\ATOUCH~1\\SAFE.TXT"
-                             : "C:\\ATOUCH~1\\IT'S.TXT");
+    m.dos.addFile(c.safeName ? "C:\\ATOUCH~1\\SAFE.TXT" : "C:\\ATOUCH~1\\IT'S.TXT");
     m.dos.setEnvironment({"COMSPEC=/bin/sh"});
     EXPECT_EQ(m.run("*.TXT /Y /C:\"" + std::string(c.macro) + "\""), 0);
     EXPECT_EQ(m.dos.children.size(), c.runs ? 1u : 0u);
@@ -420,4 +357,4 @@ TEST(ShellCheck, NamesThatWouldBeSyntaxAreNotRun) {
   EXPECT_EQ(d.dos.children.size(), 1u);
 }
 
-} // namespace
+}  // namespace

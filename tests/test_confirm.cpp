@@ -17,7 +17,7 @@ const std::string abortText = "\r\n   *** Abort ***\r\n";
 
 // C:\A.TXT (10 bytes), C:\B.TXT (20 bytes), C:\SUB with C:\SUB\C.TXT (30
 // bytes), on the console.
-void threeFiles(MachineRun &m) {
+void threeFiles(MachineRun& m) {
   m.dos.stdoutIsConsole = true;
   m.dos.addFile("C:\\A.TXT", 10);
   m.dos.addFile("C:\\B.TXT", 20);
@@ -25,26 +25,22 @@ void threeFiles(MachineRun &m) {
   m.dos.addFile("C:\\SUB\\C.TXT", 30);
 }
 
-bool exists(MachineRun &m, const char *path) {
-  return m.dos.lookup(path) != nullptr;
-}
+bool exists(MachineRun& m, const char* path) { return m.dos.lookup(path) != nullptr; }
 
-size_t count(const std::string &text, const std::string &piece) {
+size_t count(const std::string& text, const std::string& piece) {
   size_t n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos;
-       at = text.find(piece, at + 1))
-    ++n;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
   return n;
 }
 
 // One answer given at the first "Delete this?" prompt of C:\A.TXT; later
 // prompts are answered N.
 struct AnswerCase {
-  const char *name;
+  const char* name;
   std::vector<RawKey> keys;
-  bool deleted; // C:\A.TXT is gone
+  bool deleted;  // C:\A.TXT is gone
   int exitCode;
-  size_t prompts; // "Delete this?" prompts shown in all
+  size_t prompts;  // "Delete this?" prompts shown in all
 };
 
 TEST(Confirm, EachAnswerKeyAtTheDeletePrompt) {
@@ -53,11 +49,7 @@ TEST(Confirm, EachAnswerKeyAtTheDeletePrompt) {
       {"y", {keyFor('y')}, true, 0, 3},
       {"N", {keyFor('N')}, false, 0, 3},
       {"n", {keyFor('n')}, false, 0, 3},
-      {"Enter, space and a digit are ignored",
-       {keyFor('\r'), keyFor(' '), keyFor('7'), keyFor('y')},
-       true,
-       0,
-       3},
+      {"Enter, space and a digit are ignored", {keyFor('\r'), keyFor(' '), keyFor('7'), keyFor('y')}, true, 0, 3},
       {"C cancels the rest", {keyFor('C')}, false, 0, 1},
       {"c", {keyFor('c')}, false, 0, 1},
       {"F2 cancels as C", {scanKey(0x3C)}, false, 0, 1},
@@ -68,12 +60,11 @@ TEST(Confirm, EachAnswerKeyAtTheDeletePrompt) {
       {"Ctrl-Q", {ctrlKey('Q')}, false, 3, 1},
       {"Ctrl-C through the keyboard hook", {ctrlKey('C')}, false, 3, 1},
   };
-  for (const AnswerCase &c : cases) {
+  for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.name);
     MachineRun m;
     threeFiles(m);
-    for (const RawKey &key : c.keys)
-      m.bios.answer(key);
+    for (const RawKey& key : c.keys) m.bios.answer(key);
     m.bios.answer("NN");
     EXPECT_EQ(m.run("*.TXT /N /K"), c.exitCode);
     EXPECT_EQ(!exists(m, "C:\\A.TXT"), c.deleted);
@@ -86,9 +77,7 @@ TEST(Confirm, EachAnswerKeyAtTheDeletePrompt) {
       // Every prompt is erased, and the deletion shows in the summary's line.
       EXPECT_EQ(count(out, deleteAsk + erased), c.prompts);
       EXPECT_EQ(out.find("File deleted.\r\n") != std::string::npos, c.deleted);
-      EXPECT_EQ(out.find("1 file deleted; total of sizes:  10 bytes") !=
-                    std::string::npos,
-                c.deleted);
+      EXPECT_EQ(out.find("1 file deleted; total of sizes:  10 bytes") != std::string::npos, c.deleted);
     }
   }
 }
@@ -99,12 +88,11 @@ TEST(Confirm, ExactTextOfADeleteRun) {
   m.bios.answer("YN");
   m.bios.answer(keyFor('C'));
   EXPECT_EQ(m.run("*.TXT /N /K"), 0);
-  EXPECT_EQ(m.dos.consoleOutput,
-            "C:\\A.TXT\r\n" + deleteAsk + erased +
-                "File deleted.\r\n"
-                "C:\\B.TXT\r\n" +
-                deleteAsk + erased + "C:\\SUB\\C.TXT\r\n" + deleteAsk + erased +
-                "\r\n1 file deleted; total of sizes:  10 bytes     0.01 K\r\n");
+  EXPECT_EQ(m.dos.consoleOutput, "C:\\A.TXT\r\n" + deleteAsk + erased +
+                                     "File deleted.\r\n"
+                                     "C:\\B.TXT\r\n" +
+                                     deleteAsk + erased + "C:\\SUB\\C.TXT\r\n" + deleteAsk + erased +
+                                     "\r\n1 file deleted; total of sizes:  10 bytes     0.01 K\r\n");
   EXPECT_FALSE(exists(m, "C:\\A.TXT"));
   EXPECT_TRUE(exists(m, "C:\\B.TXT"));
 }
@@ -112,7 +100,7 @@ TEST(Confirm, ExactTextOfADeleteRun) {
 TEST(Confirm, KeysTypedBeforeThePromptDoNotAnswerIt) {
   MachineRun m;
   threeFiles(m);
-  m.bios.keys.push_back(0x1579); // 'y' typed ahead
+  m.bios.keys.push_back(0x1579);  // 'y' typed ahead
   m.bios.answer("NNN");
   EXPECT_EQ(m.run("*.TXT /N /K"), 0);
   EXPECT_TRUE(exists(m, "C:\\A.TXT"));
@@ -144,31 +132,29 @@ TEST(Confirm, CancelAtGoToListsTheRestWithoutPrompts) {
 
 // Where a go-to lands: the current drive and its directory afterwards.
 struct GoToCase {
-  const char *name;
-  const char *tail;
-  const char *answers;
+  const char* name;
+  const char* tail;
+  const char* answers;
   char drive;
-  const char *directory;
+  const char* directory;
   size_t prompts;
-  const char *limitLine;
+  const char* limitLine;
 };
 
 TEST(Confirm, GoToWithAndWithoutACount) {
   const GoToCase cases[] = {
-      {"Y at the first file: its directory, the root", "*.TXT /N /G", "Y", 'C',
-       "", 1, "   /G search ended; there may be more."},
-      {"N, N, Y: the third file's directory", "*.TXT /N /G", "NNY", 'C', "SUB",
-       3, "   /G search ended; there may be more."},
-      {"a directory is gone into itself", "SUB /N /G", "Y", 'C', "SUB", 1,
+      {"Y at the first file: its directory, the root", "*.TXT /N /G", "Y", 'C', "", 1,
        "   /G search ended; there may be more."},
-      {"/G3: the third item without a prompt", "*.TXT /N /G3", "", 'C', "SUB",
-       0, "   /F3 was specified; there may be more."},
-      {"/GF: the first", "*.TXT /N /GF", "", 'C', "", 0,
-       "   /F1 was specified; there may be more."},
-      {"an item on D: makes D the current drive", "D:*.TXT /N /G", "Y", 'D',
-       "DEEP\\ER", 1, "   /G search ended; there may be more."},
+      {"N, N, Y: the third file's directory", "*.TXT /N /G", "NNY", 'C', "SUB", 3,
+       "   /G search ended; there may be more."},
+      {"a directory is gone into itself", "SUB /N /G", "Y", 'C', "SUB", 1, "   /G search ended; there may be more."},
+      {"/G3: the third item without a prompt", "*.TXT /N /G3", "", 'C', "SUB", 0,
+       "   /F3 was specified; there may be more."},
+      {"/GF: the first", "*.TXT /N /GF", "", 'C', "", 0, "   /F1 was specified; there may be more."},
+      {"an item on D: makes D the current drive", "D:*.TXT /N /G", "Y", 'D', "DEEP\\ER", 1,
+       "   /G search ended; there may be more."},
   };
-  for (const GoToCase &c : cases) {
+  for (const GoToCase& c : cases) {
     SCOPED_TRACE(c.name);
     MachineRun m;
     threeFiles(m);
@@ -177,8 +163,7 @@ TEST(Confirm, GoToWithAndWithoutACount) {
     EXPECT_EQ(m.run(c.tail), 0);
     EXPECT_EQ(char('A' + m.dos.getCurrentDrive()), c.drive);
     char directory[80];
-    m.dos.getCurrentDirectory(uint8_t(c.drive - 'A' + 1), directory,
-                              sizeof(directory));
+    m.dos.getCurrentDirectory(uint8_t(c.drive - 'A' + 1), directory, sizeof(directory));
     EXPECT_STREQ(directory, c.directory);
     std::string out = m.dos.out();
     EXPECT_EQ(count(out, goToAsk), c.prompts);
@@ -190,9 +175,7 @@ TEST(Confirm, GoToWithAndWithoutACount) {
     std::string tail = c.tail;
     tail.replace(tail.find("/N"), 2, "/S");
     EXPECT_EQ(s.run(tail), 0);
-    EXPECT_NE(s.dos.out().find(std::string(c.limitLine) + "\r\n"),
-              std::string::npos)
-        << s.dos.out();
+    EXPECT_NE(s.dos.out().find(std::string(c.limitLine) + "\r\n"), std::string::npos) << s.dos.out();
   }
 }
 
@@ -211,7 +194,7 @@ TEST(Confirm, DeleteOffersDirectoriesOnlyWhenTheCommandLineAsks) {
   m.dos.addDirectory("C:\\EMPTY");
   m.bios.answer("YYYY");
   EXPECT_EQ(m.run("*.* /N /K"), 0);
-  EXPECT_EQ(count(m.dos.consoleOutput, deleteAsk), 3u); // the three files only
+  EXPECT_EQ(count(m.dos.consoleOutput, deleteAsk), 3u);  // the three files only
   EXPECT_TRUE(exists(m, "C:\\EMPTY"));
   EXPECT_TRUE(exists(m, "C:\\SUB"));
 
@@ -248,8 +231,7 @@ TEST(Confirm, DeleteWithYIsSilentAndCounted) {
             "C:\\A.TXT\r\nC:\\B.TXT\r\nC:\\RO.TXT\r\nC:\\SUB\\C.TXT\r\n"
             "\r\n4 files deleted; total of sizes:  65 bytes     0.06 K\r\n");
   EXPECT_EQ(m.bios.reads, 0u);
-  for (const char *path :
-       {"C:\\A.TXT", "C:\\B.TXT", "C:\\RO.TXT", "C:\\SUB\\C.TXT"}) {
+  for (const char* path : {"C:\\A.TXT", "C:\\B.TXT", "C:\\RO.TXT", "C:\\SUB\\C.TXT"}) {
     EXPECT_FALSE(exists(m, path)) << path;
   }
   EXPECT_TRUE(exists(m, "C:\\SUB"));
@@ -278,9 +260,7 @@ TEST(Confirm, BytesDeletedPassFourGibibytes) {
   m.dos.addFile("C:\\BIG1.DAT", 0xFFFFFFFF);
   m.dos.addFile("C:\\BIG2.DAT", 0xFFFFFFFF);
   EXPECT_EQ(m.run("*.DAT /N /K /Y"), 0);
-  EXPECT_NE(
-      m.dos.out().find("2 files deleted; total of sizes:  8,589,934,590 bytes"),
-      std::string::npos)
+  EXPECT_NE(m.dos.out().find("2 files deleted; total of sizes:  8,589,934,590 bytes"), std::string::npos)
       << m.dos.out();
 }
 
@@ -291,7 +271,7 @@ TEST(Confirm, PromptsGoToTheConsoleWhenOutputIsRedirected) {
   m.bios.answer("YNN");
   EXPECT_EQ(m.run("*.TXT /S /K"), 0);
   EXPECT_EQ(m.dos.fileOutput, "");
-  const std::string &shown = m.dos.consoleOutput;
+  const std::string& shown = m.dos.consoleOutput;
   // /S became the Normal listing, one line per item above its prompt.
   EXPECT_NE(shown.find("   a.txt "), std::string::npos) << shown;
   EXPECT_EQ(count(shown, deleteAsk), 3u);
@@ -311,12 +291,11 @@ TEST(Confirm, AnAnswerRestartsThePageCount) {
   // again, so the pager never prompts.
   MachineRun m;
   m.dos.stdoutIsConsole = true;
-  for (int i = 10; i < 40; ++i)
-    m.dos.addFile("C:\\F" + std::to_string(i) + ".TXT");
+  for (int i = 10; i < 40; ++i) m.dos.addFile("C:\\F" + std::to_string(i) + ".TXT");
   m.bios.answer(std::string(30, 'N'));
   EXPECT_EQ(m.run("*.TXT /N /K"), 0);
   EXPECT_EQ(count(m.dos.consoleOutput, deleteAsk), 30u);
   EXPECT_EQ(count(m.dos.consoleOutput, "<Space> scroll page"), 0u);
 }
 
-} // namespace
+}  // namespace

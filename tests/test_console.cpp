@@ -14,16 +14,16 @@
 
 namespace {
 
-const std::string promptText = "\r  <Space> scroll page, <Enter> scroll line, "
-                               "<Esc> abort, <C> continuous :";
+const std::string promptText =
+    "\r  <Space> scroll page, <Enter> scroll line, "
+    "<Esc> abort, <C> continuous :";
 const std::string eraseText = "\r" + std::string(79, ' ') + "\r";
 const std::string abortText = "\r\n   *** Abort ***\r\n";
 
 // A console of `rows` rows with `files` files C:\F01... in the root.
-void consoleWithFiles(MachineRun &m, int files, uint8_t rows = 24,
-                      uint16_t columns = 80) {
+void consoleWithFiles(MachineRun& m, int files, uint8_t rows = 24, uint16_t columns = 80) {
   m.dos.stdoutIsConsole = true;
-  m.bios.rows = rows; // the screen takes the new size at its first use
+  m.bios.rows = rows;  // the screen takes the new size at its first use
   m.bios.columns = columns;
   for (int i = 1; i <= files; ++i) {
     char name[16];
@@ -34,22 +34,16 @@ void consoleWithFiles(MachineRun &m, int files, uint8_t rows = 24,
 
 // The number of lines between pager prompts; every prompt must be followed
 // by its erasing.
-std::vector<int>
-linesBetweenPrompts(const std::string &out,
-                    const std::string &shownPrompt = promptText) {
+std::vector<int> linesBetweenPrompts(const std::string& out, const std::string& shownPrompt = promptText) {
   std::vector<int> counts;
   size_t from = 0;
   for (;;) {
     size_t prompt = out.find(shownPrompt, from);
-    std::string piece = out.substr(
-        from, prompt == std::string::npos ? std::string::npos : prompt - from);
+    std::string piece = out.substr(from, prompt == std::string::npos ? std::string::npos : prompt - from);
     int lines = 0;
-    for (size_t at = piece.find("\r\n"); at != std::string::npos;
-         at = piece.find("\r\n", at + 2))
-      ++lines;
+    for (size_t at = piece.find("\r\n"); at != std::string::npos; at = piece.find("\r\n", at + 2)) ++lines;
     counts.push_back(lines);
-    if (prompt == std::string::npos)
-      break;
+    if (prompt == std::string::npos) break;
     from = prompt + shownPrompt.size();
     if (out.compare(from, eraseText.size(), eraseText) != 0) {
       ADD_FAILURE() << "prompt not erased at " << from;
@@ -61,7 +55,7 @@ linesBetweenPrompts(const std::string &out,
 }
 
 struct PagingCase {
-  const char *name;
+  const char* name;
   uint8_t rows;
   int files;
   std::string answers;
@@ -79,7 +73,7 @@ TEST(Pager, PromptsAfterEachPageAndActsOnTheAnswer) {
       {"50 rows give 48 lines", 50, 60, " ", {48, 12}},
       {"a page of one line halves to none", 3, 5, "/", {1, 4}},
   };
-  for (const PagingCase &c : cases) {
+  for (const PagingCase& c : cases) {
     SCOPED_TRACE(c.name);
     MachineRun m;
     consoleWithFiles(m, c.files, c.rows);
@@ -98,13 +92,13 @@ TEST(Pager, ScreenShowsPageThenPromptIsReplacedByTheNextLine) {
   EXPECT_EQ(m.run("/N"), 0);
   EXPECT_EQ(m.bios.rowText(0), "C:\\F01");
   EXPECT_EQ(m.bios.rowText(21), "C:\\F22");
-  EXPECT_EQ(m.bios.rowText(22), "C:\\F23"); // where the prompt stood
+  EXPECT_EQ(m.bios.rowText(22), "C:\\F23");  // where the prompt stood
   EXPECT_EQ(m.bios.cursorRow(), 23);
   EXPECT_EQ(m.bios.cursorColumn(), 0);
 }
 
 struct AbortCase {
-  const char *name;
+  const char* name;
   RawKey key;
 };
 
@@ -116,7 +110,7 @@ TEST(Pager, AbortKeysEndTheRunWithExitCode3) {
       {"Ctrl-Q", ctrlKey('Q')},
       {"Ctrl-Break", scanKey(0x46, 0x04, true)},
   };
-  for (const AbortCase &c : cases) {
+  for (const AbortCase& c : cases) {
     SCOPED_TRACE(c.name);
     MachineRun m;
     consoleWithFiles(m, 30);
@@ -124,11 +118,10 @@ TEST(Pager, AbortKeysEndTheRunWithExitCode3) {
     EXPECT_EQ(m.run("/N"), 3);
     std::string out = m.dos.out();
     ASSERT_GE(out.size(), promptText.size() + eraseText.size());
-    EXPECT_EQ(out.substr(out.size() - promptText.size() - eraseText.size()),
-              promptText + eraseText);
+    EXPECT_EQ(out.substr(out.size() - promptText.size() - eraseText.size()), promptText + eraseText);
     EXPECT_EQ(linesBetweenPrompts(out), (std::vector<int>{22, 0}));
     EXPECT_EQ(m.dos.errorOutput, abortText);
-    EXPECT_EQ(m.dos.keyboardIntercept, nullptr); // the hook is removed
+    EXPECT_EQ(m.dos.keyboardIntercept, nullptr);  // the hook is removed
     EXPECT_EQ(m.dos.terminations, std::vector<int>{3});
   }
 }
@@ -141,9 +134,8 @@ TEST(KeyboardHook, CtrlCAndCtrlBreakArriveAsCtrlQ) {
   m.bios.press(ctrlKey('P'));
   m.bios.press(scanKey(0x37, 0x04));
   m.bios.press(keyFor('c'));
-  EXPECT_EQ(m.bios.keys,
-            (std::deque<uint16_t>{0x1011, 0x1011, 0x1C0A, 0x1C0A, 0x2E63}));
-  EXPECT_EQ(m.bios.keyboardStatus() & 0x02, 0); // the E0h mark is cleared
+  EXPECT_EQ(m.bios.keys, (std::deque<uint16_t>{0x1011, 0x1011, 0x1C0A, 0x1C0A, 0x2E63}));
+  EXPECT_EQ(m.bios.keyboardStatus() & 0x02, 0);  // the E0h mark is cleared
   m.dos.keyboardIntercept = nullptr;
   m.bios.press(ctrlKey('C'));
   m.bios.press(scanKey(0x46, 0x04, true));
@@ -157,13 +149,11 @@ TEST(KeyboardHook, RewritesOnlyTheFourMakeCodesWhileCtrlIsHeld) {
     bool clearsMark;
   };
   const Case cases[] = {
-      {0x37, 0x04, 0x1C, false}, {0x19, 0x04, 0x1C, false},
-      {0x2E, 0x04, 0x10, false}, {0x46, 0x04, 0x10, true},
-      {0x2E, 0x00, 0x2E, false}, {0x46, 0x00, 0x46, false},
-      {0xAE, 0x04, 0xAE, false}, {0x10, 0x04, 0x10, false},
-      {0x1C, 0x04, 0x1C, false},
+      {0x37, 0x04, 0x1C, false}, {0x19, 0x04, 0x1C, false}, {0x2E, 0x04, 0x10, false},
+      {0x46, 0x04, 0x10, true},  {0x2E, 0x00, 0x2E, false}, {0x46, 0x00, 0x46, false},
+      {0xAE, 0x04, 0xAE, false}, {0x10, 0x04, 0x10, false}, {0x1C, 0x04, 0x1C, false},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     uint8_t status = 0x02 | 0x10;
     EXPECT_EQ(keyboardHook(c.scan, c.flags, status), c.passedOn) << int(c.scan);
     EXPECT_EQ(status, c.clearsMark ? 0x10 : 0x12) << int(c.scan);
@@ -197,7 +187,7 @@ TEST(Pager, AbortAnswersWithoutTheHook) {
 
 TEST(Pager, KeysTypedBeforeThePromptAreDiscarded) {
   ConsoleRig rig;
-  rig.bios.keys = {0x011B, 0x2E43, 0x3D00}; // Esc, C, F3 already waiting
+  rig.bios.keys = {0x011B, 0x2E43, 0x3D00};  // Esc, C, F3 already waiting
   rig.bios.answer(" ");
   rig.p.pager.linesLeft = 5;
   EXPECT_EQ(rig.attempt([&] { pagerPrompt(rig.p); }), -1);
@@ -207,7 +197,7 @@ TEST(Pager, KeysTypedBeforeThePromptAreDiscarded) {
   // A key pressed during output, just before the prompt of a full page.
   MachineRun m;
   consoleWithFiles(m, 50);
-  m.bios.pressAtCheck = {{22, keyFor('C')}}; // the prompt's first look
+  m.bios.pressAtCheck = {{22, keyFor('C')}};  // the prompt's first look
   m.bios.answer("  ");
   EXPECT_EQ(m.run("/N"), 0);
   EXPECT_EQ(linesBetweenPrompts(m.dos.out()), (std::vector<int>{22, 22, 6}));
@@ -226,7 +216,7 @@ TEST(Pager, KeyDuringTheWalkPausesAtTheNextEntry) {
   MachineRun c;
   consoleWithFiles(c, 60);
   c.bios.answer("C  ");
-  c.bios.pressAtCheck = {{30, keyFor('x')}}; // after entry 29
+  c.bios.pressAtCheck = {{30, keyFor('x')}};  // after entry 29
   EXPECT_EQ(c.run("/N"), 0);
   EXPECT_EQ(linesBetweenPrompts(c.dos.out()), (std::vector<int>{22, 7, 22, 9}));
   EXPECT_EQ(c.bios.unansweredReads, 0u);
@@ -245,7 +235,7 @@ TEST(Pager, SwitchVExchangesTheKeysAndTheWords) {
   rig.bios.answer("\r");
   pagerPrompt(rig.p);
   EXPECT_EQ(rig.p.pager.linesLeft,
-            1); // Enter keeps the page: linesLeft unchanged
+            1);  // Enter keeps the page: linesLeft unchanged
 
   exchangePagerKeys(rig.p);
   EXPECT_EQ(std::string(rig.p.pager.promptText), promptText + "$");
@@ -254,12 +244,13 @@ TEST(Pager, SwitchVExchangesTheKeysAndTheWords) {
 }
 
 TEST(Pager, SwitchesVAndNPOnTheCommandLine) {
-  const std::string exchanged = "\r  <Enter> scroll page, <Space> scroll line, "
-                                "<Esc> abort, <C> continuous :";
+  const std::string exchanged =
+      "\r  <Enter> scroll page, <Space> scroll line, "
+      "<Esc> abort, <C> continuous :";
   struct Case {
-    const char *tail;
+    const char* tail;
     std::string answers;
-    unsigned keyAtCheck; // 0: none
+    unsigned keyAtCheck;  // 0: none
     std::string prompt;
     std::vector<int> segments;
   };
@@ -267,15 +258,14 @@ TEST(Pager, SwitchesVAndNPOnTheCommandLine) {
       {"/N /V", "\r \r", 0, exchanged, {22, 22, 1, 5}},
       {"/N /V /V", " \r ", 0, promptText, {22, 22, 1, 5}},
       {"/N /NP", "", 0, promptText, {50}},
-      {"/N /NP", "  ", 10, promptText, {10, 22, 18}}, // a key restarts paging
+      {"/N /NP", "  ", 10, promptText, {10, 22, 18}},  // a key restarts paging
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
     MachineRun m;
     consoleWithFiles(m, 50);
     m.bios.answer(c.answers);
-    if (c.keyAtCheck != 0)
-      m.bios.pressAtCheck = {{c.keyAtCheck, keyFor('k')}};
+    if (c.keyAtCheck != 0) m.bios.pressAtCheck = {{c.keyAtCheck, keyFor('k')}};
     EXPECT_EQ(m.run(c.tail), 0);
     EXPECT_EQ(linesBetweenPrompts(m.dos.out(), c.prompt), c.segments);
     EXPECT_EQ(m.bios.unansweredReads, 0u);
@@ -315,13 +305,12 @@ struct VideoCase {
 
 TEST(Colours, DerivedFromTheAttributeAtTheCursor) {
   const VideoCase cases[] = {
-      {0x07, 0x0B, 0x0E, 0x0C}, {0x0E, 0x0B, 0x0C, 0x0F},
-      {0x1F, 0x1B, 0x1E, 0x1C}, {0xF0, 0xF1, 0xF2, 0xF4},
-      {0xF1, 0xF0, 0xF2, 0xF4}, {0x0B, 0x0E, 0x0C, 0x0F},
+      {0x07, 0x0B, 0x0E, 0x0C}, {0x0E, 0x0B, 0x0C, 0x0F}, {0x1F, 0x1B, 0x1E, 0x1C},
+      {0xF0, 0xF1, 0xF2, 0xF4}, {0xF1, 0xF0, 0xF2, 0xF4}, {0x0B, 0x0E, 0x0C, 0x0F},
   };
-  for (const VideoCase &c : cases) {
+  for (const VideoCase& c : cases) {
     ConsoleRig rig(c.screen);
-    const Pager &pager = rig.p.pager;
+    const Pager& pager = rig.p.pager;
     EXPECT_EQ(pager.normalColour, c.screen);
     EXPECT_EQ(pager.currentColour, c.screen);
     EXPECT_EQ(pager.directoryColour, c.directory) << int(c.screen);
@@ -344,10 +333,10 @@ TEST(Colours, SwitchZAvoidsTheBackgroundColour) {
       {0x1F, {0x1, 0xF, 0x0, 0xE}, 0x1B, 0x1F, 0x10, 0x1E},
       {0xF0, {0xF, 0x1, 0x2, 0x4}, 0xF0, 0xF1, 0xF2, 0xF4},
   };
-  for (const ColourSwitchCase &c : cases) {
+  for (const ColourSwitchCase& c : cases) {
     ConsoleRig rig(c.screen);
     applyColourSwitch(rig.p, c.digits);
-    const Pager &pager = rig.p.pager;
+    const Pager& pager = rig.p.pager;
     EXPECT_EQ(pager.normalColour, c.normal) << int(c.screen);
     EXPECT_EQ(pager.directoryColour, c.directory) << int(c.screen);
     EXPECT_EQ(pager.hiddenColour, c.hidden) << int(c.screen);
@@ -357,18 +346,15 @@ TEST(Colours, SwitchZAvoidsTheBackgroundColour) {
 }
 
 // The attributes the screen showed for the first appearance of text.
-std::vector<uint8_t> attributesOf(const MemoryBios &bios,
-                                  const std::string &text) {
+std::vector<uint8_t> attributesOf(const MemoryBios& bios, const std::string& text) {
   size_t at = bios.shown.find(text);
-  if (at == std::string::npos)
-    return {};
+  if (at == std::string::npos) return {};
   return std::vector<uint8_t>(bios.shownAttributes.begin() + long(at),
-                              bios.shownAttributes.begin() +
-                                  long(at + text.size()));
+                              bios.shownAttributes.begin() + long(at + text.size()));
 }
 
 TEST(Colours, ListingNamesInTheColoursOfSwitchZOrOnlyThroughDosWithNV) {
-  auto setUp = [](MachineRun &m) {
+  auto setUp = [](MachineRun& m) {
     m.dos.stdoutIsConsole = true;
     m.bios.clearScreen(0x07);
     m.dos.addDirectory("C:\\DOS");
@@ -380,8 +366,7 @@ TEST(Colours, ListingNamesInTheColoursOfSwitchZOrOnlyThroughDosWithNV) {
   EXPECT_EQ(m.run("/Z1234"), 0);
   EXPECT_EQ(attributesOf(m.bios, "DOS "), (std::vector<uint8_t>{2, 2, 2, 1}));
   std::vector<uint8_t> hidden = attributesOf(m.bios, "hide.sys");
-  if (hidden.empty())
-    hidden = attributesOf(m.bios, "HIDE.SYS");
+  if (hidden.empty()) hidden = attributesOf(m.bios, "HIDE.SYS");
   EXPECT_EQ(hidden, std::vector<uint8_t>(8, 3));
   EXPECT_EQ(attributesOf(m.bios, "items found"), std::vector<uint8_t>(11, 1));
 
@@ -399,8 +384,7 @@ TEST(Colours, PromptAndNormalColourReachTheScreen) {
   useNormalColour(rig.p);
   putChar(rig.p, 'x');
   EXPECT_EQ(rig.bios.shown, "Go?x");
-  EXPECT_EQ(rig.bios.shownAttributes,
-            (std::vector<uint8_t>{0x1C, 0x1C, 0x1C, 0x1F}));
+  EXPECT_EQ(rig.bios.shownAttributes, (std::vector<uint8_t>{0x1C, 0x1C, 0x1C, 0x1F}));
   EXPECT_EQ(rig.bios.attributeAt(0, 0), 0x1C);
   EXPECT_EQ(rig.bios.attributeAt(0, 3), 0x1F);
 }
@@ -413,14 +397,13 @@ TEST(Console, AMonochromeDisplayIsWrittenThroughDos) {
   EXPECT_EQ(m.run("/N"), 0);
   EXPECT_EQ(linesBetweenPrompts(m.dos.out()), (std::vector<int>{22, 1}));
   EXPECT_EQ(m.bios.rowText(22),
-            "C:\\F23"); // DOS output lands on the screen too
+            "C:\\F23");  // DOS output lands on the screen too
 }
 
 TEST(BiosPath, TheLastColumnMovesTheCursorToTheNextRow) {
   for (uint16_t width : {uint16_t(80), uint16_t(132)}) {
     ConsoleRig rig(0x07, width);
-    for (unsigned i = 1; i < width; ++i)
-      putChar(rig.p, 'a');
+    for (unsigned i = 1; i < width; ++i) putChar(rig.p, 'a');
     EXPECT_EQ(rig.bios.cursorColumn(), width - 1);
     EXPECT_EQ(rig.bios.cursorRow(), 0);
     putChar(rig.p, 'z');
@@ -428,7 +411,7 @@ TEST(BiosPath, TheLastColumnMovesTheCursorToTheNextRow) {
     EXPECT_EQ(rig.bios.cursorRow(), 1);
     EXPECT_EQ(rig.bios.charAt(0, width - 1), 'z');
     EXPECT_EQ(rig.bios.shown, std::string(width - 1, 'a') + "z");
-    endLine(rig.p); // CR LF from the start of row 1: an empty row
+    endLine(rig.p);  // CR LF from the start of row 1: an empty row
     EXPECT_EQ(rig.bios.cursorRow(), 2);
     EXPECT_EQ(rig.bios.rowText(1), "");
   }
@@ -451,10 +434,9 @@ TEST(Output, StringsMessagesAndLineCounting) {
   putMessage(rig.p, "one\r\ntwo\r\n$");
   putSpaces(rig.p, 2);
   EXPECT_EQ(rig.dos.consoleOutput, "file\r\nno endone\r\ntwo\r\n  ");
-  EXPECT_EQ(rig.p.pager.linesLeft, 2); // only putString's endLine counted
+  EXPECT_EQ(rig.p.pager.linesLeft, 2);  // only putString's endLine counted
   erasePromptLine(rig.p);
-  EXPECT_EQ(rig.dos.consoleOutput.substr(rig.dos.consoleOutput.size() - 81),
-            eraseText);
+  EXPECT_EQ(rig.dos.consoleOutput.substr(rig.dos.consoleOutput.size() - 81), eraseText);
   EXPECT_EQ(rig.p.pager.linesLeft, 2);
 }
 
@@ -493,4 +475,4 @@ TEST(Console, AbortRestoresAndWritesTheMessageToStandardError) {
   EXPECT_EQ(rig.dos.keyboardIntercept, nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -13,20 +13,20 @@ const uint16_t jan5 = packDate(1996, 1, 5);
 const uint16_t nineFive = packTime(9, 5, 32);
 
 // The worked example's two items, dated Friday 5 Jan 1996 09:05:32.
-void winCom(ItemBench &b) {
+void winCom(ItemBench& b) {
   b.setItem("C:\\WINDOWS\\WIN.COM", attrArchive, 12345, jan5, nineFive);
   b.p.walk.entryWeekday = 5;
 }
-void systemDir(ItemBench &b) {
+void systemDir(ItemBench& b) {
   b.setItem("C:\\WINDOWS\\SYSTEM", attrDirectory, 0, jan5, nineFive);
   b.p.walk.entryWeekday = 5;
 }
 
 TEST(Display, NormalAndNumberedLinesByteForByte) {
-  const std::string file = "   win.com        Fri Jan  5 1996   9:05:32a  "
-                           "A....         12,345    12.05 K";
-  const std::string dir =
-      "   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         <Dir>";
+  const std::string file =
+      "   win.com        Fri Jan  5 1996   9:05:32a  "
+      "A....         12,345    12.05 K";
+  const std::string dir = "   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         <Dir>";
   ASSERT_EQ(file.size(), 77u);
   ASSERT_EQ(dir.size(), 65u);
   for (bool numbered : {false, true}) {
@@ -59,20 +59,21 @@ TEST(Display, WideNumberPushesTheLineRight) {
   b.p.display.itemsFound = 12344566;
   winCom(b);
   listNormal(b.p);
-  EXPECT_EQ(b.take(), "12,344,567   win.com        Fri Jan  5 1996   9:05:32a  "
-                      "A....         12,345\r\n");
+  EXPECT_EQ(b.take(),
+            "12,344,567   win.com        Fri Jan  5 1996   9:05:32a  "
+            "A....         12,345\r\n");
 }
 
 TEST(Display, GroupsOneHeaderAndOneEmptyLine) {
   ItemBench b;
   // First directory: three items; second: none.
-  for (const char *name : {"A.TXT", "B.TXT", "C.TXT"}) {
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) {
     b.setItem(std::string("C:\\DOC\\") + name, attrArchive, 1, jan5, nineFive);
     b.p.walk.entryWeekday = 5;
     reportItem(b.p);
   }
   closeDirGroup(b.p);
-  b.p.display.dirGroupOpen = false; // the walk opens the next directory
+  b.p.display.dirGroupOpen = false;  // the walk opens the next directory
   closeDirGroup(b.p);
   std::string out = b.take();
   EXPECT_EQ(out.find("C:\\DOC\\\r\n"), 0u);
@@ -85,12 +86,10 @@ TEST(Display, WideCellsGroupBySeven) {
   ItemBench b;
   b.p.opt.wideColumnsDefault = 5;
   b.p.opt.wideColumns = 5;
-  const char *names[] = {"A.TXT", "BB.TXT", "C",    "DIR",
-                         "E.BAT", "F.COM",  "G.EXE"};
-  for (const char *name : names) {
+  const char* names[] = {"A.TXT", "BB.TXT", "C", "DIR", "E.BAT", "F.COM", "G.EXE"};
+  for (const char* name : names) {
     bool isDir = std::string(name) == "DIR";
-    b.setItem(std::string("C:\\W\\") + name,
-              isDir ? attrDirectory : attrArchive);
+    b.setItem(std::string("C:\\W\\") + name, isDir ? attrDirectory : attrArchive);
     reportItem(b.p);
   }
   closeDirGroup(b.p);
@@ -102,7 +101,7 @@ TEST(Display, WideCellsGroupBySeven) {
   // A full last line: closing writes only the empty line.
   ItemBench full;
   full.p.opt.wideColumnsDefault = full.p.opt.wideColumns = 2;
-  for (const char *name : {"A", "B"}) {
+  for (const char* name : {"A", "B"}) {
     full.setItem(std::string("C:\\") + name);
     reportItem(full.p);
   }
@@ -131,8 +130,7 @@ TEST(Display, LongLineWithLongNames) {
   b.p.opt.displayMode = DisplayMode::Long;
   b.dos.addDrive('C');
   b.dos.addDirectory("C:\\PROGRA~1").longName = "Program Files";
-  b.dos.addFile("C:\\PROGRA~1\\MYPROG~1.EXE", 1234567).longName =
-      "My Program.exe";
+  b.dos.addFile("C:\\PROGRA~1\\MYPROG~1.EXE", 1234567).longName = "My Program.exe";
   b.dos.addDirectory("C:\\PROGRA~1\\COMMON~1").longName = "Common Files";
   b.setItem("C:\\PROGRA~1", attrDirectory, 0, jan5);
   reportItem(b.p);
@@ -143,13 +141,9 @@ TEST(Display, LongLineWithLongNames) {
   b.setItem("C:\\PROGRA~1\\COMMON~1", attrDirectory, 0, jan5);
   reportItem(b.p);
   closeDirGroup(b.p);
-  EXPECT_EQ(
-      b.take(),
-      crlf({"\"C:\\\"",
-            "PROGRA~1      Jan  5 1996              \"Program Files\"", "",
-            "\"C:\\Program Files\\\"",
-            "myprog~1.exe  Jan  5 1996     1234567  \"My Program.exe\"",
-            "COMMON~1      Jan  5 1996              \"Common Files\"", ""}));
+  EXPECT_EQ(b.take(), crlf({"\"C:\\\"", "PROGRA~1      Jan  5 1996              \"Program Files\"", "",
+                            "\"C:\\Program Files\\\"", "myprog~1.exe  Jan  5 1996     1234567  \"My Program.exe\"",
+                            "COMMON~1      Jan  5 1996              \"Common Files\"", ""}));
 }
 
 TEST(Display, LongLinesShortenedUnderFit) {
@@ -171,9 +165,7 @@ TEST(Display, LongLinesShortenedUnderFit) {
   std::string header = out.substr(0, out.find("\r\n"));
   EXPECT_EQ(header, "\"..." + std::string(74 - 1, 'd') + "\\\"");
   EXPECT_EQ(header.size(), 79u);
-  std::string line =
-      out.substr(header.size() + 2,
-                 out.find("\r\n", header.size() + 2) - header.size() - 2);
+  std::string line = out.substr(header.size() + 2, out.find("\r\n", header.size() + 2) - header.size() - 2);
   EXPECT_EQ(line.size(), 79u);
   EXPECT_EQ(line.substr(39), "\"" + std::string(35, 'f') + "...\"");
 }
@@ -190,14 +182,14 @@ TEST(Display, AccountingCountsAndSummaryModeWritesNothing) {
       {attrSystem, 3},
       {attrDirectory, 999},
       {attrDirectory | attrHidden, 999},
-      {attrArchive, 4294967295u}, // the sum goes on past 4 GiB
+      {attrArchive, 4294967295u},  // the sum goes on past 4 GiB
   };
-  for (const auto &item : items) {
+  for (const auto& item : items) {
     b.setItem("C:\\X", item.attribute, item.size);
     reportItem(b.p);
   }
   EXPECT_EQ(b.take(), "");
-  const DisplayState &d = b.p.display;
+  const DisplayState& d = b.p.display;
   EXPECT_EQ(d.itemsFound, 6u);
   EXPECT_EQ(d.filesFound, 4u);
   EXPECT_EQ(d.hiddenFilesFound, 2u);
@@ -218,17 +210,16 @@ TEST(Display, FirstLimitEndsTheSearchAtItsItem) {
     }
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(reported, 2); // the third item ended it
+  EXPECT_EQ(reported, 2);  // the third item ended it
   EXPECT_EQ(b.take(), crlf({"C:\\X0", "C:\\X1", "C:\\X2"}));
 }
 
 TEST(Display, ModeFlagsTable) {
   const std::pair<DisplayMode, uint8_t> cases[] = {
-      {DisplayMode::Normal, 0x81}, {DisplayMode::Summary, 0x80},
-      {DisplayMode::Batch, 0x00},  {DisplayMode::Naked, 0x00},
-      {DisplayMode::Long, 0x81},
+      {DisplayMode::Normal, 0x81}, {DisplayMode::Summary, 0x80}, {DisplayMode::Batch, 0x00},
+      {DisplayMode::Naked, 0x00},  {DisplayMode::Long, 0x81},
   };
-  for (const auto &[mode, flags] : cases) {
+  for (const auto& [mode, flags] : cases) {
     ItemBench b;
     b.p.opt.displayMode = mode;
     EXPECT_EQ(modeFlags(b.p), flags);
@@ -250,28 +241,25 @@ TEST(Display, WholeRunNormalListing) {
   std::string out = m.dos.out();
   EXPECT_EQ(out.substr(0, 2), "\r\n");
   EXPECT_NE(out.find("\r\nC:\\\r\n   a.txt   "), std::string::npos);
-  EXPECT_NE(out.find("    12.05 K\r\n\r\nC:\\SUB\\\r\n   b.txt   "),
-            std::string::npos);
-  EXPECT_NE(
-      out.find("     0.00 K\r\n\r\n2 items found:  2 files, 0 directories.\r\n"
-               "   Total of file sizes:  12,346 bytes    12.05 K\r\n"),
-      std::string::npos)
+  EXPECT_NE(out.find("    12.05 K\r\n\r\nC:\\SUB\\\r\n   b.txt   "), std::string::npos);
+  EXPECT_NE(out.find("     0.00 K\r\n\r\n2 items found:  2 files, 0 directories.\r\n"
+                     "   Total of file sizes:  12,346 bytes    12.05 K\r\n"),
+            std::string::npos)
       << out;
 }
 
 // Whole runs on a small drive: C:\WIN.COM, C:\SYSTEM\ with one file.
-void smallDrive(MemoryMachine &dos) {
+void smallDrive(MemoryMachine& dos) {
   dos.addDrive('C');
   dos.addFile("C:\\WIN.COM", 12345, jan5, nineFive);
   dos.addDirectory("C:\\SYSTEM").date = jan5;
   dos.lookup("C:\\SYSTEM")->time = nineFive;
-  dos.addFile("C:\\SYSTEM\\README", 1536, packDate(2024, 2, 29),
-              packTime(23, 59, 58));
+  dos.addFile("C:\\SYSTEM\\README", 1536, packDate(2024, 2, 29), packTime(23, 59, 58));
 }
 
 TEST(Display, WholeRunsInEachListing) {
   const struct {
-    const char *tail;
+    const char* tail;
     std::vector<std::string> lines;
     int exitCode;
   } cases[] = {
@@ -279,12 +267,10 @@ TEST(Display, WholeRunsInEachListing) {
        {"", "C:\\",
         "   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345    "
         "12.05 K",
-        "   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         <Dir>", "",
-        "C:\\SYSTEM\\",
+        "   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         <Dir>", "", "C:\\SYSTEM\\",
         "   readme         Thu Feb 29 2024  11:59:58p  A....          1,536    "
         " 1.50 K",
-        "", "3 items found:  2 files, 1 directory.",
-        "   Total of file sizes:  13,881 bytes    13.55 K"},
+        "", "3 items found:  2 files, 1 directory.", "   Total of file sizes:  13,881 bytes    13.55 K"},
        0},
       {"/I",
        {"", "C:\\",
@@ -295,34 +281,27 @@ TEST(Display, WholeRunsInEachListing) {
         "", "C:\\SYSTEM\\",
         "      3   readme         Thu Feb 29 2024  11:59:58p  A....          "
         "1,536",
-        "", "3 items found:  2 files, 1 directory.",
-        "   Total of file sizes:  13,881 bytes    13.55 K"},
+        "", "3 items found:  2 files, 1 directory.", "   Total of file sizes:  13,881 bytes    13.55 K"},
        0},
       {"/W",
-       {"", "C:\\", "  win.com        SYSTEM       ", "", "C:\\SYSTEM\\",
-        "  readme       ", "", "3 items found:  2 files, 1 directory.",
-        "   Total of file sizes:  13,881 bytes    13.55 K"},
+       {"", "C:\\", "  win.com        SYSTEM       ", "", "C:\\SYSTEM\\", "  readme       ", "",
+        "3 items found:  2 files, 1 directory.", "   Total of file sizes:  13,881 bytes    13.55 K"},
        0},
       {"/N", {"C:\\WIN.COM", "C:\\SYSTEM", "C:\\SYSTEM\\README"}, 0},
-      {"/S",
-       {"", "3 items found:  2 files, 1 directory.",
-        "   Total of file sizes:  13,881 bytes    13.55 K"},
-       0},
+      {"/S", {"", "3 items found:  2 files, 1 directory.", "   Total of file sizes:  13,881 bytes    13.55 K"}, 0},
       {"/F2 /N", {"C:\\WIN.COM", "C:\\SYSTEM"}, 0},
       {"/F2",
        {"", "C:\\",
         "   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345    "
         "12.05 K",
-        "   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         <Dir>", "",
-        "2 items found:  1 file, 1 directory.",
-        "   /F2 was specified; there may be more.",
-        "   Total of file sizes:  12,345 bytes    12.05 K"},
+        "   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         <Dir>", "", "2 items found:  1 file, 1 directory.",
+        "   /F2 was specified; there may be more.", "   Total of file sizes:  12,345 bytes    12.05 K"},
        0},
       {"*.COM /UK /N", {"C:\\WIN.COM"}, 0},
       {"*.XYZ", {"", "No matches found."}, 1},
       {"*.XYZ /S", {"No matches found."}, 1},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     MachineRun m;
     smallDrive(m.dos);
     EXPECT_EQ(m.run(c.tail), c.exitCode) << c.tail;
@@ -332,30 +311,34 @@ TEST(Display, WholeRunsInEachListing) {
 
 TEST(Display, CountrySwitchesChangeDatesAndTimes) {
   const struct {
-    const char *tail;
-    const char *line;
+    const char* tail;
+    const char* line;
   } cases[] = {
-      {"/US", "   readme         Thu Feb 29 2024  11:59:58p  A....          "
-              "1,536     1.50 K"},
-      {"/UK", "   readme         Thu 29 Feb 2024  23:59:58   A....          "
-              "1,536     1.50 K"},
-      {"/UJ", "   readme         Thu  2024-02-29  23:59:58   A....          "
-              "1,536     1.50 K"},
-      {"/UK /12", "   readme         Thu 29 Feb 2024  11:59:58p  A....         "
-                  " 1,536     1.50 K"},
-      {"/US /24", "   readme         Thu Feb 29 2024  23:59:58   A....         "
-                  " 1,536     1.50 K"},
-      {"/24 /US", "   readme         Thu Feb 29 2024  23:59:58   A....         "
-                  " 1,536     1.50 K"},
+      {"/US",
+       "   readme         Thu Feb 29 2024  11:59:58p  A....          "
+       "1,536     1.50 K"},
+      {"/UK",
+       "   readme         Thu 29 Feb 2024  23:59:58   A....          "
+       "1,536     1.50 K"},
+      {"/UJ",
+       "   readme         Thu  2024-02-29  23:59:58   A....          "
+       "1,536     1.50 K"},
+      {"/UK /12",
+       "   readme         Thu 29 Feb 2024  11:59:58p  A....         "
+       " 1,536     1.50 K"},
+      {"/US /24",
+       "   readme         Thu Feb 29 2024  23:59:58   A....         "
+       " 1,536     1.50 K"},
+      {"/24 /US",
+       "   readme         Thu Feb 29 2024  23:59:58   A....         "
+       " 1,536     1.50 K"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     MachineRun m;
     smallDrive(m.dos);
     EXPECT_EQ(m.run(std::string("C:\\SYSTEM\\*.* ") + c.tail), 0) << c.tail;
-    EXPECT_NE(m.dos.out().find(std::string("\r\n") + c.line + "\r\n"),
-              std::string::npos)
-        << c.tail << "\n"
-        << m.dos.out();
+    EXPECT_NE(m.dos.out().find(std::string("\r\n") + c.line + "\r\n"), std::string::npos) << c.tail << "\n"
+                                                                                          << m.dos.out();
   }
 }
 
@@ -365,16 +348,12 @@ TEST(Display, WholeRunLongListing) {
   m.dos.addDrive('C');
   m.dos.addDirectory("C:\\PROGRA~1").longName = "Program Files";
   m.dos.lookup("C:\\PROGRA~1")->date = jan5;
-  m.dos.addFile("C:\\PROGRA~1\\MYPROG~1.EXE", 1234567, jan5).longName =
-      "My Program.exe";
+  m.dos.addFile("C:\\PROGRA~1\\MYPROG~1.EXE", 1234567, jan5).longName = "My Program.exe";
   EXPECT_EQ(m.run("/L"), 0);
   EXPECT_EQ(m.dos.out(),
-            crlf({"", "\"C:\\\"",
-                  "PROGRA~1      Jan  5 1996              \"Program Files\"",
-                  "", "\"C:\\Program Files\\\"",
-                  "myprog~1.exe  Jan  5 1996     1234567  \"My Program.exe\"",
-                  "", "2 items found:  1 file, 1 directory.",
-                  "   Total of file sizes:  1,234,567 bytes     1.18 M"}));
+            crlf({"", "\"C:\\\"", "PROGRA~1      Jan  5 1996              \"Program Files\"", "",
+                  "\"C:\\Program Files\\\"", "myprog~1.exe  Jan  5 1996     1234567  \"My Program.exe\"", "",
+                  "2 items found:  1 file, 1 directory.", "   Total of file sizes:  1,234,567 bytes     1.18 M"}));
 }
 
 // On the console the screen width sets the cells of a wide line, and the
@@ -382,7 +361,7 @@ TEST(Display, WholeRunLongListing) {
 TEST(Display, WideCellsFollowTheScreenWidthInColour) {
   MachineRun m;
   m.dos.stdoutIsConsole = true;
-  m.bios.columns = 47; // (47 - 1) / 15 = 3 cells
+  m.bios.columns = 47;  // (47 - 1) / 15 = 3 cells
   m.bios.clearScreen(0x07);
   m.dos.addDrive('C');
   m.dos.addFile("C:\\A.TXT");
@@ -390,20 +369,19 @@ TEST(Display, WideCellsFollowTheScreenWidthInColour) {
   m.dos.addFile("C:\\HID.TXT", 0, 0, 0, attrHidden);
   m.dos.addFile("C:\\D.TXT");
   EXPECT_EQ(m.run("/W /NP"), 0);
-  const std::string &shown = m.bios.shown;
-  const std::string cells = "  a.txt          DIR            hid.txt      \r\n "
-                            " d.txt        \r\n\r\n";
+  const std::string& shown = m.bios.shown;
+  const std::string cells =
+      "  a.txt          DIR            hid.txt      \r\n "
+      " d.txt        \r\n\r\n";
   size_t at = shown.find(cells);
   ASSERT_NE(at, std::string::npos) << shown;
   // Attributes of "  a.txt" + padding, "  DIR" ..., "  hid.txt" ...
-  auto attributeOf = [&](size_t offset) {
-    return int(m.bios.shownAttributes[at + offset]);
-  };
-  EXPECT_EQ(attributeOf(2), 0x07);  // a file in the normal colour
-  EXPECT_EQ(attributeOf(17), 0x0B); // the directory colour
-  EXPECT_EQ(attributeOf(20), 0x07); // its padding
-  EXPECT_EQ(attributeOf(32), 0x0E); // hidden
+  auto attributeOf = [&](size_t offset) { return int(m.bios.shownAttributes[at + offset]); };
+  EXPECT_EQ(attributeOf(2), 0x07);   // a file in the normal colour
+  EXPECT_EQ(attributeOf(17), 0x0B);  // the directory colour
+  EXPECT_EQ(attributeOf(20), 0x07);  // its padding
+  EXPECT_EQ(attributeOf(32), 0x0E);  // hidden
   EXPECT_EQ(attributeOf(39), 0x07);
 }
 
-} // namespace
+}  // namespace

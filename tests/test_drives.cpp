@@ -11,17 +11,15 @@ namespace {
 using Strings = std::vector<std::string>;
 
 // One file X.TXT in the root of each drive named.
-void drivesWithAFile(MemoryMachine &dos, const std::string &letters) {
-  for (char letter : letters)
-    dos.addFile(std::string(1, letter) + ":\\X.TXT");
+void drivesWithAFile(MemoryMachine& dos, const std::string& letters) {
+  for (char letter : letters) dos.addFile(std::string(1, letter) + ":\\X.TXT");
 }
 
 // The drives whose root was searched, in order.
-std::string searchedDrives(const MemoryMachine &dos) {
+std::string searchedDrives(const MemoryMachine& dos) {
   std::string letters;
-  for (const std::string &search : dos.findSpecs) {
-    if (search.size() == 6 && search.compare(1, 5, ":\\*.*") == 0)
-      letters += search[0];
+  for (const std::string& search : dos.findSpecs) {
+    if (search.size() == 6 && search.compare(1, 5, ":\\*.*") == 0) letters += search[0];
   }
   return letters;
 }
@@ -30,21 +28,20 @@ TEST(Drives, WithoutListFromCOnwardUnlessOnAOrB) {
   const struct {
     uint8_t currentDrive;
     bool phantomB;
-    const char *searched;
+    const char* searched;
   } cases[] = {
-      {3, false, "CDE"},                      // on D:, A: and B: are left alone
-      {2, false, "CDE"}, {0, false, "ABCDE"}, // on A:, every drive from A:
-      {0, true, "ACDE"}, // B: is A:'s drive under a second letter
+      {3, false, "CDE"},                       // on D:, A: and B: are left alone
+      {2, false, "CDE"}, {0, false, "ABCDE"},  // on A:, every drive from A:
+      {0, true, "ACDE"},                       // B: is A:'s drive under a second letter
       {1, true, "ACDE"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     MachineRun m;
     drivesWithAFile(m.dos, "ABCDE");
     m.dos.currentDrive = c.currentDrive;
     m.dos.phantomB = c.phantomB;
     EXPECT_EQ(m.run("/N"), 0);
-    EXPECT_EQ(searchedDrives(m.dos), c.searched)
-        << int(c.currentDrive) << c.phantomB;
+    EXPECT_EQ(searchedDrives(m.dos), c.searched) << int(c.currentDrive) << c.phantomB;
     EXPECT_EQ(m.dos.logicalMapSet, c.phantomB);
   }
 }
@@ -68,10 +65,10 @@ TEST(Drives, ListedDrivesThatDoNotExistAreSkippedSilently) {
 // Network drives: slots compared up to the fourth backslash. E: and F: both
 // read '\\SRV\DATA\'; G: and H: read '\\NAS\PUB' and '\\NAS\PUB\', which
 // differ.
-void networkDrives(MemoryMachine &dos) {
+void networkDrives(MemoryMachine& dos) {
   drivesWithAFile(dos, "CEFGH");
-  auto share = [&](char letter, const char *name) {
-    MemoryDrive &drive = dos.addDrive(letter);
+  auto share = [&](char letter, const char* name) {
+    MemoryDrive& drive = dos.addDrive(letter);
     drive.remote = true;
     drive.networkName = name;
   };
@@ -104,10 +101,8 @@ TEST(Drives, KeepDuplicateSharesAndPathSearchExcludeNothing) {
     ProgramOnMachine m;
     networkDrives(m.dos);
     ASSERT_EQ(m.attempt([&] { startUp(m.p); }), -1);
-    if (which == 1)
-      m.p.opt.keepDuplicateShares = true;
-    if (which == 2)
-      m.p.opt.pathSearch = true;
+    if (which == 1) m.p.opt.keepDuplicateShares = true;
+    if (which == 2) m.p.opt.pathSearch = true;
     excludeDuplicateShares(m.p);
     uint32_t expected = which == 0 ? 1u << ('F' - 'A') : 0;
     EXPECT_EQ(m.p.opt.driveMask, expected) << which;
@@ -127,22 +122,22 @@ TEST(Drives, DirectoryInSpecificationConfinesToCurrentDrive) {
 // /R: only local fixed drives that are neither remote nor substituted, and
 // only when the drives were not chosen by a list or a directory.
 TEST(Drives, LocalHardDrivesOnly) {
-  auto machine = [](MemoryMachine &dos) {
+  auto machine = [](MemoryMachine& dos) {
     drivesWithAFile(dos, "CDEF");
     dos.addDrive('D').removable = true;
-    MemoryDrive &e = dos.addDrive('E');
+    MemoryDrive& e = dos.addDrive('E');
     e.remote = true;
     e.networkName = "\\\\SRV\\E";
     dos.addDrive('F').substituted = true;
   };
   const struct {
-    const char *filespec;
+    const char* filespec;
     uint8_t currentDrive;
-    const char *searched;
+    const char* searched;
   } cases[] = {
-      {"*.*", 2, "CDEF"}, // without /R
+      {"*.*", 2, "CDEF"},  // without /R
       {"*.*", 2, "C"},
-      {"\\*.*", 3, "D"}, // a directory: the current drive, /R ignored
+      {"\\*.*", 3, "D"},  // a directory: the current drive, /R ignored
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     ProgramOnMachine m;
@@ -164,7 +159,7 @@ TEST(Drives, LocalHardDrivesOnly) {
   EXPECT_EQ(searchedDrives(listed.dos), "DE");
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -181,8 +176,7 @@ TEST(Drives, PathSearchScansTheCurrentDirectoryOnly) {
 
   MachineRun far;
   std::string deep = "C:";
-  for (int i = 0; i < 10; ++i)
-    deep += "\\DIRECTRY";
+  for (int i = 0; i < 10; ++i) deep += "\\DIRECTRY";
   far.dos.addFile(deep + "\\X.TXT");
   far.dos.addFile("C:\\ROOT.TXT");
   far.dos.addDrive('C').currentDirectory = deep.substr(3);
@@ -190,4 +184,4 @@ TEST(Drives, PathSearchScansTheCurrentDirectoryOnly) {
   EXPECT_EQ(far.dos.out(), "");
 }
 
-} // namespace
+}  // namespace

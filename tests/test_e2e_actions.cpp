@@ -13,13 +13,12 @@
 namespace {
 
 // Every path below the root, relative, directories with a trailing '/'.
-std::set<std::string> contents(const std::string &root) {
+std::set<std::string> contents(const std::string& root) {
   std::set<std::string> found;
   for (auto it = std::filesystem::recursive_directory_iterator(root);
        it != std::filesystem::recursive_directory_iterator(); ++it) {
     std::string relative = std::filesystem::relative(it->path(), root).string();
-    found.insert(it->is_directory() && !it->is_symlink() ? relative + "/"
-                                                         : relative);
+    found.insert(it->is_directory() && !it->is_symlink() ? relative + "/" : relative);
   }
   return found;
 }
@@ -33,20 +32,16 @@ TEST(EndToEndActions, DeleteWithYRemovesExactlyTheMatchedFiles) {
   ::chmod(t.file("ro.txt", "1").c_str(), 0444);
   t.file("sub/c.txt", "1234");
   t.file("sub/d.dat");
-  t.dir("sub/e.txt"); // a directory: /K deletes files only
+  t.dir("sub/e.txt");  // a directory: /K deletes files only
   ASSERT_EQ(::symlink(target.c_str(), (t.root() + "/link.txt").c_str()), 0);
-  ProcessResult r = runDelver({"*.TXT", "/N", "/K", "/Y"},
-                              {{"DELVER_DRIVES", "C=" + t.root()}}, t.root());
+  ProcessResult r = runDelver({"*.TXT", "/N", "/K", "/Y"}, {{"DELVER_DRIVES", "C=" + t.root()}}, t.root());
   EXPECT_EQ(r.exitCode, 0) << r.err;
   // The link counts with its own size, the length of what it holds.
   std::string total = std::to_string(10 + target.size()) + " bytes     0.0";
   EXPECT_EQ(
       r.out.substr(0, r.out.rfind(total)),
-      crlf({"C:\\A.TXT", "C:\\LINK.TXT", "C:\\RO.TXT", "C:\\SUB\\C.TXT", ""}) +
-          "4 files deleted; total of sizes:  ");
-  EXPECT_EQ(
-      contents(t.root()),
-      std::set<std::string>({"b.dat", "sub/", "sub/d.dat", "sub/e.txt/"}));
+      crlf({"C:\\A.TXT", "C:\\LINK.TXT", "C:\\RO.TXT", "C:\\SUB\\C.TXT", ""}) + "4 files deleted; total of sizes:  ");
+  EXPECT_EQ(contents(t.root()), std::set<std::string>({"b.dat", "sub/", "sub/d.dat", "sub/e.txt/"}));
   EXPECT_EQ(contents(outside.root()), std::set<std::string>({"target.txt"}));
 }
 
@@ -55,14 +50,11 @@ TEST(EndToEndActions, DeleteDirectoriesOnlyWhenAsked) {
   t.file("full/x.dat");
   t.dir("empty");
   t.file("y.dat");
-  ProcessResult r = runDelver({"*.*", "/N", "/K", "/Y", "/D+"},
-                              {{"DELVER_DRIVES", "C=" + t.root()}}, t.root());
+  ProcessResult r = runDelver({"*.*", "/N", "/K", "/Y", "/D+"}, {{"DELVER_DRIVES", "C=" + t.root()}}, t.root());
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, crlf({"C:\\EMPTY", "C:\\FULL",
-                         "Directory not empty, or Access denied", "",
-                         "1 directory removed."}));
-  EXPECT_EQ(contents(t.root()),
-            std::set<std::string>({"full/", "full/x.dat", "y.dat"}));
+  EXPECT_EQ(r.out,
+            crlf({"C:\\EMPTY", "C:\\FULL", "Directory not empty, or Access denied", "", "1 directory removed."}));
+  EXPECT_EQ(contents(t.root()), std::set<std::string>({"full/", "full/x.dat", "y.dat"}));
 }
 
-} // namespace
+}  // namespace

@@ -17,11 +17,9 @@
 
 namespace {
 
-bool exists(const std::string &path) {
-  return ::access(path.c_str(), F_OK) == 0;
-}
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-std::string readFile(const std::string &path) {
+std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -29,10 +27,9 @@ std::string readFile(const std::string &path) {
 }
 
 // Every file below the root whose name is `name`.
-size_t countNamed(const std::string &root, const std::string &name) {
+size_t countNamed(const std::string& root, const std::string& name) {
   size_t n = 0;
-  for (auto &e : std::filesystem::recursive_directory_iterator(root))
-    n += e.path().filename() == name;
+  for (auto& e : std::filesystem::recursive_directory_iterator(root)) n += e.path().filename() == name;
   return n;
 }
 
@@ -41,24 +38,20 @@ TEST(EndToEndCommands, OneChildForEachItem) {
   std::string a = t.file("a.txt");
   std::string b = t.file("sub dir/it's \"b\".txt");
   t.file("c.dat");
-  ProcessResult r = runDelver(
-      {"*.TXT", "/C:touch &Q$DELVER_HOST_PATH.done&Q", "/Y"},
-      {{"DELVER_DRIVES", "C=" + t.root()}, {"COMSPEC", "/bin/sh"}}, t.root());
+  ProcessResult r = runDelver({"*.TXT", "/C:touch &Q$DELVER_HOST_PATH.done&Q", "/Y"},
+                              {{"DELVER_DRIVES", "C=" + t.root()}, {"COMSPEC", "/bin/sh"}}, t.root());
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(exists(a + ".done"));
   EXPECT_TRUE(exists(b + ".done"));
   EXPECT_EQ(countNamed(t.root(), "c.dat.done"), 0u);
-  EXPECT_NE(r.out.find("\r\nDelver> touch \"$DELVER_HOST_PATH.done\"\r\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("\r\nDelver> touch \"$DELVER_HOST_PATH.done\"\r\n"), std::string::npos) << r.out;
 }
 
 TEST(EndToEndCommands, ComspecShellOrNeither) {
   TempTree t;
   t.file("a.txt");
-  std::map<std::string, std::string> drives = {
-      {"DELVER_DRIVES", "C=" + t.root()}};
+  std::map<std::string, std::string> drives = {{"DELVER_DRIVES", "C=" + t.root()}};
   auto run = [&](std::map<std::string, std::string> env) {
     env.insert(drives.begin(), drives.end());
     return runDelver({"*.TXT", "/C:echo ran >> ran.log", "/Y"}, env, t.root());
@@ -66,8 +59,7 @@ TEST(EndToEndCommands, ComspecShellOrNeither) {
   ProcessResult shell = run({{"SHELL", "/bin/sh"}});
   EXPECT_EQ(shell.exitCode, 0) << shell.err;
   EXPECT_EQ(readFile(t.root() + "/ran.log"), "ran\n");
-  ProcessResult empty =
-      run({{"COMSPEC", ""}, {"SHELL", "/bin/sh"}}); // an empty COMSPEC is none
+  ProcessResult empty = run({{"COMSPEC", ""}, {"SHELL", "/bin/sh"}});  // an empty COMSPEC is none
   EXPECT_EQ(empty.exitCode, 0) << empty.err;
   EXPECT_EQ(readFile(t.root() + "/ran.log"), "ran\nran\n");
   ProcessResult neither = run({{"SHELL", ""}});
@@ -80,21 +72,15 @@ TEST(EndToEndCommands, AMissingInterpreterIsReportedForEachCommand) {
   TempTree t;
   t.file("a.txt");
   t.file("b.txt");
-  ProcessResult r = runDelver(
-      {"*.TXT", "/C:echo &N", "/Y"},
-      {{"DELVER_DRIVES", "C=" + t.root()}, {"COMSPEC", t.root() + "/no/sh"}},
-      t.root());
+  ProcessResult r = runDelver({"*.TXT", "/C:echo &N", "/Y"},
+                              {{"DELVER_DRIVES", "C=" + t.root()}, {"COMSPEC", t.root() + "/no/sh"}}, t.root());
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out,
-            crlf({"", "Delver> echo A.TXT", "   DOS error on spawn:  2", "",
-                  "Delver> echo B.TXT", "   DOS error on spawn:  2"}));
+  EXPECT_EQ(r.out, crlf({"", "Delver> echo A.TXT", "   DOS error on spawn:  2", "", "Delver> echo B.TXT",
+                         "   DOS error on spawn:  2"}));
   std::string notExecutable = t.file("plain", "not a program");
-  ProcessResult denied = runDelver(
-      {"A.TXT", "/C:echo &N", "/Y"},
-      {{"DELVER_DRIVES", "C=" + t.root()}, {"COMSPEC", notExecutable}},
-      t.root());
-  EXPECT_NE(denied.out.find("   DOS error on spawn:  5\r\n"), std::string::npos)
-      << denied.out;
+  ProcessResult denied = runDelver({"A.TXT", "/C:echo &N", "/Y"},
+                                   {{"DELVER_DRIVES", "C=" + t.root()}, {"COMSPEC", notExecutable}}, t.root());
+  EXPECT_NE(denied.out.find("   DOS error on spawn:  5\r\n"), std::string::npos) << denied.out;
 }
 
 // A directory whose long name holds shell syntax: &Y always ends in \" and
@@ -105,8 +91,7 @@ TEST(EndToEndCommands, NamesNeverBecomeShellSyntax) {
   t.file("a;touch PWNED;b/x.txt");
   t.file("it's;touch PWNED2/y.txt");
   t.file("safe/z.txt");
-  std::map<std::string, std::string> env = {{"DELVER_DRIVES", "C=" + t.root()},
-                                            {"COMSPEC", "/bin/sh"}};
+  std::map<std::string, std::string> env = {{"DELVER_DRIVES", "C=" + t.root()}, {"COMSPEC", "/bin/sh"}};
   ProcessResult r = runDelver({"*.TXT", "/C:ls &Y &Y", "/Y"}, env, t.root());
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_FALSE(exists(t.root() + "/PWNED"));
@@ -118,20 +103,16 @@ TEST(EndToEndCommands, NamesNeverBecomeShellSyntax) {
       << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3);
 
-  ProcessResult w =
-      runDelver({"*.TXT", "/C:ls &W >> listed.log", "/Y"}, env, t.root());
+  ProcessResult w = runDelver({"*.TXT", "/C:ls &W >> listed.log", "/Y"}, env, t.root());
   EXPECT_EQ(w.exitCode, 0) << w.err;
   EXPECT_FALSE(exists(t.root() + "/PWNED"));
   EXPECT_FALSE(exists(t.root() + "/PWNED2"));
   EXPECT_EQ(w.err.find("Not run"), std::string::npos) << w.err;
 
   // A safe name through an unquoted code runs.
-  ProcessResult n =
-      runDelver({"Z.TXT", "/C:echo &N >> names.log", "/Y"}, env, t.root());
+  ProcessResult n = runDelver({"Z.TXT", "/C:echo &N >> names.log", "/Y"}, env, t.root());
   EXPECT_EQ(n.exitCode, 0) << n.err;
-  EXPECT_EQ(readFile(t.root() + "/safe/names.log").size() +
-                readFile(t.root() + "/names.log").size(),
-            6u);
+  EXPECT_EQ(readFile(t.root() + "/safe/names.log").size() + readFile(t.root() + "/names.log").size(), 6u);
 }
 
 // --host-path gives back the host path of every path of a /N listing.
@@ -148,24 +129,19 @@ TEST(EndToEndCommands, HostPathRoundTrip) {
   std::vector<std::string> args = {"--host-path"};
   std::istringstream lines(listing.out);
   for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    if (!line.empty())
-      args.push_back(line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) args.push_back(line);
   }
   ASSERT_EQ(args.size(), 9u) << listing.out;
   ProcessResult hosts = runDelver(args, env, t.root());
   EXPECT_EQ(hosts.exitCode, 0) << hosts.err;
   std::set<std::string> expected, got;
-  for (auto &e : std::filesystem::recursive_directory_iterator(t.root()))
-    expected.insert(e.path().string());
+  for (auto& e : std::filesystem::recursive_directory_iterator(t.root())) expected.insert(e.path().string());
   std::istringstream out(hosts.out);
-  for (std::string line; std::getline(out, line);)
-    got.insert(line);
+  for (std::string line; std::getline(out, line);) got.insert(line);
   EXPECT_EQ(got, expected);
 
-  ProcessResult none =
-      runDelver({"--host-path", "C:\\NOSUCH.TXT"}, env, t.root());
+  ProcessResult none = runDelver({"--host-path", "C:\\NOSUCH.TXT"}, env, t.root());
   EXPECT_EQ(none.exitCode, 2);
   EXPECT_EQ(none.err, "\r\nError:  No host path for C:\\NOSUCH.TXT!\r\n");
 }
@@ -183,4 +159,4 @@ TEST(EndToEndCommands, AHostPathWithANewlineIsRefused) {
   EXPECT_EQ(r.err, "\r\nError:  Host path not printable: " + path + "!\r\n");
 }
 
-} // namespace
+}  // namespace

@@ -19,7 +19,7 @@ namespace {
 //   sub/      5 January 1996
 //   sub/inner.bat  Tuesday 4 March 1997 18:00
 class FilterTree : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
@@ -34,12 +34,9 @@ protected:
     tree.touch("sub", 1996, 1, 5);
   }
 
-  ProcessResult run(std::vector<std::string> args,
-                    const std::string &delver = "") {
-    std::map<std::string, std::string> env = {
-        {"DELVER_DRIVES", "C=" + tree.root()}};
-    if (!delver.empty())
-      env["DELVER"] = delver;
+  ProcessResult run(std::vector<std::string> args, const std::string& delver = "") {
+    std::map<std::string, std::string> env = {{"DELVER_DRIVES", "C=" + tree.root()}};
+    if (!delver.empty()) env["DELVER"] = delver;
     return runDelver(args, env, tree.root());
   }
 
@@ -52,32 +49,24 @@ TEST_F(FilterTree, SwitchesPickTheirEntries) {
     std::vector<std::string> out;
   } cases[] = {
       {{"/N"},
-       {"C:\\HID~1", "C:\\A.TXT", "C:\\BIG.DAT", "C:\\K.TXT", "C:\\PROG.EXE",
-        "C:\\RO.TXT", "C:\\SUB", "C:\\SUB\\INNER.BAT"}},
+       {"C:\\HID~1", "C:\\A.TXT", "C:\\BIG.DAT", "C:\\K.TXT", "C:\\PROG.EXE", "C:\\RO.TXT", "C:\\SUB",
+        "C:\\SUB\\INNER.BAT"}},
       {{"/N", "/D-"},
-       {"C:\\HID~1", "C:\\A.TXT", "C:\\BIG.DAT", "C:\\K.TXT", "C:\\PROG.EXE",
-        "C:\\RO.TXT", "C:\\SUB\\INNER.BAT"}},
+       {"C:\\HID~1", "C:\\A.TXT", "C:\\BIG.DAT", "C:\\K.TXT", "C:\\PROG.EXE", "C:\\RO.TXT", "C:\\SUB\\INNER.BAT"}},
       {{"/N", "/D+"}, {"C:\\SUB"}},
       {{"/N", "/H"}, {"C:\\HID~1"}},
       {{"/N", "/A:R+"}, {"C:\\RO.TXT"}},
-      {{"/N", "/A:HRD-"},
-       {"C:\\A.TXT", "C:\\BIG.DAT", "C:\\K.TXT", "C:\\PROG.EXE",
-        "C:\\SUB\\INNER.BAT"}},
+      {{"/N", "/A:HRD-"}, {"C:\\A.TXT", "C:\\BIG.DAT", "C:\\K.TXT", "C:\\PROG.EXE", "C:\\SUB\\INNER.BAT"}},
       {{"/N", "/A:D+H-"}, {"C:\\SUB"}},
       {{"/N", "/D:1-1-96,1-31-96"}, {"C:\\A.TXT", "C:\\BIG.DAT", "C:\\SUB"}},
       {{"/N", "/D:1-5-96!"}, {"C:\\A.TXT", "C:\\SUB"}},
       {{"/N", "/D:,12-31-95"}, {"C:\\K.TXT"}},
       {{"/N", "/UK", "/D:30-3-96!"}, {"C:\\RO.TXT"}},
       {{"/N", "/D:SA"}, {"C:\\BIG.DAT", "C:\\RO.TXT"}},
-      {{"/N", "/D:FR,SA,SU", "/D-"},
-       {"C:\\A.TXT", "C:\\BIG.DAT", "C:\\K.TXT", "C:\\RO.TXT"}},
-      {{"/N", "/D:FR-SU"},
-       {"C:\\HID~1", "C:\\A.TXT", "C:\\K.TXT", "C:\\PROG.EXE", "C:\\SUB",
-        "C:\\SUB\\INNER.BAT"}},
-      {{"/N", "/T:9:00,17:00"},
-       {"C:\\HID~1", "C:\\A.TXT", "C:\\BIG.DAT", "C:\\PROG.EXE", "C:\\RO.TXT"}},
-      {{"/N", "/T:9:00,16:59"},
-       {"C:\\HID~1", "C:\\A.TXT", "C:\\PROG.EXE", "C:\\RO.TXT"}},
+      {{"/N", "/D:FR,SA,SU", "/D-"}, {"C:\\A.TXT", "C:\\BIG.DAT", "C:\\K.TXT", "C:\\RO.TXT"}},
+      {{"/N", "/D:FR-SU"}, {"C:\\HID~1", "C:\\A.TXT", "C:\\K.TXT", "C:\\PROG.EXE", "C:\\SUB", "C:\\SUB\\INNER.BAT"}},
+      {{"/N", "/T:9:00,17:00"}, {"C:\\HID~1", "C:\\A.TXT", "C:\\BIG.DAT", "C:\\PROG.EXE", "C:\\RO.TXT"}},
+      {{"/N", "/T:9:00,16:59"}, {"C:\\HID~1", "C:\\A.TXT", "C:\\PROG.EXE", "C:\\RO.TXT"}},
       {{"/N", "/T:5:00p!"}, {"C:\\BIG.DAT"}},
       {{"/N", "/T:,8:00"}, {"C:\\K.TXT", "C:\\SUB"}},
       {{"/N", "/S:1K,2M"}, {"C:\\BIG.DAT", "C:\\K.TXT"}},
@@ -87,10 +76,9 @@ TEST_F(FilterTree, SwitchesPickTheirEntries) {
       {{"/N", "/X"}, {"C:\\PROG.EXE", "C:\\SUB\\INNER.BAT"}},
       {{"*.TXT", "/N", "/D:SU", "/S:1K!"}, {"C:\\K.TXT"}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     std::string label;
-    for (const std::string &a : c.args)
-      label += a + " ";
+    for (const std::string& a : c.args) label += a + " ";
     SCOPED_TRACE(label);
     ProcessResult r = run(c.args);
     EXPECT_EQ(r.exitCode, 0);
@@ -132,7 +120,7 @@ TEST_F(FilterTree, BadArgumentsEndBeforeTheSearch) {
       {{"/T:25"}, "\r\n/T    search only current directory and path\r\n"},
       {{"/A:Q+"}, "\r\n/A...   check Attributes\r\n"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     ProcessResult r = run(c.args);
     EXPECT_EQ(r.exitCode, 16);
@@ -145,8 +133,7 @@ TEST_F(FilterTree, HelpAskedForGoesToStandardOutput) {
   ProcessResult r = run({"/S?"});
   EXPECT_EQ(r.exitCode, 16);
   EXPECT_EQ(r.err, "");
-  const std::string first =
-      "\r\n/S     display Summary only, not found items\r\n";
+  const std::string first = "\r\n/S     display Summary only, not found items\r\n";
   EXPECT_EQ(r.out.substr(0, first.size()), first);
 }
 
@@ -160,8 +147,7 @@ TEST(FilterAttributes, HiddenAndSystemFromExtendedAttribute) {
       ::setxattr(hid.c_str(), "user.DOSATTRIB", "0x22", 4, 0) != 0) {
     GTEST_SKIP() << "no user extended attributes on this filesystem";
   }
-  std::map<std::string, std::string> env = {
-      {"DELVER_DRIVES", "C=" + tree.root()}};
+  std::map<std::string, std::string> env = {{"DELVER_DRIVES", "C=" + tree.root()}};
   ProcessResult r = runDelver({"/N", "/H"}, env, tree.root());
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, crlf({"C:\\HID.DAT", "C:\\SYS.DAT"}));
@@ -180,27 +166,22 @@ TEST(FilterToday, DatesRelativeToToday) {
   std::tm today = *std::gmtime(&now);
   std::time_t before = now - 10 * 86400;
   std::tm past = *std::gmtime(&before);
-  tree.file("new.txt", "n", today.tm_year + 1900, today.tm_mon + 1,
-            today.tm_mday, 0, 0, 1);
-  tree.file("old.txt", "o", past.tm_year + 1900, past.tm_mon + 1, past.tm_mday,
-            12);
-  std::map<std::string, std::string> env = {
-      {"DELVER_DRIVES", "C=" + tree.root()}};
+  tree.file("new.txt", "n", today.tm_year + 1900, today.tm_mon + 1, today.tm_mday, 0, 0, 1);
+  tree.file("old.txt", "o", past.tm_year + 1900, past.tm_mon + 1, past.tm_mday, 12);
+  std::map<std::string, std::string> env = {{"DELVER_DRIVES", "C=" + tree.root()}};
   struct {
-    const char *arg;
+    const char* arg;
     std::vector<std::string> out;
   } cases[] = {
-      {"/DT", {"C:\\NEW.TXT"}},
-      {"/D:T!", {"C:\\NEW.TXT"}},
-      {"/DT-7", {"C:\\NEW.TXT"}},
-      {"/DT-10", {"C:\\NEW.TXT", "C:\\OLD.TXT"}},
+      {"/DT", {"C:\\NEW.TXT"}},         {"/D:T!", {"C:\\NEW.TXT"}},
+      {"/DT-7", {"C:\\NEW.TXT"}},       {"/DT-10", {"C:\\NEW.TXT", "C:\\OLD.TXT"}},
       {"/D:T-2W,T-1", {"C:\\OLD.TXT"}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.arg);
     ProcessResult r = runDelver({"/N", "/D-", c.arg}, env, tree.root());
     EXPECT_EQ(r.out, crlf(c.out));
   }
 }
 
-} // namespace
+}  // namespace

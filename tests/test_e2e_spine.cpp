@@ -20,7 +20,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-void sampleTree(TempTree &t) {
+void sampleTree(TempTree& t) {
   t.file("Program Files/sub/x.c", "int x;\n");
   t.file("readme.txt", "lower");
   t.file("README.TXT", "upper");
@@ -29,15 +29,12 @@ void sampleTree(TempTree &t) {
   t.file("dos/EDIT.COM");
 }
 
-std::map<std::string, std::string> drives(const std::string &entries) {
-  return {{"DELVER_DRIVES", entries}};
-}
+std::map<std::string, std::string> drives(const std::string& entries) { return {{"DELVER_DRIVES", entries}}; }
 
-Strings lines(const std::string &text) {
+Strings lines(const std::string& text) {
   Strings out;
   size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos;
-       start = end + 2) {
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
     out.push_back(text.substr(start, end - start));
   }
   return out;
@@ -54,21 +51,16 @@ TEST(EndToEnd, NakedListingOfAMappedTree) {
   const Case cases[] = {
       {{"/N"},
        0,
-       {"C:\\BASHRC~1", "C:\\CMAKEL~1.TXT", "C:\\PROGRA~1", "C:\\README.TXT",
-        "C:\\DOS", "C:\\README~1.TXT", "C:\\PROGRA~1\\SUB", "C:\\DOS\\EDIT.COM",
-        "C:\\PROGRA~1\\SUB\\X.C"}},
-      {{"*.TXT", "/N"},
-       0,
-       {"C:\\CMAKEL~1.TXT", "C:\\README.TXT", "C:\\README~1.TXT"}},
-      {{"C:\\PROGRA~1\\*.*", "/N"},
-       0,
-       {"C:\\PROGRA~1\\SUB", "C:\\PROGRA~1\\SUB\\X.C"}},
+       {"C:\\BASHRC~1", "C:\\CMAKEL~1.TXT", "C:\\PROGRA~1", "C:\\README.TXT", "C:\\DOS", "C:\\README~1.TXT",
+        "C:\\PROGRA~1\\SUB", "C:\\DOS\\EDIT.COM", "C:\\PROGRA~1\\SUB\\X.C"}},
+      {{"*.TXT", "/N"}, 0, {"C:\\CMAKEL~1.TXT", "C:\\README.TXT", "C:\\README~1.TXT"}},
+      {{"C:\\PROGRA~1\\*.*", "/N"}, 0, {"C:\\PROGRA~1\\SUB", "C:\\PROGRA~1\\SUB\\X.C"}},
       {{"c:/dos/", "/N"}, 0, {"C:\\DOS\\EDIT.COM"}},
       {{"*.XYZ", "/N"}, 1, {}},
       {{"C:\\NOSUCH\\*.*", "/N"}, 1, {}},
-      {{"D:", "/N"}, 1, {}}, // an unmapped letter is no drive
+      {{"D:", "/N"}, 1, {}},  // an unmapped letter is no drive
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     ProcessResult r = runDelver(c.args, drives("C=" + t.root()));
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
     if (c.exitCode == 0) {
@@ -85,27 +77,20 @@ TEST(EndToEnd, CurrentDriveAndDirectoryFromTheWorkingDirectory) {
   sampleTree(t);
   std::string sub = t.root() + "/Program Files";
   // The deepest mapped directory holding the working directory wins.
-  ProcessResult r =
-      runDelver({"C:.\\", "/N"},
-                drives("C=" + t.root() + ";E=" + t.root() + "/dos"), sub);
+  ProcessResult r = runDelver({"C:.\\", "/N"}, drives("C=" + t.root() + ";E=" + t.root() + "/dos"), sub);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, crlf({"C:.\\SUB", "C:.\\SUB\\X.C"}));
   r = runDelver({"C:..\\DOS\\", "/N"}, drives("C=" + t.root()), sub);
   EXPECT_EQ(r.out, crlf({"C:..\\DOS\\EDIT.COM"}));
   // A directory in the file specification confines the search to the current
   // drive.
-  r = runDelver({"\\*.COM", "/N"},
-                drives("C=" + t.root() + ";E=" + t.root() + "/dos"),
-                t.root() + "/dos");
+  r = runDelver({"\\*.COM", "/N"}, drives("C=" + t.root() + ";E=" + t.root() + "/dos"), t.root() + "/dos");
   EXPECT_EQ(r.out, crlf({"E:\\EDIT.COM"}));
   // Outside every mapped directory: the lowest mapped letter, at its root.
   t.file("dos/sub/y.txt");
-  r = runDelver({"\\*.COM", "/N"},
-                drives("F=" + t.root() + ";E=" + t.root() + "/dos"), "/");
+  r = runDelver({"\\*.COM", "/N"}, drives("F=" + t.root() + ";E=" + t.root() + "/dos"), "/");
   EXPECT_EQ(r.out, crlf({"E:\\EDIT.COM"}));
-  r = runDelver({"SUB\\", "/N"},
-                drives("C=" + t.root() + ";E=" + t.root() + "/dos"),
-                t.root() + "/dos");
+  r = runDelver({"SUB\\", "/N"}, drives("C=" + t.root() + ";E=" + t.root() + "/dos"), t.root() + "/dos");
   EXPECT_EQ(r.out, crlf({"E:SUB\\Y.TXT"}));
   // A relative host directory is taken from the working directory.
   r = runDelver({"*.COM", "/N"}, drives("C=dos"), t.root());
@@ -117,11 +102,9 @@ TEST(EndToEnd, CurrentDriveAndDirectoryFromTheWorkingDirectory) {
 // once unless /M is given; a network path walks the drive redirected to it.
 TEST(EndToEnd, DriveKindsDecideWhatIsSearched) {
   TempTree t;
-  for (const char *d : {"c", "d", "e", "f", "g"})
-    t.file(std::string(d) + "/x.txt");
+  for (const char* d : {"c", "d", "e", "f", "g"}) t.file(std::string(d) + "/x.txt");
   std::string r = t.root();
-  std::string entries = "C=" + r + "/c;D=" + r + "/d,removable;E=" + r +
-                        "/e,remote=\\\\SRV\\DATA\\A;F=" + r +
+  std::string entries = "C=" + r + "/c;D=" + r + "/d,removable;E=" + r + "/e,remote=\\\\SRV\\DATA\\A;F=" + r +
                         "/f,subst;G=" + r + "/g,remote=\\\\SRV\\DATA\\B";
   struct Case {
     Strings args;
@@ -130,12 +113,11 @@ TEST(EndToEnd, DriveKindsDecideWhatIsSearched) {
   const Case cases[] = {
       {{"*.TXT", "/N"}, {"C:\\X.TXT", "D:\\X.TXT", "E:\\X.TXT", "F:\\X.TXT"}},
       {{"*.TXT", "/N", "/R"}, {"C:\\X.TXT"}},
-      {{"*.TXT", "/N", "/M"},
-       {"C:\\X.TXT", "D:\\X.TXT", "E:\\X.TXT", "F:\\X.TXT", "G:\\X.TXT"}},
+      {{"*.TXT", "/N", "/M"}, {"C:\\X.TXT", "D:\\X.TXT", "E:\\X.TXT", "F:\\X.TXT", "G:\\X.TXT"}},
       {{"CG:*.TXT", "/N", "/R"}, {"C:\\X.TXT", "G:\\X.TXT"}},
       {{"\\\\SRV\\DATA\\B\\*.TXT", "/N"}, {"\\\\SRV\\DATA\\B\\X.TXT"}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     ProcessResult run = runDelver(c.args, drives(entries));
     EXPECT_EQ(run.exitCode, 0) << c.args[0] << " " << c.args.back();
     EXPECT_EQ(run.out, crlf(c.expected)) << c.args[0] << " " << c.args.back();
@@ -152,34 +134,21 @@ TEST(EndToEnd, ErrorExits) {
     std::string err;
   };
   const Case cases[] = {
-      {{std::string(80, 'A')},
-       "C=" + t.root(),
-       2,
-       "\r\nError:  Filespec too long!\r\n"},
+      {{std::string(80, 'A')}, "C=" + t.root(), 2, "\r\nError:  Filespec too long!\r\n"},
       {{"1:"}, "C=" + t.root(), 2, "\r\nError:  Illegal drive spec!\r\n"},
       {{"C-E-G:"}, "C=" + t.root(), 2, "\r\nError:  Illegal drive spec!\r\n"},
-      {{"/N"},
-       "C=" + t.root() + ";D",
-       2,
-       "\r\nError:  Bad DELVER_DRIVES entry \"D\"!\r\n"},
-      {{"/N"},
-       "C=" + t.root() + ",fast",
-       2,
-       "\r\nError:  Bad DELVER_DRIVES entry \"C=" + t.root() + ",fast\"!\r\n"},
-      {{"--drives"},
-       "7=/tmp",
-       2,
-       "\r\nError:  Bad DELVER_DRIVES entry \"7=/tmp\"!\r\n"},
+      {{"/N"}, "C=" + t.root() + ";D", 2, "\r\nError:  Bad DELVER_DRIVES entry \"D\"!\r\n"},
+      {{"/N"}, "C=" + t.root() + ",fast", 2, "\r\nError:  Bad DELVER_DRIVES entry \"C=" + t.root() + ",fast\"!\r\n"},
+      {{"--drives"}, "7=/tmp", 2, "\r\nError:  Bad DELVER_DRIVES entry \"7=/tmp\"!\r\n"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     ProcessResult r = runDelver(c.args, drives(c.entries));
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
     EXPECT_EQ(r.err, c.err) << c.args[0];
     EXPECT_EQ(r.out, "") << c.args[0];
   }
-  ProcessResult r = runDelver({"\\" + std::string(74, 'A') + "\\*.*"},
-                              drives("C=" + t.root()));
-  EXPECT_EQ(r.exitCode, 1); // 79 characters are accepted
+  ProcessResult r = runDelver({"\\" + std::string(74, 'A') + "\\*.*"}, drives("C=" + t.root()));
+  EXPECT_EQ(r.exitCode, 1);  // 79 characters are accepted
   EXPECT_EQ(r.err, "");
 }
 
@@ -195,13 +164,10 @@ TEST(EndToEnd, ArgvConventions) {
   Strings banner = lines(version.out);
   ASSERT_EQ(banner.size(), 2u);
   EXPECT_EQ(expected.find(banner[0] + "\r\n" + banner[1] + "\r\n"), 2u);
-  ProcessResult map =
-      runDelver({"--drives"},
-                drives("c=" + t.root() + "/here;D=" + t.root() +
-                       "/gone,removable;Q=/,subst,remote=\\\\SRV\\DATA\\A"));
+  ProcessResult map = runDelver({"--drives"}, drives("c=" + t.root() + "/here;D=" + t.root() +
+                                                     "/gone,removable;Q=/,subst,remote=\\\\SRV\\DATA\\A"));
   EXPECT_EQ(map.exitCode, 0);
-  EXPECT_EQ(map.out, crlf({"C:  " + t.root() + "/here  fixed",
-                           "D:  " + t.root() + "/gone  removable  (missing)",
+  EXPECT_EQ(map.out, crlf({"C:  " + t.root() + "/here  fixed", "D:  " + t.root() + "/gone  removable  (missing)",
                            "Q:  /  subst,remote=\\\\SRV\\DATA\\A"}));
   // Without DELVER_DRIVES the mount table gives the map, C: first.
   ProcessResult mounted = runDelver({"--drives"});
@@ -217,7 +183,7 @@ TEST(EndToEnd, ArgvConventions) {
 TEST(EndToEnd, PathsAboveTheHostLimitAreSkippedPerDirectory) {
   TempTree t;
   // "~" has the alias "_~1": each level adds 2 host bytes but 4 DOS characters.
-  for (const char *branch : {"a", "b"}) {
+  for (const char* branch : {"a", "b"}) {
     std::string path = t.dir(branch);
     for (int i = 0; i < 1100; ++i) {
       path += "/~";
@@ -230,18 +196,13 @@ TEST(EndToEnd, PathsAboveTheHostLimitAreSkippedPerDirectory) {
   EXPECT_EQ(r.exitCode, 0);
   Strings errors = lines(r.err);
   ASSERT_EQ(errors.size(), 2u) << r.err.substr(0, 200);
-  EXPECT_EQ(
-      errors[0].rfind("Path too long, entries skipped in C:\\A\\_~1\\_~1\\", 0),
-      0u);
-  EXPECT_EQ(
-      errors[1].rfind("Path too long, entries skipped in C:\\B\\_~1\\_~1\\", 0),
-      0u);
+  EXPECT_EQ(errors[0].rfind("Path too long, entries skipped in C:\\A\\_~1\\_~1\\", 0), 0u);
+  EXPECT_EQ(errors[1].rfind("Path too long, entries skipped in C:\\B\\_~1\\_~1\\", 0), 0u);
   Strings out = lines(r.out);
   EXPECT_EQ(out[0], "C:\\A");
   EXPECT_EQ(out[2], "C:\\Z.TXT");
   size_t longest = 0;
-  for (const std::string &line : out)
-    longest = std::max(longest, line.size());
+  for (const std::string& line : out) longest = std::max(longest, line.size());
   EXPECT_LE(longest, 4095u);
   EXPECT_GT(longest, 4000u);
   EXPECT_EQ(r.out.find("BOTTOM.TXT"), std::string::npos);
@@ -256,11 +217,10 @@ TEST(EndToEnd, SymbolicLinksNeverMakeTheWalkLoop) {
   ASSERT_EQ(::symlink("nowhere", (t.root() + "/dangling").c_str()), 0);
   ProcessResult r = runDelver({"/N"}, drives("C=" + t.root()));
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, crlf({"C:\\A", "C:\\DANGLING", "C:\\TOP", "C:\\A\\FILE.TXT",
-                         "C:\\A\\LOOP", "C:\\A\\SELF"}));
+  EXPECT_EQ(r.out, crlf({"C:\\A", "C:\\DANGLING", "C:\\TOP", "C:\\A\\FILE.TXT", "C:\\A\\LOOP", "C:\\A\\SELF"}));
 }
 
-} // namespace
+}  // namespace
 
 // Output that cannot be written (here a full device) ends with a message on
 // standard error and exit code 9, never as a search that succeeded.
@@ -268,8 +228,7 @@ TEST(EndToEnd, UnwritableOutputIsNotSuccess) {
   TempTree t;
   sampleTree(t);
   std::string errPath = t.root() + "/err.txt";
-  std::string command = "env -i DELVER_DRIVES='C=" + t.root() +
-                        "' TZ=UTC LC_ALL=C " + DELVER_BINARY +
+  std::string command = "env -i DELVER_DRIVES='C=" + t.root() + "' TZ=UTC LC_ALL=C " + DELVER_BINARY +
                         " /N > /dev/full 2> '" + errPath + "'";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
@@ -277,7 +236,5 @@ TEST(EndToEnd, UnwritableOutputIsNotSuccess) {
   std::ifstream err(errPath);
   std::stringstream text;
   text << err.rdbuf();
-  EXPECT_EQ(
-      text.str(),
-      "\r\nError:  Cannot write standard output: No space left on device!\r\n");
+  EXPECT_EQ(text.str(), "\r\nError:  Cannot write standard output: No space left on device!\r\n");
 }

@@ -17,14 +17,14 @@
 
 namespace {
 
-const std::string promptText = "\r  <Space> scroll page, <Enter> scroll line, "
-                               "<Esc> abort, <C> continuous :";
+const std::string promptText =
+    "\r  <Space> scroll page, <Enter> scroll line, "
+    "<Esc> abort, <C> continuous :";
 const std::string eraseText = "\r" + std::string(79, ' ') + "\r";
 const std::string abortText = "\r\n   *** Abort ***\r\n";
 
-bool sameSettings(const termios &a, const termios &b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
          std::memcmp(a.c_cc, b.c_cc, sizeof(a.c_cc)) == 0;
 }
 
@@ -36,11 +36,9 @@ struct Tree {
       std::snprintf(name, sizeof(name), "f%0*d.txt", width, i);
       tree.file(name, "x");
     }
-    if (withDirectory)
-      tree.file("sub/inner.txt", "y");
+    if (withDirectory) tree.file("sub/inner.txt", "y");
   }
-  std::map<std::string, std::string>
-  env(std::map<std::string, std::string> more = {}) const {
+  std::map<std::string, std::string> env(std::map<std::string, std::string> more = {}) const {
     more["DELVER_DRIVES"] = "C=" + tree.root();
     return more;
   }
@@ -69,8 +67,7 @@ TEST(Terminal, PromptAfterEachPageOfTheWindow) {
     ASSERT_TRUE(run.expectPrompt(1));
     run.send(" ");
     EXPECT_EQ(run.finish(), 0);
-    EXPECT_EQ(run.out, naked(1, c.page) + promptText + eraseText +
-                           naked(c.page + 1, c.page + 5));
+    EXPECT_EQ(run.out, naked(1, c.page) + promptText + eraseText + naked(c.page + 1, c.page + 5));
     EXPECT_TRUE(sameSettings(run.before, run.after));
   }
 }
@@ -78,23 +75,21 @@ TEST(Terminal, PromptAfterEachPageOfTheWindow) {
 TEST(Terminal, EnterSlashSpaceAndC) {
   Tree t(60);
   PtyRun run({"/N"}, t.env(), 24, 80);
-  const char *answers[] = {"\r", "/", " ", "C"};
+  const char* answers[] = {"\r", "/", " ", "C"};
   for (size_t i = 0; i < 4; ++i) {
     ASSERT_TRUE(run.expectPrompt(i + 1)) << i;
     run.send(answers[i]);
   }
   EXPECT_EQ(run.finish(), 0);
   std::string page = promptText + eraseText;
-  EXPECT_EQ(run.out, naked(1, 22) + page + naked(23, 23) + page +
-                         naked(24, 34) + page + naked(35, 56) + page +
-                         naked(57, 60));
+  EXPECT_EQ(run.out,
+            naked(1, 22) + page + naked(23, 23) + page + naked(24, 34) + page + naked(35, 56) + page + naked(57, 60));
 }
 
 TEST(Terminal, EscAndCtrlCAbortWithExitCode3) {
   // The last: a sequence that never ends is cut short as a lone Esc.
   const std::string endless = "\x1b[" + std::string(600, '1');
-  for (const std::string &key : {std::string("\x1b"), std::string("\x03"),
-                                 std::string("\x1bOR"), endless}) {
+  for (const std::string& key : {std::string("\x1b"), std::string("\x03"), std::string("\x1bOR"), endless}) {
     SCOPED_TRACE(key.substr(0, 4));
     Tree t(30);
     PtyRun run({"/N"}, t.env(), 24, 80);
@@ -117,7 +112,7 @@ TEST(Terminal, AbortMessageGoesWhereStandardErrorGoes) {
   run.send("\x1b");
   EXPECT_EQ(run.finish(), 3);
   EXPECT_EQ(run.out, naked(1, 22) + promptText + eraseText);
-  FILE *file = std::fopen(errors.c_str(), "rb");
+  FILE* file = std::fopen(errors.c_str(), "rb");
   ASSERT_NE(file, nullptr);
   char buffer[256] = {};
   size_t n = std::fread(buffer, 1, sizeof(buffer), file);
@@ -136,15 +131,14 @@ TEST(Terminal, RedirectedStandardOutputLeavesTheTerminalAlone) {
   options.typedAhead = "abc\n";
   PtyRun run({}, t.env(), 24, 80, options);
   EXPECT_EQ(run.finish(), 0);
-  EXPECT_EQ(run.out, "abc\r\n"); // the terminal's own echo, nothing more
+  EXPECT_EQ(run.out, "abc\r\n");  // the terminal's own echo, nothing more
   EXPECT_EQ(run.unread(), "abc\n");
   EXPECT_TRUE(sameSettings(run.before, run.after));
-  FILE *file = std::fopen(listing.c_str(), "rb");
+  FILE* file = std::fopen(listing.c_str(), "rb");
   ASSERT_NE(file, nullptr);
   std::string text;
   char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;)
-    text.append(buffer, n);
+  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
   std::fclose(file);
   EXPECT_NE(text.find("f60.txt"), std::string::npos);
   EXPECT_EQ(text.find('\x1b'), std::string::npos);
@@ -158,7 +152,7 @@ TEST(Terminal, AKeyPausesTheWalkAfterC) {
   // waits for the rest, it must not be on the screen yet, or the answer
   // typed on seeing it would be taken for the rest of the sequence.
   Tree t(12000, false, 5);
-  for (const char *key : {"x", "\x1b"}) {
+  for (const char* key : {"x", "\x1b"}) {
     SCOPED_TRACE(int(key[0]));
     PtyRun run({"/N"}, t.env(), 24, 80);
     ASSERT_TRUE(run.expectPrompt(1));
@@ -168,17 +162,16 @@ TEST(Terminal, AKeyPausesTheWalkAfterC) {
     ::usleep(300 * 1000);
     run.send(key);
     ASSERT_TRUE(run.expectPrompt(2, 30000));
-    run.send("C"); // at once: a key typed once the prompt shows answers it
+    run.send("C");  // at once: a key typed once the prompt shows answers it
     EXPECT_EQ(run.finish(30000), 0);
     size_t second = run.out.find(promptText, run.out.find(promptText) + 1);
-    EXPECT_LT(second, run.out.size() - 1000); // well before the end
+    EXPECT_LT(second, run.out.size() - 1000);  // well before the end
     // Every line is there once, and the key itself answered nothing.
     std::string lines = run.out;
-    for (size_t at;
-         (at = lines.find(promptText + eraseText)) != std::string::npos;) {
+    for (size_t at; (at = lines.find(promptText + eraseText)) != std::string::npos;) {
       lines.erase(at, promptText.size() + eraseText.size());
     }
-    EXPECT_TRUE(lines == naked(1, 12000, 5)); // (too long to print)
+    EXPECT_TRUE(lines == naked(1, 12000, 5));  // (too long to print)
   }
 }
 
@@ -192,8 +185,7 @@ TEST(Terminal, BytesThatMakeNoKeyDoNotPauseTheWalk) {
   run.send("\x1b[1;5A\x1b[99~");
   EXPECT_EQ(run.finish(30000), 0);
   EXPECT_EQ(run.prompts(), 1u);
-  EXPECT_TRUE(run.out ==
-              naked(1, 22, 5) + promptText + eraseText + naked(23, 12000, 5));
+  EXPECT_TRUE(run.out == naked(1, 22, 5) + promptText + eraseText + naked(23, 12000, 5));
 }
 
 TEST(Terminal, SignalsPutTheTerminalBack) {
@@ -201,7 +193,7 @@ TEST(Terminal, SignalsPutTheTerminalBack) {
     SCOPED_TRACE(sig);
     Tree t(30);
     PtyRun run({"/N"}, t.env(), 24, 80);
-    ASSERT_TRUE(run.expectPrompt(1)); // raw mode is on while the prompt waits
+    ASSERT_TRUE(run.expectPrompt(1));  // raw mode is on while the prompt waits
     run.signal(sig);
     int code = run.finish();
     // A sanitizer build reports a crash signal and exits on its own.
@@ -222,7 +214,7 @@ TEST(Terminal, ASignalIgnoredFromTheStartStaysIgnored) {
   ASSERT_TRUE(run.expectPrompt(1));
   run.signal(SIGHUP);
   ::usleep(100 * 1000);
-  run.send(" "); // the prompt still answers
+  run.send(" ");  // the prompt still answers
   EXPECT_EQ(run.finish(), 0);
   EXPECT_EQ(run.out, naked(1, 22) + promptText + eraseText + naked(23, 30));
   EXPECT_TRUE(sameSettings(run.before, run.after));
@@ -245,7 +237,7 @@ TEST(Terminal, AStopThatCannotHappenLeavesTheKeysRaw) {
 TEST(Terminal, ColourSequencesOnlyInColourOnTheTerminal) {
   Tree t(3, true);
   struct Case {
-    const char *name;
+    const char* name;
     std::vector<std::string> args;
     std::map<std::string, std::string> env;
     bool colour;
@@ -257,16 +249,15 @@ TEST(Terminal, ColourSequencesOnlyInColourOnTheTerminal) {
       {"empty NO_COLOR", {}, {{"NO_COLOR", ""}}, true},
       {"TERM=dumb", {}, {{"TERM", "dumb"}}, false},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PtyRun run(c.args, t.env(c.env), 24, 80);
     EXPECT_EQ(run.finish(), 0);
     EXPECT_NE(run.out.find("SUB"), std::string::npos);
-    EXPECT_EQ(run.out.find("\x1b["),
-              c.colour ? run.out.find("\x1b[") : std::string::npos);
+    EXPECT_EQ(run.out.find("\x1b["), c.colour ? run.out.find("\x1b[") : std::string::npos);
     if (c.colour) {
       EXPECT_NE(run.out.find("\x1b[0;96;49m"),
-                std::string::npos); // light cyan directory
+                std::string::npos);  // light cyan directory
       EXPECT_EQ(run.out.substr(run.out.rfind("\x1b[")).substr(0, 4), "\x1b[0m");
     }
     EXPECT_TRUE(sameSettings(run.before, run.after));
@@ -295,13 +286,11 @@ TEST(Terminal, DeletePromptsAnsweredYNCAndQ) {
   ASSERT_TRUE(run.expect("C:\\F03.TXT\r\n" + ask));
   run.send("c");
   EXPECT_EQ(run.finish(), 0);
-  EXPECT_EQ(run.out,
-            "C:\\F01.TXT\r\n" + ask + eraseText + "File deleted.\r\n" +
-                "C:\\F02.TXT\r\n" + ask + eraseText + "C:\\F03.TXT\r\n" + ask +
-                eraseText + "C:\\F04.TXT\r\n" +
-                "\r\n1 file deleted; total of sizes:  1 byte      0.00 K\r\n");
+  EXPECT_EQ(run.out, "C:\\F01.TXT\r\n" + ask + eraseText + "File deleted.\r\n" + "C:\\F02.TXT\r\n" + ask + eraseText +
+                         "C:\\F03.TXT\r\n" + ask + eraseText + "C:\\F04.TXT\r\n" +
+                         "\r\n1 file deleted; total of sizes:  1 byte      0.00 K\r\n");
   EXPECT_NE(::access((t.tree.root() + "/f01.txt").c_str(), F_OK), 0);
-  for (const char *kept : {"/f02.txt", "/f03.txt", "/f04.txt"}) {
+  for (const char* kept : {"/f02.txt", "/f03.txt", "/f04.txt"}) {
     EXPECT_EQ(::access((t.tree.root() + kept).c_str(), F_OK), 0) << kept;
   }
   EXPECT_TRUE(sameSettings(run.before, run.after));
@@ -323,12 +312,9 @@ TEST(Terminal, ADirectorySwappedForALinkAtThePromptIsNotFollowed) {
   TempTree outside;
   t.file("sub/victim.txt", "listed");
   std::string target = outside.file("victim.txt", "elsewhere");
-  PtyRun run({"VICTIM.TXT", "/N", "/K", "/NV"},
-             {{"DELVER_DRIVES", "C=" + t.root()}}, 24, 80);
+  PtyRun run({"VICTIM.TXT", "/N", "/K", "/NV"}, {{"DELVER_DRIVES", "C=" + t.root()}}, 24, 80);
   ASSERT_TRUE(run.expect("C:\\SUB\\VICTIM.TXT\r\n\rDelete this?  [Y/N/Q] "));
-  ASSERT_EQ(
-      ::rename((t.root() + "/sub").c_str(), (t.root() + "/sub.old").c_str()),
-      0);
+  ASSERT_EQ(::rename((t.root() + "/sub").c_str(), (t.root() + "/sub.old").c_str()), 0);
   ASSERT_EQ(::symlink(outside.root().c_str(), (t.root() + "/sub").c_str()), 0);
   run.send("y");
   EXPECT_EQ(run.finish(), 0);
@@ -343,17 +329,15 @@ TEST(Terminal, CommandsRunWithTheTerminalInItsNormalMode) {
   const std::string ask = "Execute?  [Y/N/Q] ";
   Tree t(2);
   auto env = t.env({{"COMSPEC", "/bin/sh"}});
-  PtyRun run({"*.TXT", "/NV", "/C:stty -a > " + t.tree.root() + "/&R.stty"},
-             env, 24, 80);
-  ASSERT_TRUE(run.expect("\r\nDelver> stty -a > " + t.tree.root() +
-                         "/F01.stty\r\n" + ask));
+  PtyRun run({"*.TXT", "/NV", "/C:stty -a > " + t.tree.root() + "/&R.stty"}, env, 24, 80);
+  ASSERT_TRUE(run.expect("\r\nDelver> stty -a > " + t.tree.root() + "/F01.stty\r\n" + ask));
   run.send("y");
   ASSERT_TRUE(run.expect("F02.stty\r\n" + ask));
   run.send("Y");
   EXPECT_EQ(run.finish(), 0);
   EXPECT_TRUE(sameSettings(run.before, run.after));
-  for (const char *name : {"/F01.stty", "/F02.stty"}) {
-    std::FILE *f = std::fopen((t.tree.root() + name).c_str(), "r");
+  for (const char* name : {"/F01.stty", "/F02.stty"}) {
+    std::FILE* f = std::fopen((t.tree.root() + name).c_str(), "r");
     ASSERT_NE(f, nullptr) << name;
     char buffer[4096] = {};
     size_t n = std::fread(buffer, 1, sizeof(buffer) - 1, f);
@@ -370,4 +354,4 @@ TEST(Terminal, CommandsRunWithTheTerminalInItsNormalMode) {
   EXPECT_TRUE(sameSettings(interrupted.before, interrupted.after));
 }
 
-} // namespace
+}  // namespace

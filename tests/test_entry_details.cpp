@@ -16,35 +16,27 @@ namespace {
 // The in-memory machine, but the attribute bits, date, time and size of a
 // found entry are blanked unless the run planned to read them.
 class PlannedDetailsMachine : public MemoryMachine {
-public:
+ public:
   void planEntryDetails(uint8_t details) override {
     details_ = details;
     ++plans;
   }
   // (Find First hands back its first entry through Find Next.)
-  uint16_t findNext(FindEntry &entry) override {
-    return blank(MemoryMachine::findNext(entry), entry);
-  }
-  void completeFindEntry(FindEntry &entry) override {
-    entry.attribute = uint8_t((entry.attribute & attrDirectory) |
-                              (stored_.attribute & ~attrDirectory & kept()));
-    if (details_ & detailDateTime)
-      entry.date = stored_.date, entry.time = stored_.time;
-    if (details_ & detailSize)
-      entry.size = stored_.size;
+  uint16_t findNext(FindEntry& entry) override { return blank(MemoryMachine::findNext(entry), entry); }
+  void completeFindEntry(FindEntry& entry) override {
+    entry.attribute = uint8_t((entry.attribute & attrDirectory) | (stored_.attribute & ~attrDirectory & kept()));
+    if (details_ & detailDateTime) entry.date = stored_.date, entry.time = stored_.time;
+    if (details_ & detailSize) entry.size = stored_.size;
   }
   int plans = 0;
 
-private:
+ private:
   uint8_t kept() const {
-    return uint8_t(((details_ & detailDosAttributes)
-                        ? (attrHidden | attrSystem | attrArchive)
-                        : 0) |
+    return uint8_t(((details_ & detailDosAttributes) ? (attrHidden | attrSystem | attrArchive) : 0) |
                    ((details_ & detailReadOnly) ? attrReadOnly : 0));
   }
-  uint16_t blank(uint16_t r, FindEntry &entry) {
-    if (r != dosOk)
-      return r;
+  uint16_t blank(uint16_t r, FindEntry& entry) {
+    if (r != dosOk) return r;
     stored_ = entry;
     entry.attribute &= attrDirectory;
     entry.date = entry.time = 0;
@@ -57,15 +49,13 @@ private:
 
 // Entries with every attribute, dates, times and sizes that the listings,
 // filters and totals tell apart.
-template <class Machine> void detailedDrive(Machine &dos) {
+template <class Machine>
+void detailedDrive(Machine& dos) {
   dos.longNamesSupported = true;
-  const uint16_t jan5 = uint16_t((16 << 9) | (1 << 5) | 5),
-                 feb1 = uint16_t((16 << 9) | (2 << 5) | 1);
-  const uint16_t nine = uint16_t((9 << 11) | (5 << 5) | 16),
-                 noon = uint16_t(12 << 11);
+  const uint16_t jan5 = uint16_t((16 << 9) | (1 << 5) | 5), feb1 = uint16_t((16 << 9) | (2 << 5) | 1);
+  const uint16_t nine = uint16_t((9 << 11) | (5 << 5) | 16), noon = uint16_t(12 << 11);
   dos.addFile("C:\\WIN.COM", 12345, jan5, nine, attrArchive);
-  dos.addFile("C:\\IO.SYS", 40000, feb1, noon,
-              attrHidden | attrSystem | attrReadOnly);
+  dos.addFile("C:\\IO.SYS", 40000, feb1, noon, attrHidden | attrSystem | attrReadOnly);
   dos.addFile("C:\\READ.ME", 0, jan5, noon, attrReadOnly);
   dos.addDirectory("C:\\SYSTEM", attrDirectory);
   dos.addDirectory("C:\\SECRET", attrDirectory | attrHidden);
@@ -74,26 +64,23 @@ template <class Machine> void detailedDrive(Machine &dos) {
 }
 
 template <class Machine>
-std::string runOn(const std::string &tail, bool console, int *plans = nullptr) {
+std::string runOn(const std::string& tail, bool console, int* plans = nullptr) {
   Machine dos;
   MemoryBios bios;
   bios.attach(dos);
   dos.stdoutIsConsole = console;
-  dos.handle1 =
-      console ? MemoryMachine::Target::Console : MemoryMachine::Target::File;
+  dos.handle1 = console ? MemoryMachine::Target::Console : MemoryMachine::Target::File;
   detailedDrive(dos);
   int code = runProgram(dos, bios, tail);
   if constexpr (std::is_same_v<Machine, PlannedDetailsMachine>) {
-    if (plans != nullptr)
-      *plans = dos.plans;
+    if (plans != nullptr) *plans = dos.plans;
   }
-  return std::to_string(code) + "\n" + dos.out() + dos.errorOutput + "\n" +
-         bios.shown + "\n" +
+  return std::to_string(code) + "\n" + dos.out() + dos.errorOutput + "\n" + bios.shown + "\n" +
          std::string(bios.shownAttributes.begin(), bios.shownAttributes.end());
 }
 
 TEST(EntryDetails, OutputIsTheSameWhenOnlyThePlannedDetailsAreFilled) {
-  const char *tails[] = {
+  const char* tails[] = {
       "C:*.*",
       "C:*.* /I",
       "C:*.* /W",
@@ -121,15 +108,14 @@ TEST(EntryDetails, OutputIsTheSameWhenOnlyThePlannedDetailsAreFilled) {
       "C:*.DAT /K /Y /N",
       "C:*.* /F2 /N",
   };
-  for (const char *tail : tails) {
+  for (const char* tail : tails) {
     for (bool console : {false, true}) {
       int plans = 0;
       std::string planned = runOn<PlannedDetailsMachine>(tail, console, &plans);
-      EXPECT_EQ(planned, runOn<MemoryMachine>(tail, console))
-          << tail << (console ? " on the console" : "");
+      EXPECT_EQ(planned, runOn<MemoryMachine>(tail, console)) << tail << (console ? " on the console" : "");
       EXPECT_EQ(plans, 1) << tail;
     }
   }
 }
 
-} // namespace
+}  // namespace

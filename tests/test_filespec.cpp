@@ -8,12 +8,12 @@
 namespace {
 
 struct PrepareCase {
-  const char *filespec;
-  bool explicitBefore;  // the tail held a backslash
-  bool noRecursion;     // /NR
-  bool executablesOnly; // /X
-  const char *directory;
-  const char *pattern;
+  const char* filespec;
+  bool explicitBefore;   // the tail held a backslash
+  bool noRecursion;      // /NR
+  bool executablesOnly;  // /X
+  const char* directory;
+  const char* pattern;
   bool explicitAfter;
 };
 
@@ -30,8 +30,7 @@ const PrepareCase prepareCases[] = {
     {"\\DOS\\", true, false, false, "\\DOS\\", "*.*", true},
     {"DOS\\*.TXT", true, false, false, "DOS\\", "*.TXT", true},
     {"\\[X]\\*.C", true, false, false, "\\[X]\\", "*.C", true},
-    {"\\\\SRV\\DATA\\*.TXT", true, false, false, "\\\\SRV\\DATA\\", "*.TXT",
-     true},
+    {"\\\\SRV\\DATA\\*.TXT", true, false, false, "\\\\SRV\\DATA\\", "*.TXT", true},
     {"FOO", false, true, false, ".\\", "FOO.*", true},
     {"\\X\\FOO", true, true, false, "\\X\\", "FOO.*", true},
     {"*.TXT", false, false, true, "\\", "*.*", false},
@@ -41,12 +40,12 @@ const PrepareCase prepareCases[] = {
     // 45 characters take ".*" and reach the 47 the pattern holds.
     {"ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDE", false, false, false, "\\",
      "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDE.*", false},
-    {"\\D\\ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABC.EXT", true, false, false,
-     "\\D\\", "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABC.EXT", true},
+    {"\\D\\ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABC.EXT", true, false, false, "\\D\\",
+     "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABC.EXT", true},
 };
 
 TEST(Filespec, SplitsDirectoryAndPattern) {
-  for (const PrepareCase &c : prepareCases) {
+  for (const PrepareCase& c : prepareCases) {
     ProgramOnMachine m;
     m.setFilespec(c.filespec);
     m.p.opt.explicitDirectory = c.explicitBefore;
@@ -75,26 +74,24 @@ TEST(Filespec, ErrorsEndWithExitTwo) {
   const struct {
     std::string filespec;
     bool executablesOnly;
-    const char *message;
+    const char* message;
   } cases[] = {
-      {a45 + "A", false, "Filespec too long!"},   // 46 + ".*"
-      {a45 + "AA", false, "Filespec too long!"},  // 47 + ".*"
-      {a45 + "AAA", false, "Filespec too long!"}, // 48 at the split
+      {a45 + "A", false, "Filespec too long!"},    // 46 + ".*"
+      {a45 + "AA", false, "Filespec too long!"},   // 47 + ".*"
+      {a45 + "AAA", false, "Filespec too long!"},  // 48 at the split
       {"\\X\\" + a45 + "AAA.C", false, "Filespec too long!"},
-      {a45 + "AA.", true, "Filespec too long!"}, // "." + "*" makes 48
+      {a45 + "AA.", true, "Filespec too long!"},  // "." + "*" makes 48
       {"C*\\X", true, "Wildcards not allowed in directory name!"},
       {"\\DOS?\\X.TXT", true, "Wildcards not allowed in directory name!"},
       {"\\*\\", true, "Wildcards not allowed in directory name!"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     ProgramOnMachine m;
     m.setFilespec(c.filespec);
     m.p.opt.executablesOnly = c.executablesOnly;
     EXPECT_EQ(m.attempt([&] { prepareFilespec(m.p); }), 2) << c.filespec;
-    EXPECT_EQ(m.dos.errorOutput,
-              std::string("\r\nError:  ") + c.message + "\r\n")
-        << c.filespec;
+    EXPECT_EQ(m.dos.errorOutput, std::string("\r\nError:  ") + c.message + "\r\n") << c.filespec;
   }
 }
 
-} // namespace
+}  // namespace

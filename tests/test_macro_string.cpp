@@ -17,9 +17,9 @@ const std::string error16 = "&C syntax!";
 const std::string tooLong = "/B or /O string -- 80 characters max!";
 
 struct CaptureCase {
-  std::string text;   // the switch as typed, without its '/'
-  const char *rest;   // what the capture leaves unread
-  std::string string; // macroString up to its NUL
+  std::string text;    // the switch as typed, without its '/'
+  const char* rest;    // what the capture leaves unread
+  std::string string;  // macroString up to its NUL
   DisplayMode mode;
   int headerEnd;
   uint8_t flags;
@@ -33,19 +33,17 @@ TEST(MacroCapture, StringsModesHeaderAndFlags) {
       {"O:\"&N\"", "", "&N\x01", M::Macro, -1, 0x00, 0},
       {"o=\"&n\"x", "x", "&n\x01", M::Macro, -1, 0x00, 0},
       {"O:\"&D&H  &N\"", "", "&D&H  &N\x01", M::Macro, 4, 0x01, 0},
-      {"O\"&h&H&u\"", "", "&h&H&u\x01", M::Macro, 4, 0x81,
-       0},                                                 // the last &H counts
-      {"O:\"&&H\"", "", "&&H\x01", M::Macro, -1, 0x00, 0}, // '&' and a plain H
-      {"O:\"&&&H\"", "", "&&&H\x01", M::Macro, 4, 0x01,
-       0}, // '&' and the code H
+      {"O\"&h&H&u\"", "", "&h&H&u\x01", M::Macro, 4, 0x81, 0},  // the last &H counts
+      {"O:\"&&H\"", "", "&&H\x01", M::Macro, -1, 0x00, 0},      // '&' and a plain H
+      {"O:\"&&&H\"", "", "&&&H\x01", M::Macro, 4, 0x01, 0},     // '&' and the code H
       {"C:\"DEL &F\"", "", "DEL &F\x01", M::Macro, -1, 0x00, 0},
       {"B:\"ATTRIB\"", "", "ATTRIB \x01", M::Batch, -1, 0x00, 0},
       {"B:\"ATTRIB \"", "", "ATTRIB \x01", M::Batch, -1, 0x00, 0},
       {"B3:\"ECHO &N\"", "", "ECHO &N \x01", M::Batch, -1, 0x00, 3},
-      {"B39=\"X\"", "", "X \x01", M::Batch, -1, 0x00, 9}, // the last digit wins
-      {"O5:\"&N\"", "", "&N\x01", M::Macro, -1, 0x00, 5}, // accepted, no effect
-      {"O:\"a\tb\"", "", "a b\x01", M::Macro, -1, 0x00, 0},  // a tab is a space
-      {"O:\"&N /X", "", "&N /X\x01", M::Macro, -1, 0x00, 0}, // no closing quote
+      {"B39=\"X\"", "", "X \x01", M::Batch, -1, 0x00, 9},     // the last digit wins
+      {"O5:\"&N\"", "", "&N\x01", M::Macro, -1, 0x00, 5},     // accepted, no effect
+      {"O:\"a\tb\"", "", "a b\x01", M::Macro, -1, 0x00, 0},   // a tab is a space
+      {"O:\"&N /X", "", "&N /X\x01", M::Macro, -1, 0x00, 0},  // no closing quote
       {"O:\"" + eighty + "\"", "", eighty + "\x01", M::Macro, -1, 0x00, 0},
       {"B:\"" + eighty + "\"", "", eighty + " \x01", M::Batch, -1, 0x00, 0},
       // No string: the mode stays, and the scan resumes at the separator.
@@ -54,7 +52,7 @@ TEST(MacroCapture, StringsModesHeaderAndFlags) {
       {"O,X", ",X", "", M::Normal, -1, 0x00, 0},
       {"B3-", "-", "", M::Normal, -1, 0x00, 3},
   };
-  for (const CaptureCase &c : cases) {
+  for (const CaptureCase& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
     std::string rest;
@@ -78,19 +76,19 @@ TEST(MacroCapture, ErrorsAtCapture) {
       {"O:\"" + eightyOne + "\"", tooLong},
       {"C:\"" + eightyOne, tooLong},
       {"B:\"" + eightyOne + "\"", tooLong},
-      {"O:\"&CA/x/y\"", error16},     // third delimiter missing
-      {"O:\"&CQ/x/y/\"", error16},    // no such attribute
-      {"O:\"&CA&x&y&\"", error16},    // '&' as delimiter
-      {"O:\"&CA/&H/x/\"", error16},   // &H inside a clause
-      {"O:\"&CA/x/&u/\"", error16},   // &U inside a clause
-      {"O:\"&CA/&C/x/\"", error16},   // a nested clause
-      {"O:\"&CAxyesxnox\"", error16}, // a lower-case delimiter is never found
+      {"O:\"&CA/x/y\"", error16},      // third delimiter missing
+      {"O:\"&CQ/x/y/\"", error16},     // no such attribute
+      {"O:\"&CA&x&y&\"", error16},     // '&' as delimiter
+      {"O:\"&CA/&H/x/\"", error16},    // &H inside a clause
+      {"O:\"&CA/x/&u/\"", error16},    // &U inside a clause
+      {"O:\"&CA/&C/x/\"", error16},    // a nested clause
+      {"O:\"&CAxyesxnox\"", error16},  // a lower-case delimiter is never found
       {"O:\"&C\"", error16},
       {"O:\"&CA\"", error16},
       {"O:\"&CA/\"", error16},
       {"C:\"&cs/x/\"", error16},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
     s.handle(c.text);
@@ -100,9 +98,8 @@ TEST(MacroCapture, ErrorsAtCapture) {
 }
 
 TEST(MacroCapture, ClausesAccepted) {
-  for (const char *text :
-       {"&CD/dir/file/", "&CR/ro//", "&cd/a/b/", "&CA|x&&y|z|&N",
-        "&CH/&N/&F/&H", "&CAXyesxnoX", "&CS/&&H//", "&CA#n&#y#z"}) {
+  for (const char* text : {"&CD/dir/file/", "&CR/ro//", "&cd/a/b/", "&CA|x&&y|z|&N", "&CH/&N/&F/&H", "&CAXyesxnoX",
+                           "&CS/&&H//", "&CA#n&#y#z"}) {
     SCOPED_TRACE(text);
     Scan s;
     s.handle(std::string("O:\"") + text + "\"");
@@ -112,24 +109,24 @@ TEST(MacroCapture, ClausesAccepted) {
 
 TEST(MacroCapture, QuestionMarkShowsTheHelpScreens) {
   const struct {
-    const char *text;
-    const char *help;
+    const char* text;
+    const char* help;
   } cases[] = {
       {"B?", batchHelpText},  {"B3:?", batchHelpText}, {"O?", macroHelpText},
       {"C:?", macroHelpText}, {"c=?", macroHelpText},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
     s.handle(c.text);
     EXPECT_EQ(s.exitCode, 16);
     EXPECT_EQ(s.dos.out(),
-              helpText(c.help)); // reaches standard output, not the command
+              helpText(c.help));  // reaches standard output, not the command
   }
 }
 
 // Expands `text` (as captured from an /O string) for the bench's item.
-std::string expand(ItemBench &b, const std::string &text) {
+std::string expand(ItemBench& b, const std::string& text) {
   std::strcpy(b.p.opt.macroString, (text + macroEndMark).c_str());
   b.p.opt.displayMode = DisplayMode::Macro;
   checkMacroString(b.p);
@@ -141,7 +138,7 @@ std::string expand(ItemBench &b, const std::string &text) {
 const uint16_t jan5 = packDate(1996, 1, 5);
 const uint16_t nineFive = packTime(9, 5, 32);
 
-void winCom(ItemBench &b, uint8_t attribute = attrArchive) {
+void winCom(ItemBench& b, uint8_t attribute = attrArchive) {
   b.setItem("C:\\WINDOWS\\WIN.COM", attribute, 12345, jan5, nineFive);
   b.p.walk.entryWeekday = 5;
 }
@@ -149,7 +146,7 @@ void winCom(ItemBench &b, uint8_t attribute = attrArchive) {
 // Every code of the table over C:\WINDOWS\WIN.COM (no long names here).
 TEST(MacroExpansion, EveryCodeInEitherCase) {
   const struct {
-    const char *code;
+    const char* code;
     std::string writes;
   } cases[] = {
       {"F", "C:\\WINDOWS\\WIN.COM"},
@@ -187,11 +184,10 @@ TEST(MacroExpansion, EveryCodeInEitherCase) {
   };
   // With &C, which needs a clause, these are all 33.
   EXPECT_EQ(std::size(cases) + 1, std::size(macroCodes));
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     for (bool lower : {false, true}) {
       std::string code = c.code;
-      if (lower)
-        code[0] = toLower(code[0]);
+      if (lower) code[0] = toLower(code[0]);
       SCOPED_TRACE("&" + code);
       ItemBench b;
       winCom(b);
@@ -202,20 +198,18 @@ TEST(MacroExpansion, EveryCodeInEitherCase) {
 
 TEST(MacroExpansion, TableOrderAndHelpScreen) {
   std::string order;
-  for (const MacroCode &row : macroCodes) {
+  for (const MacroCode& row : macroCodes) {
     order += row.code;
     // A code marked for the help screen is listed there.
     std::string listed = std::string("&") + row.code + "  ";
-    EXPECT_EQ(std::string(macroHelpText).find(listed) != std::string::npos,
-              row.onHelpScreen)
-        << row.code;
+    EXPECT_EQ(std::string(macroHelpText).find(listed) != std::string::npos, row.onHelpScreen) << row.code;
   }
   EXPECT_EQ(order, "FDPNRXS$ABE&T_QLWZ123JCHI456GUY#@");
 }
 
 TEST(MacroExpansion, TextAmpersandsNumbersAndClauses) {
   const struct {
-    const char *text;
+    const char* text;
     uint8_t attribute;
     std::string writes;
   } cases[] = {
@@ -238,7 +232,7 @@ TEST(MacroExpansion, TextAmpersandsNumbersAndClauses) {
       {"&CH/&N/&F/!", attrHidden, "WIN.COM!"},
       {"&CH/&N/&F/!", 0, "C:\\WINDOWS\\WIN.COM!"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     ItemBench b;
     winCom(b, c.attribute);
@@ -257,7 +251,7 @@ TEST(MacroExpansion, ClauseMissingAtExpansionEndsTheRun) {
   EXPECT_EQ(b.dos.errorOutput, "\r\nError:  &C syntax!\r\n");
 }
 
-void macroMachine(MemoryMachine &dos) {
+void macroMachine(MemoryMachine& dos) {
   dos.addFile("C:\\A.TXT", 10);
   dos.addFile("C:\\DOC\\B.TXT", 20);
   dos.addFile("C:\\DOC\\C.TXT", 30);
@@ -274,40 +268,30 @@ TEST(MacroRuns, WholeOutputs) {
     std::vector<std::string> lines;
   } cases[] = {
       {"*.TXT /O:\"&N\"", 0, {"A.TXT", "B.TXT", "C.TXT"}},
-      {"*.TXT /O:\"&D&H  &N\"",
-       0,
-       {"", "C:\\", "  A.TXT", "", "C:\\DOC", "  B.TXT", "  C.TXT", ""}},
+      {"*.TXT /O:\"&D&H  &N\"", 0, {"", "C:\\", "  A.TXT", "", "C:\\DOC", "  B.TXT", "  C.TXT", ""}},
       {"*.TXT /O:\"&N&U\"",
        0,
-       {"", "A.TXT", "B.TXT", "C.TXT", "",
-        "3 items found:  3 files, 0 directories.",
+       {"", "A.TXT", "B.TXT", "C.TXT", "", "3 items found:  3 files, 0 directories.",
         "   Total of file sizes:  60 bytes     0.06 K"}},
       {"*.TXT /O:\"&P&H&N&U\"",
        0,
-       {"", "C:\\", "A.TXT", "", "C:\\DOC\\", "B.TXT", "C.TXT", "",
-        "3 items found:  3 files, 0 directories.",
+       {"", "C:\\", "A.TXT", "", "C:\\DOC\\", "B.TXT", "C.TXT", "", "3 items found:  3 files, 0 directories.",
         "   Total of file sizes:  60 bytes     0.06 K"}},
       {"*.NO /O:\"&N&U\"", 1, {"", "No matches found."}},
       {"*.NO /O:\"&N\"", 1, {}},
       // A later switch overrides the mode; an empty string falls back.
-      {"*.TXT /O:\"&N\" /N",
-       0,
-       {"C:\\A.TXT", "C:\\DOC\\B.TXT", "C:\\DOC\\C.TXT"}},
+      {"*.TXT /O:\"&N\" /N", 0, {"C:\\A.TXT", "C:\\DOC\\B.TXT", "C:\\DOC\\C.TXT"}},
       {"A.TXT /O:\"&N\" /B",
        0,
        {"", "C:\\",
         "   a.txt          ---              12:00:00a  A....             10    "
         " 0.01 K",
-        "", "1 item found:  1 file, 0 directories.",
-        "   Total of file sizes:  10 bytes     0.01 K"}},
+        "", "1 item found:  1 file, 0 directories.", "   Total of file sizes:  10 bytes     0.01 K"}},
       {"*.TXT /F2 /O:\"&N\"", 0, {"A.TXT", "B.TXT"}},
       // /C: the expansion is run as commands; only their echo is shown.
-      {"*.TXT /C:\"ECHO &N\" /Y",
-       0,
-       {"", "Delver> ECHO A.TXT", "", "Delver> ECHO B.TXT", "",
-        "Delver> ECHO C.TXT"}},
+      {"*.TXT /C:\"ECHO &N\" /Y", 0, {"", "Delver> ECHO A.TXT", "", "Delver> ECHO B.TXT", "", "Delver> ECHO C.TXT"}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     MachineRun m;
     macroMachine(m.dos);
@@ -319,7 +303,7 @@ TEST(MacroRuns, WholeOutputs) {
 
 TEST(MacroRuns, ErrorsEndTheRunBeforeAnySearch) {
   const struct {
-    const char *tail;
+    const char* tail;
     int code;
     std::string message;
   } cases[] = {
@@ -330,7 +314,7 @@ TEST(MacroRuns, ErrorsEndTheRunBeforeAnySearch) {
        "9012345678901\"",
        16, tooLong},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     MachineRun m;
     macroMachine(m.dos);
@@ -341,7 +325,7 @@ TEST(MacroRuns, ErrorsEndTheRunBeforeAnySearch) {
   }
   MachineRun m;
   m.dos.addFile("C:\\A.TXT");
-  EXPECT_EQ(m.run("/C:\"ECHO &N\""), 8); // no COMSPEC
+  EXPECT_EQ(m.run("/C:\"ECHO &N\""), 8);  // no COMSPEC
   EXPECT_EQ(m.dos.errorOutput, "\r\nError:  COMSPEC variable not set!\r\n");
 }
 
@@ -350,7 +334,7 @@ TEST(MacroRuns, TheDelverVariableHoldsStringsToo) {
   macroMachine(m.dos);
   m.dos.setEnvironment({"DELVER=/O:\"<&N>\"X"});
   EXPECT_EQ(m.run("*.TXT"), 1);
-  EXPECT_EQ(m.dos.out(), ""); // /X: no .TXT is an executable
+  EXPECT_EQ(m.dos.out(), "");  // /X: no .TXT is an executable
   MachineRun n;
   macroMachine(n.dos);
   n.dos.setEnvironment({"DELVER=/O:\"<&N>\""});
@@ -358,4 +342,4 @@ TEST(MacroRuns, TheDelverVariableHoldsStringsToo) {
   EXPECT_EQ(n.dos.out(), "<A.TXT>\r\n");
 }
 
-} // namespace
+}  // namespace

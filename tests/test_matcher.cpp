@@ -10,17 +10,14 @@
 namespace {
 
 struct MatchCase {
-  const char *filespec; // as the command tail leaves it
-  bool executablesOnly; // /X
+  const char* filespec;  // as the command tail leaves it
+  bool executablesOnly;  // /X
   std::vector<std::string> match;
   std::vector<std::string> noMatch;
 };
 
 const MatchCase matchCases[] = {
-    {"*.TXT",
-     false,
-     {"README.TXT", "A.TXT"},
-     {"README", "TXT", "A.TX", "A.TXTX"}},
+    {"*.TXT", false, {"README.TXT", "A.TXT"}, {"README", "TXT", "A.TX", "A.TXTX"}},
     {"*", false, {"README", "A.B", "X"}, {}},
     {"*.*", false, {"README", "A.B"}, {}},
     {"*.", false, {"README"}, {"A.B"}},
@@ -53,18 +50,16 @@ const MatchCase matchCases[] = {
 };
 
 TEST(Matcher, EdgeCaseTable) {
-  for (const MatchCase &c : matchCases) {
+  for (const MatchCase& c : matchCases) {
     ProgramOnMachine m;
     m.setFilespec(c.filespec);
     m.p.opt.executablesOnly = c.executablesOnly;
     ASSERT_EQ(m.attempt([&] { prepareFilespec(m.p); }), -1) << c.filespec;
-    for (const std::string &name : c.match) {
-      EXPECT_TRUE(matchName(m.p, name.c_str()))
-          << c.filespec << " should match " << name;
+    for (const std::string& name : c.match) {
+      EXPECT_TRUE(matchName(m.p, name.c_str())) << c.filespec << " should match " << name;
     }
-    for (const std::string &name : c.noMatch) {
-      EXPECT_FALSE(matchName(m.p, name.c_str()))
-          << c.filespec << " should not match " << name;
+    for (const std::string& name : c.noMatch) {
+      EXPECT_FALSE(matchName(m.p, name.c_str())) << c.filespec << " should not match " << name;
     }
   }
 }
@@ -80,32 +75,29 @@ TEST(Matcher, ManyStarsBacktrackFully) {
 }
 
 struct ClassCase {
-  const char *filespec;
-  const char *compiled; // the pattern with each class as '[' and its letter
-  const char *members;  // characters that must be members of class 0
-  const char *others;   // characters that must not
+  const char* filespec;
+  const char* compiled;  // the pattern with each class as '[' and its letter
+  const char* members;   // characters that must be members of class 0
+  const char* others;    // characters that must not
 };
 
 const ClassCase classCases[] = {
-    {"[A-C]*", "[A*.*", "ABCabc", "D@-"}, {"[z-a]", "[A.*", "AQZaqz", "@[09"},
-    {"[-A]", "[A.*", "-Aa", "B"},         {"[A-C-E]", "[A.*", "ABC-E", "D"},
-    {"[[]", "[A.*", "[", "A]"},           {"[^^]", "[A.*", "A[]\x01\xFF", "^"},
+    {"[A-C]*", "[A*.*", "ABCabc", "D@-"}, {"[z-a]", "[A.*", "AQZaqz", "@[09"}, {"[-A]", "[A.*", "-Aa", "B"},
+    {"[A-C-E]", "[A.*", "ABC-E", "D"},    {"[[]", "[A.*", "[", "A]"},          {"[^^]", "[A.*", "A[]\x01\xFF", "^"},
     {"[!-#]X", "[AX.*", "!\"#", " $"},    {"[AB][CD]", "[A[B.*", "AB", "CD"},
 };
 
 TEST(Matcher, ClassCompilerTable) {
-  for (const ClassCase &c : classCases) {
+  for (const ClassCase& c : classCases) {
     ProgramOnMachine m;
     m.setFilespec(c.filespec);
     ASSERT_EQ(m.attempt([&] { prepareFilespec(m.p); }), -1) << c.filespec;
     EXPECT_STREQ(m.p.pattern.namePattern, c.compiled) << c.filespec;
-    for (const char *s = c.members; *s != '\0'; ++s) {
-      EXPECT_TRUE(classContains(m.p.pattern, 0, *s))
-          << c.filespec << " holds " << *s;
+    for (const char* s = c.members; *s != '\0'; ++s) {
+      EXPECT_TRUE(classContains(m.p.pattern, 0, *s)) << c.filespec << " holds " << *s;
     }
-    for (const char *s = c.others; *s != '\0'; ++s) {
-      EXPECT_FALSE(classContains(m.p.pattern, 0, *s))
-          << c.filespec << " lacks " << *s;
+    for (const char* s = c.others; *s != '\0'; ++s) {
+      EXPECT_FALSE(classContains(m.p.pattern, 0, *s)) << c.filespec << " lacks " << *s;
     }
   }
 }
@@ -123,8 +115,8 @@ TEST(Matcher, ElevenClassesAndTheirLetters) {
 
 TEST(Matcher, ClassErrorsEndWithExitTwo) {
   const struct {
-    const char *filespec;
-    const char *message;
+    const char* filespec;
+    const char* message;
   } cases[] = {
       {"[]", "Bad class definition!"},
       {"[^]", "Bad class definition!"},
@@ -136,27 +128,23 @@ TEST(Matcher, ClassErrorsEndWithExitTwo) {
       {"[A-", "Bad class definition!"},
       {"[A][B][C][D][E][F][G][H].[I][J][K][L]", "Too many classes!"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     ProgramOnMachine m;
     m.setFilespec(c.filespec);
     EXPECT_EQ(m.attempt([&] { prepareFilespec(m.p); }), 2) << c.filespec;
-    EXPECT_EQ(m.dos.errorOutput,
-              std::string("\r\nError:  ") + c.message + "\r\n")
-        << c.filespec;
+    EXPECT_EQ(m.dos.errorOutput, std::string("\r\nError:  ") + c.message + "\r\n") << c.filespec;
   }
 }
 
 TEST(Matcher, ExecutableNames) {
   const struct {
-    const char *name;
+    const char* name;
     bool executable;
   } cases[] = {
-      {"FOO.COM", true}, {"FOO.EXE", true},  {"FOO.BAT", true},
-      {"FOO", false},    {"FOO.CO", false},  {"FOO.TXT", false},
-      {"COM", false},    {"EXE.TXT", false},
+      {"FOO.COM", true}, {"FOO.EXE", true},  {"FOO.BAT", true}, {"FOO", false},
+      {"FOO.CO", false}, {"FOO.TXT", false}, {"COM", false},    {"EXE.TXT", false},
   };
-  for (const auto &c : cases)
-    EXPECT_EQ(isExecutableName(c.name), c.executable) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(isExecutableName(c.name), c.executable) << c.name;
 }
 
-} // namespace
+}  // namespace

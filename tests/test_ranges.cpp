@@ -8,11 +8,11 @@
 namespace {
 
 struct DateCase {
-  const char *text; // a /D or /U switch without its '/'
+  const char* text;  // a /D or /U switch without its '/'
   uint8_t dateFormat;
   uint16_t low, high;
   uint8_t weekdays;
-  const char *rest;
+  const char* rest;
 };
 
 // Today is 31 March 1996 on the in-memory machine.
@@ -58,7 +58,7 @@ TEST(DateArgument, PackedValues) {
       {"DTH-SAT/X", 0, 0, 0xFFFF, 0x70, "/X"},
       {"D:WE X", 0, 0, 0xFFFF, 0x08, " X"},
   };
-  for (const DateCase &c : cases) {
+  for (const DateCase& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
     s.p.opt.country.dateFormat = c.dateFormat;
@@ -95,14 +95,14 @@ TEST(DateArgument, WeekdayArgumentsAddUpAndKeepTheDates) {
   EXPECT_EQ(s.p.opt.dateLow, 0x2021);
   EXPECT_EQ(s.p.opt.dateHigh, 0x203F);
   s.handle("D:5-6-96");
-  EXPECT_EQ(s.p.opt.dateHigh, 0x203F); // a start alone keeps the end
+  EXPECT_EQ(s.p.opt.dateHigh, 0x203F);  // a start alone keeps the end
 }
 
 // Today moved back by days, weeks, months and years.
 TEST(DateArgument, MovingTodayBack) {
   struct {
     int year, month, day;
-    const char *text;
+    const char* text;
     int wantYear, wantMonth, wantDay;
   } cases[] = {
       {1996, 3, 31, "DT-1", 1996, 3, 30},
@@ -132,7 +132,7 @@ TEST(DateArgument, MovingTodayBack) {
       {1996, 3, 31, "DT-195M", 0, 0, 0},
       {2099, 12, 31, "DT-9362W", 0, 0, 0},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
     s.dos.todayYear = uint16_t(c.year);
@@ -151,14 +151,11 @@ TEST(DateArgument, MovingTodayBack) {
 // Every way a range argument fails: a message through the error exit, or a
 // help screen after the error; exit 16 and nothing searched.
 TEST(RangeArguments, ErrorsAndTheirMessages) {
-  const std::string dateHelp =
-      helpText(dateHelpText) + "Local date format:  MM-DD-YYYY\r\n";
+  const std::string dateHelp = helpText(dateHelpText) + "Local date format:  MM-DD-YYYY\r\n";
   const std::string timeHelp = helpText(timeHelpText);
-  auto error = [](const char *message) {
-    return std::string("\r\nError:  ") + message + "\r\n";
-  };
+  auto error = [](const char* message) { return std::string("\r\nError:  ") + message + "\r\n"; };
   struct {
-    const char *tail;
+    const char* tail;
     std::string errorOutput;
   } cases[] = {
       {"/D:1-1-1979", dateHelp},
@@ -206,7 +203,7 @@ TEST(RangeArguments, ErrorsAndTheirMessages) {
       {"/F:70000", error("Numeric overflow!")},
       {"/G99999", error("Numeric overflow!")},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     MachineRun m;
     m.dos.addFile("C:\\A.TXT");
@@ -219,10 +216,10 @@ TEST(RangeArguments, ErrorsAndTheirMessages) {
 
 TEST(TimeArgument, PackedValues) {
   struct {
-    const char *text;
+    const char* text;
     uint16_t low, high;
     SwitchEnd end;
-    const char *rest;
+    const char* rest;
   } cases[] = {
       {"T:9:00,17:00", 0x4800, 0x881D, SwitchEnd::Continue, ""},
       {"T:,8:00", 0, 0x401D, SwitchEnd::Continue, ""},
@@ -242,7 +239,7 @@ TEST(TimeArgument, PackedValues) {
       {"T9:00", 0x4800, 0xFFFF, SwitchEnd::Continue, ""},
       {"T: /X", 0, 0xFFFF, SwitchEnd::Continue, " /X"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
     std::string rest;
@@ -256,9 +253,9 @@ TEST(TimeArgument, PackedValues) {
 
 TEST(SizeArgument, PackedValues) {
   struct {
-    const char *text;
+    const char* text;
     uint32_t low, high;
-    const char *rest;
+    const char* rest;
   } cases[] = {
       {"S:10K,2M", 10240, 2097152, ""},
       {"S:1000!", 1000, 1000, ""},
@@ -271,7 +268,7 @@ TEST(SizeArgument, PackedValues) {
       {"S:4294967295", 0xFFFFFFFF, 0xFFFFFFFF, ""},
       {"S:10X", 10, 0xFFFFFFFF, "X"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
     std::string rest;
@@ -286,16 +283,14 @@ TEST(SizeArgument, PackedValues) {
 
 TEST(CountArgument, Values) {
   struct {
-    const char *text;
+    const char* text;
     uint16_t limit;
-    const char *rest;
+    const char* rest;
   } cases[] = {
-      {"F", 1, ""},   {"F0", 1, ""},          {"F1", 1, ""},
-      {"F5", 5, ""},  {"F:65535", 65535, ""}, {"F=12X", 12, "X"},
-      {"F-", 0, "-"}, {"F:-", 0, "-"},        {"F:", 1, ""},
-      {"FX", 1, "X"},
+      {"F", 1, ""},       {"F0", 1, ""},  {"F1", 1, ""},   {"F5", 5, ""}, {"F:65535", 65535, ""},
+      {"F=12X", 12, "X"}, {"F-", 0, "-"}, {"F:-", 0, "-"}, {"F:", 1, ""}, {"FX", 1, "X"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
     s.p.opt.firstLimit = 9;
@@ -308,14 +303,12 @@ TEST(CountArgument, Values) {
 
 TEST(NumberReader, SixteenBitsAndNoMore) {
   struct {
-    const char *text;
+    const char* text;
     bool ok;
     uint16_t value;
-  } cases[] = {
-      {"0", true, 0},      {"007", true, 7},          {"65535", true, 65535},
-      {"65536", false, 0}, {"99999999999", false, 0}, {"", false, 0},
-      {"x1", false, 0}};
-  for (const auto &c : cases) {
+  } cases[] = {{"0", true, 0}, {"007", true, 7}, {"65535", true, 65535}, {"65536", false, 0}, {"99999999999", false, 0},
+               {"", false, 0}, {"x1", false, 0}};
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
     s.p.source.tail = c.text;
@@ -337,4 +330,4 @@ TEST(RangeArguments, BackwardsRangesAreOrdered) {
   EXPECT_EQ(m.dos.out(), crlf({"C:\\A.TXT"}));
 }
 
-} // namespace
+}  // namespace

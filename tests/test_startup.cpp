@@ -12,12 +12,8 @@ TEST(StartUp, DosVersionCheck) {
   const struct {
     uint8_t major, minor;
     bool runs;
-  } cases[] = {{2, 11, false},
-               {3, 10, false},
-               {3, 20, true},
-               {3, 30, true},
-               {7, 10, true}};
-  for (const auto &c : cases) {
+  } cases[] = {{2, 11, false}, {3, 10, false}, {3, 20, true}, {3, 30, true}, {7, 10, true}};
+  for (const auto& c : cases) {
     MachineRun m;
     m.dos.addFile("C:\\X.TXT");
     m.dos.versionMajor = c.major;
@@ -29,8 +25,7 @@ TEST(StartUp, DosVersionCheck) {
       EXPECT_EQ(code, 0) << int(c.major) << "." << int(c.minor);
     } else {
       EXPECT_EQ(code, 5) << int(c.major) << "." << int(c.minor);
-      EXPECT_EQ(m.dos.errorOutput,
-                "\r\nError:  Requires DOS 3.2 or higher!\r\n");
+      EXPECT_EQ(m.dos.errorOutput, "\r\nError:  Requires DOS 3.2 or higher!\r\n");
       // Nothing was changed before the check.
       EXPECT_TRUE(m.dos.appendStatesSet.empty());
       EXPECT_FALSE(m.dos.criticalHandlerInstalled);
@@ -43,13 +38,13 @@ TEST(StartUp, MemoryFailuresEndWithExitFour) {
     bool failResize;
     bool longNames;
     std::vector<int> failAllocations;
-    const char *message;
+    const char* message;
   } cases[] = {
       {true, false, {}, "Resizing program block!"},
       {false, false, {1}, "Allocating tree buffer!"},
-      {false, true, {2}, "Allocating tree buffer!"}, // after the long-name area
+      {false, true, {2}, "Allocating tree buffer!"},  // after the long-name area
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     MachineRun m;
     m.dos.addFile("C:\\X.TXT");
     m.dos.failProgramResize = c.failResize;
@@ -58,8 +53,7 @@ TEST(StartUp, MemoryFailuresEndWithExitFour) {
     m.dos.appendPresent = true;
     m.dos.appendState = 0x0301;
     EXPECT_EQ(m.run("/N"), 4) << c.message;
-    EXPECT_EQ(m.dos.errorOutput,
-              std::string("\r\nError:  ") + c.message + "\r\n");
+    EXPECT_EQ(m.dos.errorOutput, std::string("\r\nError:  ") + c.message + "\r\n");
     EXPECT_EQ(m.dos.appendState, 0x0301) << c.message;
     EXPECT_TRUE(m.dos.findSpecs.empty());
   }
@@ -91,22 +85,21 @@ TEST(StartUp, LongNameAreaFailingIsSilent) {
 // APPEND is off while the program runs and back on after every way out.
 TEST(StartUp, AppendIsPutBackOnEveryExit) {
   const struct {
-    const char *tail;
+    const char* tail;
     int code;
   } exits[] = {
-      {"/N", 0},          // found something
-      {"NONE.XYZ /N", 1}, // found nothing
-      {"1:", 2},          // error exit
-      {"/Q", 16},         // help after a switch error
+      {"/N", 0},           // found something
+      {"NONE.XYZ /N", 1},  // found nothing
+      {"1:", 2},           // error exit
+      {"/Q", 16},          // help after a switch error
   };
-  for (const auto &e : exits) {
+  for (const auto& e : exits) {
     MachineRun m;
     m.dos.addFile("C:\\X.TXT");
     m.dos.appendPresent = true;
     m.dos.appendState = 0x0301;
     EXPECT_EQ(m.run(e.tail), e.code) << e.tail;
-    EXPECT_EQ(m.dos.appendStatesSet, (std::vector<uint16_t>{0x0300, 0x0301}))
-        << e.tail;
+    EXPECT_EQ(m.dos.appendStatesSet, (std::vector<uint16_t>{0x0300, 0x0301})) << e.tail;
     EXPECT_EQ(m.dos.terminations, std::vector<int>{e.code}) << e.tail;
   }
   // Installed but not enabled, or not installed: left alone.
@@ -136,13 +129,8 @@ TEST(StartUp, ErrorMessagesGoToStandardError) {
 
 TEST(StartUp, ErrorExitWritesADollarOfItsMessage) {
   ProgramOnMachine m;
-  EXPECT_EQ(m.attempt([&] {
-    errorExit(m.p, "Illegal switch \"$\" in DELVER variable!",
-              ExitCode::BadSwitch);
-  }),
-            16);
-  EXPECT_EQ(m.dos.errorOutput,
-            "\r\nError:  Illegal switch \"$\" in DELVER variable!\r\n");
+  EXPECT_EQ(m.attempt([&] { errorExit(m.p, "Illegal switch \"$\" in DELVER variable!", ExitCode::BadSwitch); }), 16);
+  EXPECT_EQ(m.dos.errorOutput, "\r\nError:  Illegal switch \"$\" in DELVER variable!\r\n");
   EXPECT_EQ(m.dos.terminations, std::vector<int>{16});
 }
 
@@ -167,7 +155,7 @@ TEST(StartUp, CountryConventions) {
   m.dos.country[0x0D] = '.';
   m.dos.country[0x11] = 0x01;
   ASSERT_EQ(m.attempt([&] { startUp(m.p); }), -1);
-  const CountryInfo &c = m.p.opt.country;
+  const CountryInfo& c = m.p.opt.country;
   EXPECT_EQ(c.dateFormat, 1);
   EXPECT_EQ(c.thousandsSeparator, '.');
   EXPECT_EQ(c.decimalSeparator, ',');
@@ -176,4 +164,4 @@ TEST(StartUp, CountryConventions) {
   EXPECT_TRUE(m.dos.criticalHandlerInstalled);
 }
 
-} // namespace
+}  // namespace

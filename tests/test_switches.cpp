@@ -10,22 +10,22 @@
 
 namespace {
 
-using Expect = std::function<void(Program &)>;
+using Expect = std::function<void(Program&)>;
 
 struct FormCase {
-  const char *text; // the switch as typed, without its '/'
+  const char* text;  // the switch as typed, without its '/'
   SwitchEnd end;
-  const char *rest; // what the handler leaves unread
-  Expect expect;    // turns a fresh state into the expected one
+  const char* rest;  // what the handler leaves unread
+  Expect expect;     // turns a fresh state into the expected one
 };
 
 // A captured string and the display mode it selects.
-void takeString(Program &p, DisplayMode mode, const char *text) {
+void takeString(Program& p, DisplayMode mode, const char* text) {
   p.opt.displayMode = mode;
   std::strcpy(p.opt.macroString, text);
 }
 
-void filesOnly(SearchOptions &o) {
+void filesOnly(SearchOptions& o) {
   o.attrMask |= 0x10;
   o.attrValue &= uint8_t(~0x10);
 }
@@ -97,8 +97,7 @@ TEST(SwitchTable, FormsSetTheirFieldsAndEnd) {
        }},
       {"D /X", E::Continue, " /X", [](Program& p) { p.opt.typeSwitchGiven = true; }},
       {"D", E::Continue, "", [](Program& p) { p.opt.typeSwitchGiven = true; }},
-      {"dt!", E::Continue, "",
-       [](Program& p) { p.opt.dateLow = p.opt.dateHigh = packDate(1996, 3, 31); }},
+      {"dt!", E::Continue, "", [](Program& p) { p.opt.dateLow = p.opt.dateHigh = packDate(1996, 3, 31); }},
       {"D:1-31-96", E::Continue, "", [](Program& p) { p.opt.dateLow = 0x203F; }},
       {"F", E::Continue, "", [](Program& p) { p.opt.firstLimit = 1; }},
       {"F:7X", E::Continue, "X", [](Program& p) { p.opt.firstLimit = 7; }},
@@ -152,7 +151,7 @@ TEST(SwitchTable, FormsSetTheirFieldsAndEnd) {
        }},
       {"A:H+H-", E::Continue, "", [](Program& p) { p.opt.attrMask = 0x02; }},
   };
-  for (const FormCase &c : cases) {
+  for (const FormCase& c : cases) {
     SCOPED_TRACE(c.text);
     Scan got, want;
     std::string rest;
@@ -166,10 +165,9 @@ TEST(SwitchTable, FormsSetTheirFieldsAndEnd) {
 }
 
 // The settings a switch may change and the four colours of /Z.
-std::string switchState(const Program &p) {
-  const Pager &g = p.pager;
-  return describe(p) + " colours=" + std::to_string(g.normalColour) + "," +
-         std::to_string(g.directoryColour) + "," +
+std::string switchState(const Program& p) {
+  const Pager& g = p.pager;
+  return describe(p) + " colours=" + std::to_string(g.normalColour) + "," + std::to_string(g.directoryColour) + "," +
          std::to_string(g.hiddenColour) + "," + std::to_string(g.promptColour);
 }
 
@@ -177,64 +175,62 @@ std::string switchState(const Program &p) {
 // the letter leaves the effect the help screen gives it, and nothing else.
 TEST(SwitchTable, EachLetterReachesItsHandler) {
   struct LetterCase {
-    const char *form;
-    Expect expect;           // what the form does to the state before it
-    Expect before = nullptr; // a state that lets the effect show
+    const char* form;
+    Expect expect;            // what the form does to the state before it
+    Expect before = nullptr;  // a state that lets the effect show
   };
   const LetterCase cases[] = {
-      {"P", [](Program &p) { p.opt.wideColumns = 0; },
-       [](Program &p) { p.opt.wideColumns = 5; }},
-      {"A:R+", [](Program &p) { p.opt.attrMask = p.opt.attrValue = 0x01; }},
-      {"W", [](Program &p) { p.opt.wideColumns = 5; }},
-      {"S", [](Program &p) { p.opt.displayMode = DisplayMode::Summary; }},
-      {"B3:", [](Program &p) { p.opt.batchArgCount = 3; }},
-      {"O:", [](Program &p) { p.opt.macroStringGiven = true; }},
+      {"P", [](Program& p) { p.opt.wideColumns = 0; }, [](Program& p) { p.opt.wideColumns = 5; }},
+      {"A:R+", [](Program& p) { p.opt.attrMask = p.opt.attrValue = 0x01; }},
+      {"W", [](Program& p) { p.opt.wideColumns = 5; }},
+      {"S", [](Program& p) { p.opt.displayMode = DisplayMode::Summary; }},
+      {"B3:", [](Program& p) { p.opt.batchArgCount = 3; }},
+      {"O:", [](Program& p) { p.opt.macroStringGiven = true; }},
       {"C:",
-       [](Program &p) {
+       [](Program& p) {
          p.opt.macroStringGiven = true;
          p.opt.runCommands = true;
        }},
-      {"N", [](Program &p) { p.opt.displayMode = DisplayMode::Naked; }},
-      {"L", [](Program &p) { p.opt.displayMode = DisplayMode::Long; },
-       [](Program &p) { p.opt.lfnAvailable = true; }},
-      {"I", [](Program &p) { p.opt.numberedListing = true; }},
-      {"24", [](Program &p) { p.opt.timeStyle = TimeStyle::Hour24; }},
-      {"T", [](Program &p) { p.opt.pathSearch = true; }},
-      {"X", [](Program &p) { p.opt.executablesOnly = true; }},
-      {"R", [](Program &p) { p.opt.localHardDrivesOnly = true; }},
-      {"H", [](Program &p) { p.opt.hiddenOrSystemOnly = true; }},
+      {"N", [](Program& p) { p.opt.displayMode = DisplayMode::Naked; }},
+      {"L", [](Program& p) { p.opt.displayMode = DisplayMode::Long; }, [](Program& p) { p.opt.lfnAvailable = true; }},
+      {"I", [](Program& p) { p.opt.numberedListing = true; }},
+      {"24", [](Program& p) { p.opt.timeStyle = TimeStyle::Hour24; }},
+      {"T", [](Program& p) { p.opt.pathSearch = true; }},
+      {"X", [](Program& p) { p.opt.executablesOnly = true; }},
+      {"R", [](Program& p) { p.opt.localHardDrivesOnly = true; }},
+      {"H", [](Program& p) { p.opt.hiddenOrSystemOnly = true; }},
       {"D+",
-       [](Program &p) {
+       [](Program& p) {
          p.opt.attrMask = p.opt.attrValue = 0x10;
          p.opt.typeSwitchGiven = true;
        }},
-      {"F:7", [](Program &p) { p.opt.firstLimit = 7; }},
-      {"G", [](Program &p) { p.opt.goToMatch = true; }},
-      {"M", [](Program &p) { p.opt.keepDuplicateShares = true; }},
+      {"F:7", [](Program& p) { p.opt.firstLimit = 7; }},
+      {"G", [](Program& p) { p.opt.goToMatch = true; }},
+      {"M", [](Program& p) { p.opt.keepDuplicateShares = true; }},
       {"UK",
-       [](Program &p) {
+       [](Program& p) {
          p.opt.country.dateFormat = 1;
          p.opt.country.timeFormat = 1;
        }},
-      {"12", [](Program &p) { p.opt.timeStyle = TimeStyle::Hour12; }},
-      {"K", [](Program &p) { p.opt.deleteMatches = true; }},
-      {"Y", [](Program &p) { p.opt.noConfirm = true; }},
-      {"V", [](Program &p) { std::swap(p.pager.lineKey, p.pager.pageKey); }},
-      {"Z:1234", // on black: the colours as given
-       [](Program &p) {
+      {"12", [](Program& p) { p.opt.timeStyle = TimeStyle::Hour12; }},
+      {"K", [](Program& p) { p.opt.deleteMatches = true; }},
+      {"Y", [](Program& p) { p.opt.noConfirm = true; }},
+      {"V", [](Program& p) { std::swap(p.pager.lineKey, p.pager.pageKey); }},
+      {"Z:1234",  // on black: the colours as given
+       [](Program& p) {
          p.pager.normalColour = 0x01;
          p.pager.directoryColour = 0x02;
          p.pager.hiddenColour = 0x03;
          p.pager.promptColour = 0x04;
        }},
       {"0",
-       [](Program &p) {
+       [](Program& p) {
          p.opt.sizeRangeGiven = true;
          p.opt.sizeHigh = 0;
        }},
   };
   std::string letters;
-  for (const LetterCase &c : cases) {
+  for (const LetterCase& c : cases) {
     letters += c.form[0];
     for (bool lower : {false, true}) {
       std::string form = c.form;
@@ -262,8 +258,7 @@ TEST(SwitchTable, EachLetterReachesItsHandler) {
 
   // The table has these letters and no others.
   EXPECT_EQ(letters, "PAWSBOCNLI2TXRHDFGMU1KYVZ0?");
-  for (char c : std::string("EJQ3456789!@#&*+\"abz"))
-    EXPECT_EQ(findSwitch(c), nullptr) << c;
+  for (char c : std::string("EJQ3456789!@#&*+\"abz")) EXPECT_EQ(findSwitch(c), nullptr) << c;
 }
 
 TEST(SwitchTable, DisplayModeSwitchesReplaceEachOther) {
@@ -286,15 +281,12 @@ TEST(SwitchTable, DisplayModeSwitchesReplaceEachOther) {
 
 TEST(SwitchTable, LongNameSwitchWhenAvailable) {
   struct {
-    const char *text;
+    const char* text;
     bool paging;
     bool fit;
-    const char *rest;
-  } cases[] = {{"L", true, true, ""},
-               {"L", false, false, ""},
-               {"L+", false, true, ""},
-               {"L-X", true, false, "X"}};
-  for (const auto &c : cases) {
+    const char* rest;
+  } cases[] = {{"L", true, true, ""}, {"L", false, false, ""}, {"L+", false, true, ""}, {"L-X", true, false, "X"}};
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
     s.p.opt.lfnAvailable = true;
@@ -311,7 +303,7 @@ TEST(SwitchTable, CountrySwitchesSetSeparators) {
   Scan s;
   s.p.opt.country = CountryInfo{1, '.', ',', '.', 1};
   s.handle("US");
-  const CountryInfo &c = s.p.opt.country;
+  const CountryInfo& c = s.p.opt.country;
   EXPECT_EQ(c.dateFormat, 0);
   EXPECT_EQ(c.timeFormat, 0);
   EXPECT_EQ(c.timeSeparator, ':');
@@ -322,19 +314,17 @@ TEST(SwitchTable, CountrySwitchesSetSeparators) {
 // What search preparation makes of the switches before the walk.
 TEST(SwitchTable, SettledBySearchPreparation) {
   struct {
-    const char *tail;
+    const char* tail;
     uint8_t timeFormat;
     bool localOnly;
     uint8_t attrMask, attrValue;
   } cases[] = {
-      {"/24", 1, false, 0, 0},       {"/12", 0, false, 0, 0},
-      {"/24 /12", 0, false, 0, 0},   {"/12/24", 1, false, 0, 0},
-      {"/UK /12", 0, false, 0, 0},   {"/US", 0, false, 0, 0},
-      {"/UJ", 1, false, 0, 0},       {"/R", 0, true, 0, 0},
-      {"C: /R", 0, false, 0, 0},     {"/S:5", 0, false, 0x10, 0},
-      {"/0 /D+", 0, false, 0x10, 0}, {"/X /A:H+", 0, false, 0x12, 0x02},
+      {"/24", 1, false, 0, 0},     {"/12", 0, false, 0, 0},       {"/24 /12", 0, false, 0, 0},
+      {"/12/24", 1, false, 0, 0},  {"/UK /12", 0, false, 0, 0},   {"/US", 0, false, 0, 0},
+      {"/UJ", 1, false, 0, 0},     {"/R", 0, true, 0, 0},         {"C: /R", 0, false, 0, 0},
+      {"/S:5", 0, false, 0x10, 0}, {"/0 /D+", 0, false, 0x10, 0}, {"/X /A:H+", 0, false, 0x12, 0x02},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     Scan s;
     s.p.opt.country.timeFormat = 0;
@@ -350,89 +340,89 @@ TEST(SwitchTable, SettledBySearchPreparation) {
 // nothing, and type switches leave typeSwitchGiven off.
 TEST(DefaultSwitches, GrammarOfTheVariable) {
   struct {
-    const char *value;
+    const char* value;
     Expect expect;
   } cases[] = {
       {"XH",
-       [](Program &p) {
+       [](Program& p) {
          p.opt.executablesOnly = true;
          p.opt.hiddenOrSystemOnly = true;
        }},
       {"/NPX",
-       [](Program &p) {
+       [](Program& p) {
          p.pager.linesLeft = 0;
          p.opt.executablesOnly = true;
        }},
       {"/NX",
-       [](Program &p) {
+       [](Program& p) {
          p.opt.displayMode = DisplayMode::Naked;
          p.opt.executablesOnly = true;
        }},
-      {"/K /Y", [](Program &) {}},
-      {"/D+", [](Program &p) { p.opt.attrMask = p.opt.attrValue = 0x10; }},
+      {"/K /Y", [](Program&) {}},
+      {"/D+", [](Program& p) { p.opt.attrMask = p.opt.attrValue = 0x10; }},
       {"/A:D-H+",
-       [](Program &p) {
+       [](Program& p) {
          p.opt.attrMask = 0x12;
          p.opt.attrValue = 0x02;
        }},
-      {"/B,X", [](Program &p) { p.opt.executablesOnly = true; }},
+      {"/B,X", [](Program& p) { p.opt.executablesOnly = true; }},
       {"/O: /X",
-       [](Program &p) {
+       [](Program& p) {
          p.opt.macroStringGiven = true;
          p.opt.executablesOnly = true;
        }},
       {"/GF",
-       [](Program &p) {
+       [](Program& p) {
          p.opt.goToMatch = true;
          p.opt.firstLimit = 1;
        }},
       {"/UK/D:1-2-96R",
-       [](Program &p) {
+       [](Program& p) {
          p.opt.country.dateFormat = 1;
          p.opt.country.timeFormat = 1;
          p.opt.dateLow = packDate(1996, 2, 1);
          p.opt.localHardDrivesOnly = true;
        }},
       {"S:1K\r/24",
-       [](Program &p) {
+       [](Program& p) {
          p.opt.sizeLow = 1024;
          p.opt.sizeRangeGiven = true;
          p.opt.timeStyle = TimeStyle::Hour24;
        }},
-      {"/V/V", [](Program &) {}},
+      {"/V/V", [](Program&) {}},
       {"/O:\"&N /H\"X",
-       [](Program &p) {
+       [](Program& p) {
          p.opt.macroStringGiven = true;
          takeString(p, DisplayMode::Macro, "&N /H\x01");
          p.opt.executablesOnly = true;
        }},
       {"/T:9:00!X",
-       [](Program &p) {
+       [](Program& p) {
          p.opt.timeLow = 0x4800;
          p.opt.timeHigh = 0x481F;
          p.opt.executablesOnly = true;
        }},
-      {"/Z:1234X", [](Program &p) { p.opt.executablesOnly = true; }},
+      {"/Z:1234X", [](Program& p) { p.opt.executablesOnly = true; }},
       {"/F5H",
-       [](Program &p) {
+       [](Program& p) {
          p.opt.firstLimit = 5;
          p.opt.hiddenOrSystemOnly = true;
        }},
       {"/NRV",
-       [](Program &p) {
+       [](Program& p) {
          p.opt.noRecursion = true;
          exchangePagerKeys(p);
        }},
       {"/12X0",
-       [](Program &p) {
+       [](Program& p) {
          p.opt.timeStyle = TimeStyle::Hour12;
          p.opt.executablesOnly = true;
          p.opt.sizeRangeGiven = true;
          p.opt.sizeHigh = 0;
        }},
-      {"", [](Program &) {}},
+      {"", [](Program&) {}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     Scan got, want;
     EXPECT_EQ(got.defaults(c.value), -1);
@@ -444,27 +434,24 @@ TEST(DefaultSwitches, GrammarOfTheVariable) {
 
 TEST(DefaultSwitches, UnknownLetterEndsWithItsMessage) {
   struct {
-    const char *value;
-    const char *letter;
+    const char* value;
+    const char* letter;
   } cases[] = {{"/Q", "Q"}, {"Xq", "Q"}, {"/XH /E", "E"}, {"/L+", "+"}};
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     Scan s;
     EXPECT_EQ(s.defaults(c.value), 16);
-    EXPECT_EQ(s.dos.errorOutput, std::string("\r\nError:  Illegal switch \"") +
-                                     c.letter + "\" in DELVER variable!\r\n");
+    EXPECT_EQ(s.dos.errorOutput,
+              std::string("\r\nError:  Illegal switch \"") + c.letter + "\" in DELVER variable!\r\n");
     EXPECT_EQ(s.dos.fileOutput, "");
   }
 }
 
 TEST(DefaultSwitches, EnvironmentLookup) {
   Scan s;
-  s.dos.setEnvironment({"COMSPECX=no", "comspec=no",
-                        "COMSPEC=C:\\DOS\\COMMAND.COM",
-                        "DELVER=", "PATH=C:\\;D:\\"});
+  s.dos.setEnvironment({"COMSPECX=no", "comspec=no", "COMSPEC=C:\\DOS\\COMMAND.COM", "DELVER=", "PATH=C:\\;D:\\"});
   s.p.opt.envSegment = s.dos.environment();
-  EXPECT_STREQ(findEnvironmentVariable(s.p, "COMSPEC="),
-               "C:\\DOS\\COMMAND.COM");
+  EXPECT_STREQ(findEnvironmentVariable(s.p, "COMSPEC="), "C:\\DOS\\COMMAND.COM");
   EXPECT_STREQ(findEnvironmentVariable(s.p, "PATH="), "C:\\;D:\\");
   EXPECT_STREQ(findEnvironmentVariable(s.p, "DELVER="), "");
   EXPECT_EQ(findEnvironmentVariable(s.p, "PAT="), nullptr);
@@ -488,13 +475,13 @@ TEST(DefaultSwitches, NoEnvironmentNoComspec) {
 // Whole runs: the command line drops the rest of a word, DELVER does not,
 // and the command line comes after DELVER.
 struct RunCase {
-  const char *delver;
-  const char *tail;
+  const char* delver;
+  const char* tail;
   int code;
   std::vector<std::string> out;
 };
 
-void endingsMachine(MemoryMachine &dos) {
+void endingsMachine(MemoryMachine& dos) {
   dos.addFile("C:\\A.EXE", 1);
   dos.addFile("C:\\H.EXE", 2, 0, 0, attrArchive | attrHidden);
   dos.addFile("C:\\B.TXT", 3);
@@ -510,17 +497,11 @@ TEST(SwitchLoop, EndingsOnTheCommandLineAndInDelver) {
       {"HD+", "/N", 0, {"C:\\HID"}},
       {nullptr, "/N /D+H", 0, {"C:\\HID"}},
       {nullptr, "/N /D+/H", 0, {"C:\\HID"}},
-      {nullptr,
-       "/N /NPH",
-       0,
-       {"C:\\A.EXE", "C:\\H.EXE", "C:\\B.TXT", "C:\\DIR", "C:\\HID"}},
+      {nullptr, "/N /NPH", 0, {"C:\\A.EXE", "C:\\H.EXE", "C:\\B.TXT", "C:\\DIR", "C:\\HID"}},
       {"/NPH", "/N", 0, {"C:\\H.EXE", "C:\\HID"}},
       {nullptr, "*.* h n", 0, {"C:\\H.EXE", "C:\\HID"}},
       {"/D+", "/N", 0, {"C:\\DIR", "C:\\HID"}},
-      {"/D+",
-       "/N /D",
-       0,
-       {"C:\\A.EXE", "C:\\H.EXE", "C:\\B.TXT", "C:\\DIR", "C:\\HID"}},
+      {"/D+", "/N /D", 0, {"C:\\A.EXE", "C:\\H.EXE", "C:\\B.TXT", "C:\\DIR", "C:\\HID"}},
       {"/A:H+", "/N/A:H-D-", 0, {"C:\\A.EXE", "C:\\B.TXT"}},
       {"/K", "/N/H", 0, {"C:\\H.EXE", "C:\\HID"}},
       {nullptr, "/N /S:2,3", 0, {"C:\\H.EXE", "C:\\B.TXT"}},
@@ -528,16 +509,15 @@ TEST(SwitchLoop, EndingsOnTheCommandLineAndInDelver) {
       {nullptr, "/N /0", 1, {}},
       {nullptr, "/B:\"XCOPY /Y /K\" /N /H", 0, {"C:\\H.EXE", "C:\\HID"}},
   };
-  for (const RunCase &c : cases) {
+  for (const RunCase& c : cases) {
     SCOPED_TRACE(std::string(c.delver ? c.delver : "-") + " | " + c.tail);
     MachineRun m;
     endingsMachine(m.dos);
-    if (c.delver != nullptr)
-      m.dos.setEnvironment({std::string("DELVER=") + c.delver});
+    if (c.delver != nullptr) m.dos.setEnvironment({std::string("DELVER=") + c.delver});
     EXPECT_EQ(m.run(c.tail), c.code);
     EXPECT_EQ(m.dos.out(), crlf(c.out));
     EXPECT_EQ(m.dos.errorOutput, "");
   }
 }
 
-} // namespace
+}  // namespace

@@ -5,7 +5,7 @@
 #include "output/display.h"
 #include "output/pieces.h"
 
-void writeBatchLine(Program &p) {
+void writeBatchLine(Program& p) {
   // The end mark after the command suppresses putString's line end.
   putString(p, p.opt.macroString);
   putFullPath(p);

@@ -9,4 +9,4 @@ struct Program;
 
 // The Batch handler: the command as typed (no &-codes), the full path, the
 // placeholders %1 to %n, a line end; then accountItem.
-void writeBatchLine(Program &p);
+void writeBatchLine(Program& p);

@@ -18,4 +18,4 @@ struct Program;
 // characters, then the CR). Writes "SET:  Syntax error", "SET:  Can't find
 // parent environment" or "SET:  Out of environment space" when it cannot;
 // nothing on success.
-void builtinSet(Program &p, const uint8_t *text, size_t length);
+void builtinSet(Program& p, const uint8_t* text, size_t length);

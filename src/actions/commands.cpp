@@ -14,51 +14,44 @@
 namespace {
 
 constexpr uint8_t carriageReturn = 0x0D;
-constexpr size_t textStart = 3;                // after the length byte and "/C"
-constexpr size_t treeBufferFull = 0x1000 * 16; // 64 KB, 1000h paragraphs
+constexpr size_t textStart = 3;                 // after the length byte and "/C"
+constexpr size_t treeBufferFull = 0x1000 * 16;  // 64 KB, 1000h paragraphs
 
-uint8_t *text(Program &p) { return p.commands.commandBuffer.get() + textStart; }
-size_t textLength(const Program &p) { return p.commands.length - 2; }
+uint8_t* text(Program& p) { return p.commands.commandBuffer.get() + textStart; }
+size_t textLength(const Program& p) { return p.commands.length - 2; }
 
-void storeLength(CommandState &c) {
+void storeLength(CommandState& c) {
   c.commandBuffer[0] = uint8_t(c.length <= 0xFF ? c.length : 0xFF);
   c.commandBuffer[c.length + 1] = carriageReturn;
 }
 
-bool isSetCommand(const uint8_t *t, size_t length) {
-  return length >= 4 && (t[0] & ~0x20) == 'S' && (t[1] & ~0x20) == 'E' &&
-         (t[2] & ~0x20) == 'T' && t[3] == ' ';
+bool isSetCommand(const uint8_t* t, size_t length) {
+  return length >= 4 && (t[0] & ~0x20) == 'S' && (t[1] & ~0x20) == 'E' && (t[2] & ~0x20) == 'T' && t[3] == ' ';
 }
 
 bool plainOutsideQuotes(uint8_t c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-      (c >= '0' && c <= '9'))
-    return true;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return c != '\0' && std::strchr("_-.~:,+=@%/\\", c) != nullptr;
 }
 
 // The TreeBuffer is given back around a child only where it is the DOS
 // block of 64 KB; a host's larger queue has nothing to give.
-bool treeBufferShrinks(const Program &p) {
-  const TreeBuffer &tree = p.walk.tree;
+bool treeBufferShrinks(const Program& p) {
+  const TreeBuffer& tree = p.walk.tree;
   return tree.limit <= treeBufferFull && tree.treeEnd < 0xFFE0;
 }
 
-void resizeTreeBuffer(Program &p, size_t bytes) {
-  TreeBuffer &tree = p.walk.tree;
-  if (!p.dos.resizeMemory(tree.data, bytes))
-    errorExit(p, "Resizing tree buffer!", ExitCode::NoMemory);
+void resizeTreeBuffer(Program& p, size_t bytes) {
+  TreeBuffer& tree = p.walk.tree;
+  if (!p.dos.resizeMemory(tree.data, bytes)) errorExit(p, "Resizing tree buffer!", ExitCode::NoMemory);
   tree.capacity = bytes;
 }
 
 // Refuses a command in which an item's name would be shell syntax: one line
 // on standard error names the item.
-bool refusedForShell(Program &p) {
-  if (interpreterKind(p.opt.comspec) == InterpreterKind::Dos)
-    return false;
-  if (shellSyntaxFromItem(text(p), p.commands.origins.get(), textLength(p)) ==
-      textLength(p))
-    return false;
+bool refusedForShell(Program& p) {
+  if (interpreterKind(p.opt.comspec) == InterpreterKind::Dos) return false;
+  if (shellSyntaxFromItem(text(p), p.commands.origins.get(), textLength(p)) == textLength(p)) return false;
   std::string line = "Not run: the name of ";
   line += p.walk.pathWork.get();
   line += " would be read as shell syntax\n";
@@ -69,7 +62,7 @@ bool refusedForShell(Program &p) {
 // Starts COMSPEC with the command; "   DOS error on spawn:  " and the code
 // when it cannot. A Ctrl-C that ended the child, or one waiting after it,
 // aborts the run.
-void runChild(Program &p) {
+void runChild(Program& p) {
   ExecParameterBlock block;
   block.environment = p.opt.envSegment;
   block.commandTail = p.commands.commandBuffer.get();
@@ -85,15 +78,12 @@ void runChild(Program &p) {
     putNumber(p, error, true);
     endLine(p);
   }
-  if (shrink)
-    resizeTreeBuffer(p, treeBufferFull);
-  bool interrupted =
-      error == dosOk && (p.dos.getChildReturnCode() >> 8) == childEndedByCtrlC;
+  if (shrink) resizeTreeBuffer(p, treeBufferFull);
+  bool interrupted = error == dosOk && (p.dos.getChildReturnCode() >> 8) == childEndedByCtrlC;
   if (p.bios.keystrokeWaiting()) {
     uint16_t key = p.bios.readKeystroke();
     uint8_t c = uint8_t(key & 0xFF);
-    if (key == 0x0000 || c == 0x03 || c == 0x11)
-      interrupted = true;
+    if (key == 0x0000 || c == 0x03 || c == 0x11) interrupted = true;
   }
   if (interrupted) {
     restoreSystemState(p);
@@ -102,10 +92,10 @@ void runChild(Program &p) {
   }
 }
 
-} // namespace
+}  // namespace
 
-void resetCommandBuffer(Program &p) {
-  CommandState &c = p.commands;
+void resetCommandBuffer(Program& p) {
+  CommandState& c = p.commands;
   if (c.commandBuffer == nullptr) {
     c.maxText = p.dos.limits().maxCommand;
     c.commandBuffer = std::make_unique<uint8_t[]>(c.maxText + 5);
@@ -117,35 +107,30 @@ void resetCommandBuffer(Program &p) {
   storeLength(c);
 }
 
-void putCommandChar(Program &p, uint8_t c) {
-  CommandState &cs = p.commands;
-  if (cs.commandBuffer == nullptr)
-    resetCommandBuffer(p);
+void putCommandChar(Program& p, uint8_t c) {
+  CommandState& cs = p.commands;
+  if (cs.commandBuffer == nullptr) resetCommandBuffer(p);
   if (c == carriageReturn) {
     runCommand(p);
     return;
   }
-  if (c == '\n')
-    return;
-  if (c == ' ' && cs.length == 2)
-    return;
-  if (textLength(p) == cs.maxText)
-    errorExit(p, "Command buffer overflow!", ExitCode::CommandTooLong);
+  if (c == '\n') return;
+  if (c == ' ' && cs.length == 2) return;
+  if (textLength(p) == cs.maxText) errorExit(p, "Command buffer overflow!", ExitCode::CommandTooLong);
   cs.origins[textLength(p)] = cs.writing;
   cs.commandBuffer[cs.length + 1] = c;
   ++cs.length;
   storeLength(cs);
 }
 
-void runCommand(Program &p) {
+void runCommand(Program& p) {
   p.opt.runCommands = false;
-  const uint8_t *t = text(p);
+  const uint8_t* t = text(p);
   size_t length = textLength(p);
   bool builtin = isSetCommand(t, length);
   if (length > 0 && (builtin || !refusedForShell(p))) {
     putMessage(p, "\r\nDelver> $");
-    for (size_t i = 0; i <= length; ++i)
-      putChar(p, t[i]); // the text and its CR
+    for (size_t i = 0; i <= length; ++i) putChar(p, t[i]);  // the text and its CR
     putChar(p, '\n');
     if (p.opt.noConfirm || askUser(p, executePrompt) == Answer::Yes) {
       if (builtin) {
@@ -156,12 +141,10 @@ void runCommand(Program &p) {
     }
   }
   resetCommandBuffer(p);
-  if (!p.actions.actionsCancelled)
-    p.opt.runCommands = true;
+  if (!p.actions.actionsCancelled) p.opt.runCommands = true;
 }
 
-size_t shellSyntaxFromItem(const uint8_t *t, const CharOrigin *origins,
-                           size_t length) {
+size_t shellSyntaxFromItem(const uint8_t* t, const CharOrigin* origins, size_t length) {
   bool quoted = false;
   for (size_t i = 0; i < length; ++i) {
     uint8_t c = t[i];
@@ -169,17 +152,13 @@ size_t shellSyntaxFromItem(const uint8_t *t, const CharOrigin *origins,
       quoted = !quoted;
       continue;
     }
-    if (origins[i] != CharOrigin::ItemName)
-      continue;
+    if (origins[i] != CharOrigin::ItemName) continue;
     if (!quoted) {
-      if (!plainOutsideQuotes(c))
-        return i;
+      if (!plainOutsideQuotes(c)) return i;
       continue;
     }
-    if (c == '$' || c == '`' || c == '"')
-      return i;
-    if (c == '\\' && i + 1 < length && origins[i + 1] == CharOrigin::CodeQuote)
-      return i;
+    if (c == '$' || c == '`' || c == '"') return i;
+    if (c == '\\' && i + 1 < length && origins[i + 1] == CharOrigin::CodeQuote) return i;
   }
   return length;
 }

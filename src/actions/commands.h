@@ -12,18 +12,17 @@
 struct Program;
 
 // Empties CommandBuffer: length 2, "/C", CR.
-void resetCommandBuffer(Program &p);
+void resetCommandBuffer(Program& p);
 // Takes one character while runCommands is on: CR runs the command, LF is
 // dropped, a leading space is dropped; "Command buffer overflow!" (exit 7)
 // past the longest text.
-void putCommandChar(Program &p, uint8_t c);
+void putCommandChar(Program& p, uint8_t c);
 // Echo, prompt, then the built-in SET or the child; the key check after it.
-void runCommand(Program &p);
+void runCommand(Program& p);
 
 // The first position of `text` whose character came from an item name and
 // a POSIX shell would read as syntax, or `length` when there is none.
 // Outside the quotation marks a code wrote, only letters, digits and
 // "_-.~:,+=@%/\" are plain; inside them '$', '`', '"' and a backslash right
 // before the closing mark are not.
-size_t shellSyntaxFromItem(const uint8_t *text, const CharOrigin *origins,
-                           size_t length);
+size_t shellSyntaxFromItem(const uint8_t* text, const CharOrigin* origins, size_t length);

@@ -17,68 +17,58 @@ enum class AnswerAction : uint8_t { Abort, Cancel, No, Yes };
 // prompt waits for the next one.
 struct AnswerKey {
   enum class Test : uint8_t {
-    Keystroke, // the whole keystroke (AX)
-    Character, // the character (AL)
-    Letter,    // the character with bit 20h cleared: either case
+    Keystroke,  // the whole keystroke (AX)
+    Character,  // the character (AL)
+    Letter,     // the character with bit 20h cleared: either case
   } test;
   uint16_t value;
   AnswerAction action;
 };
 
 constexpr AnswerKey answerKeys[] = {
-    {AnswerKey::Test::Keystroke, 0x3D00, AnswerAction::Abort}, // F3
-    {AnswerKey::Test::Character, 0x1B, AnswerAction::Abort},   // Esc
-    {AnswerKey::Test::Character, 0x11, AnswerAction::Abort},   // Ctrl-Q
+    {AnswerKey::Test::Keystroke, 0x3D00, AnswerAction::Abort},  // F3
+    {AnswerKey::Test::Character, 0x1B, AnswerAction::Abort},    // Esc
+    {AnswerKey::Test::Character, 0x11, AnswerAction::Abort},    // Ctrl-Q
     // Ctrl-Break and Ctrl-C as the read gives them when no keyboard hook
     // rewrote them (and the host's answer when it has no keyboard at all):
     // ignoring them would leave the prompt waiting for ever.
-    {AnswerKey::Test::Keystroke, 0x0000, AnswerAction::Abort},  // Ctrl-Break
-    {AnswerKey::Test::Character, 0x03, AnswerAction::Abort},    // Ctrl-C
-    {AnswerKey::Test::Keystroke, 0x3C00, AnswerAction::Cancel}, // F2
+    {AnswerKey::Test::Keystroke, 0x0000, AnswerAction::Abort},   // Ctrl-Break
+    {AnswerKey::Test::Character, 0x03, AnswerAction::Abort},     // Ctrl-C
+    {AnswerKey::Test::Keystroke, 0x3C00, AnswerAction::Cancel},  // F2
     {AnswerKey::Test::Letter, 'Q', AnswerAction::Abort},
     {AnswerKey::Test::Letter, 'C', AnswerAction::Cancel},
     {AnswerKey::Test::Letter, 'N', AnswerAction::No},
     {AnswerKey::Test::Letter, 'Y', AnswerAction::Yes},
 };
 
-const AnswerKey *findAnswerKey(uint16_t key) {
+const AnswerKey* findAnswerKey(uint16_t key) {
   uint8_t c = uint8_t(key & 0xFF);
-  for (const AnswerKey &answer : answerKeys) {
+  for (const AnswerKey& answer : answerKeys) {
     bool hit = false;
     switch (answer.test) {
-    case AnswerKey::Test::Keystroke:
-      hit = key == answer.value;
-      break;
-    case AnswerKey::Test::Character:
-      hit = c == answer.value;
-      break;
-    case AnswerKey::Test::Letter:
-      hit = (c & ~0x20) == answer.value;
-      break;
+      case AnswerKey::Test::Keystroke: hit = key == answer.value; break;
+      case AnswerKey::Test::Character: hit = c == answer.value; break;
+      case AnswerKey::Test::Letter: hit = (c & ~0x20) == answer.value; break;
     }
-    if (hit)
-      return &answer;
+    if (hit) return &answer;
   }
   return nullptr;
 }
 
 // The item's directory: &D, the root backslash kept ("C:\" for C:\X.TXT).
-void copyDirectory(const Program &p, char *target) {
+void copyDirectory(const Program& p, char* target) {
   size_t length = directoryLength(p);
   std::memcpy(target, p.walk.pathWork.get(), length);
   target[length] = '\0';
 }
 
-} // namespace
+}  // namespace
 
-Answer readAnswer(Program &p) {
-  while (p.bios.keystrokeWaiting())
-    p.bios.readKeystroke();
-  const AnswerKey *answer = nullptr;
-  while (answer == nullptr)
-    answer = findAnswerKey(p.bios.readKeystroke());
-  if (answer->action == AnswerAction::Abort)
-    abortRun(p);
+Answer readAnswer(Program& p) {
+  while (p.bios.keystrokeWaiting()) p.bios.readKeystroke();
+  const AnswerKey* answer = nullptr;
+  while (answer == nullptr) answer = findAnswerKey(p.bios.readKeystroke());
+  if (answer->action == AnswerAction::Abort) abortRun(p);
   if (answer->action == AnswerAction::Cancel) {
     p.opt.goToMatch = false;
     p.opt.deleteMatches = false;
@@ -86,20 +76,19 @@ Answer readAnswer(Program &p) {
   }
   erasePromptLine(p);
   // While commands are collected the pager never prompts.
-  if (!p.actions.executingCommands)
-    p.pager.linesLeft = p.pager.pageLength;
+  if (!p.actions.executingCommands) p.pager.linesLeft = p.pager.pageLength;
   return answer->action == AnswerAction::Yes ? Answer::Yes : Answer::No;
 }
 
-Answer askUser(Program &p, const char *prompt) {
+Answer askUser(Program& p, const char* prompt) {
   usePromptColour(p);
   putMessage(p, prompt);
   useNormalColour(p);
   return readAnswer(p);
 }
 
-void goToItem(Program &p) {
-  const char *path = p.walk.pathWork.get();
+void goToItem(Program& p) {
+  const char* path = p.walk.pathWork.get();
   if (itemIsDirectory(p)) {
     p.dos.changeDirectory(path);
   } else {
@@ -113,10 +102,10 @@ void goToItem(Program &p) {
   p.actions.goToDone = true;
 }
 
-void deleteItem(Program &p) {
-  const char *path = p.walk.pathWork.get();
-  const FindEntry &entry = p.walk.findEntry;
-  ActionState &a = p.actions;
+void deleteItem(Program& p) {
+  const char* path = p.walk.pathWork.get();
+  const FindEntry& entry = p.walk.findEntry;
+  ActionState& a = p.actions;
   bool directory = itemIsDirectory(p);
   uint16_t error = p.dos.setFileAttributes(path, 0);
   if (error == dosOk) {
@@ -129,13 +118,11 @@ void deleteItem(Program &p) {
       ++a.filesDeleted;
       a.bytesDeleted += entry.size;
     }
-    if (!p.opt.noConfirm)
-      putString(p, directory ? "Directory removed." : "File deleted.");
+    if (!p.opt.noConfirm) putString(p, directory ? "Directory removed." : "File deleted.");
     return;
   }
   if (error == dosAccessDenied) {
-    putString(p, directory ? "Directory not empty, or Access denied"
-                           : "Access denied");
+    putString(p, directory ? "Directory not empty, or Access denied" : "Access denied");
     return;
   }
   putMessage(p, "Unable to delete:  DOS error $");
@@ -143,13 +130,12 @@ void deleteItem(Program &p) {
   endLine(p);
 }
 
-void reopenConsole(Program &p) {
+void reopenConsole(Program& p) {
   int handle = p.dos.openFile("CON", 0x41);
   if (handle >= 0) {
     p.dos.forceDuplicateHandle(handle, 1);
     p.dos.closeFile(handle);
   }
   p.opt.wideColumns = 0;
-  if (p.opt.displayMode == DisplayMode::Summary)
-    p.opt.displayMode = DisplayMode::Normal;
+  if (p.opt.displayMode == DisplayMode::Summary) p.opt.displayMode = DisplayMode::Normal;
 }

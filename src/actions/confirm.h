@@ -16,15 +16,15 @@ inline constexpr char executePrompt[] = "Execute?  [Y/N/Q] $";
 // Drops the keys typed ahead, then waits for Y, N, C (cancel actions) or an
 // abort key; erases the prompt line and restarts the page count (not in a
 // run that executes commands). Abort keys end the run with exit code 3.
-Answer readAnswer(Program &p);
+Answer readAnswer(Program& p);
 // Writes `prompt` ('$'-ended) in promptColour, then readAnswer.
-Answer askUser(Program &p, const char *prompt);
+Answer askUser(Program& p, const char* prompt);
 // /G: the item (a directory) or its directory becomes the current directory
 // of its drive, and that drive the current drive; sets goToDone.
-void goToItem(Program &p);
+void goToItem(Program& p);
 // /K: clears the item's attributes, then deletes the file or removes the
 // directory; counts what succeeded and reports what failed, in a line.
-void deleteItem(Program &p);
+void deleteItem(Program& p);
 // Makes standard output the console for the prompts; the wide listing off and
 // Summary into Normal.
-void reopenConsole(Program &p);
+void reopenConsole(Program& p);

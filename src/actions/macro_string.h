@@ -27,25 +27,25 @@ struct Program;
 inline constexpr char macroEndMark = '\x01';
 
 // Which of the three string switches is being captured.
-enum class MacroSwitch : uint8_t { Batch, Output, Commands }; // /B, /O, /C
+enum class MacroSwitch : uint8_t { Batch, Output, Commands };  // /B, /O, /C
 
 // The expansion state of one item.
 struct MacroExpander {
-  size_t read = 0;          // position in macroString
-  char clauseDelimiter = 0; // 0: no &C clause active
-  size_t clauseEnd = 0;     // position of the active clause's third delimiter
+  size_t read = 0;           // position in macroString
+  char clauseDelimiter = 0;  // 0: no &C clause active
+  size_t clauseEnd = 0;      // position of the active clause's third delimiter
 };
 
 // What performing a code does.
 enum class MacroAction : uint8_t {
-  Piece,     // a field writer
-  Name,      // a path piece or name of the item
-  Character, // one fixed character
-  LineEnd,   // endLine (&T, &_, &H)
-  Spaces,    // `value` spaces
-  Ordinal,   // &# and &@: the item number, `value` the padding
-  Clause,    // &C
-  Nothing,   // &U: only switches the summary on, at capture
+  Piece,      // a field writer
+  Name,       // a path piece or name of the item
+  Character,  // one fixed character
+  LineEnd,    // endLine (&T, &_, &H)
+  Spaces,     // `value` spaces
+  Ordinal,    // &# and &@: the item number, `value` the padding
+  Clause,     // &C
+  Nothing,    // &U: only switches the summary on, at capture
 };
 
 // One row of the &-code table.
@@ -53,24 +53,24 @@ struct MacroCode {
   char code;
   bool onHelpScreen;
   MacroAction action;
-  void (*piece)(Program &p); // Piece
-  char value;                // Character, Spaces, Ordinal
+  void (*piece)(Program& p);  // Piece
+  char value;                 // Character, Spaces, Ordinal
 };
 
 // The &-code table, in the order of "FDPNRXS$ABE&T_QLWZ123JCHI456GUY#@".
 extern const MacroCode macroCodes[33];
 // The row of an upper-cased code character; nullptr when there is none.
-const MacroCode *findMacroCode(char code);
+const MacroCode* findMacroCode(char code);
 // The EntryDetail bits the codes of macroString read.
-uint8_t macroStringDetails(const Program &p);
+uint8_t macroStringDetails(const Program& p);
 
 // The /B, /O or /C switch after its letter: the digit of /Bn, the '?' help,
 // the quoted string with its limit of 80 characters. A non-empty string
 // selects Batch or Macro; an /O or /C string is checked.
-SwitchEnd captureMacroSwitch(Program &p, MacroSwitch kind);
+SwitchEnd captureMacroSwitch(Program& p, MacroSwitch kind);
 // Sets headerEnd and the Macro flag byte from &H and &U; "&C syntax!"
 // (exit 16) for a malformed clause.
-void checkMacroString(Program &p);
+void checkMacroString(Program& p);
 // The Macro handler: the expansion of the current item and a line end, then
 // accountItem.
-void expandMacroItem(Program &p);
+void expandMacroItem(Program& p);

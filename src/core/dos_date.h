@@ -12,15 +12,15 @@ inline constexpr unsigned dosFirstYear = 1980;
 inline constexpr unsigned dosLastYear = 2107;
 
 struct DosDate {
-  unsigned year;  // 1980-2107
-  unsigned month; // as stored: 1-12 in a calendar date, up to 15
-  unsigned day;   // as stored: up to 31
+  unsigned year;   // 1980-2107
+  unsigned month;  // as stored: 1-12 in a calendar date, up to 15
+  unsigned day;    // as stored: up to 31
 };
 
 struct DosTime {
-  unsigned hours;   // as stored: up to 31
-  unsigned minutes; // as stored: up to 63
-  unsigned seconds; // even, up to 62
+  unsigned hours;    // as stored: up to 31
+  unsigned minutes;  // as stored: up to 63
+  unsigned seconds;  // even, up to 62
 };
 
 // The fields must fit: the year 1980-2107, the month up to 15, the day up to
@@ -28,8 +28,7 @@ struct DosTime {
 constexpr uint16_t packDate(unsigned year, unsigned month, unsigned day) {
   return uint16_t(((year - dosFirstYear) << 9) | (month << 5) | day);
 }
-constexpr uint16_t packTime(unsigned hours, unsigned minutes,
-                            unsigned seconds) {
+constexpr uint16_t packTime(unsigned hours, unsigned minutes, unsigned seconds) {
   return uint16_t((hours << 11) | (minutes << 5) | (seconds / 2));
 }
 constexpr DosDate unpackDate(uint16_t date) {
@@ -40,15 +39,11 @@ constexpr DosTime unpackTime(uint16_t time) {
 }
 
 // Every fourth year from 1980 has a 29 February, but 2100.
-constexpr bool isLeapYear(unsigned year) {
-  return year % 4 == 0 && year != 2100;
-}
+constexpr bool isLeapYear(unsigned year) { return year % 4 == 0 && year != 2100; }
 
 // The days of a month (1-12) in a year of 1980-2107.
 constexpr unsigned monthLength(unsigned year, unsigned month) {
-  constexpr uint8_t lengths[12] = {31, 28, 31, 30, 31, 30,
-                                   31, 31, 30, 31, 30, 31};
-  if (month == 2 && isLeapYear(year))
-    return 29;
+  constexpr uint8_t lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2 && isLeapYear(year)) return 29;
   return lengths[month - 1];
 }

@@ -4,7 +4,7 @@
 
 #include "core/program.h"
 
-void restoreSystemState(Program &p) {
+void restoreSystemState(Program& p) {
   if (p.opt.savedAppendState != 0) {
     p.dos.setAppendState(p.opt.savedAppendState);
     p.opt.savedAppendState = 0;
@@ -18,25 +18,22 @@ void restoreSystemState(Program &p) {
   p.opt.runCommands = false;
 }
 
-void errorExit(Program &p, const char *message, ExitCode code) {
+void errorExit(Program& p, const char* message, ExitCode code) {
   restoreSystemState(p);
   // With colour and command collection off, console text goes through DOS
   // character output.
-  for (const char *s = "\r\nError:  "; *s != '\0'; ++s)
-    p.dos.displayOutput(uint8_t(*s));
+  for (const char* s = "\r\nError:  "; *s != '\0'; ++s) p.dos.displayOutput(uint8_t(*s));
   // Display String stops at a '$': the message goes in '$'-ended pieces, and
   // a '$' it quotes (a switch letter of the DELVER variable) as a character.
   char text[128];
-  for (const char *m = message;;) {
+  for (const char* m = message;;) {
     size_t n = std::strcspn(m, "$");
-    if (n > sizeof(text) - 1)
-      n = sizeof(text) - 1;
+    if (n > sizeof(text) - 1) n = sizeof(text) - 1;
     std::memcpy(text, m, n);
     text[n] = '$';
     p.dos.displayString(text);
     m += n;
-    if (*m == '\0')
-      break;
+    if (*m == '\0') break;
     if (*m == '$') {
       p.dos.displayOutput('$');
       ++m;
@@ -46,7 +43,7 @@ void errorExit(Program &p, const char *message, ExitCode code) {
   terminateProgram(p, code);
 }
 
-void terminateProgram(Program &p, ExitCode code) {
+void terminateProgram(Program& p, ExitCode code) {
   p.dos.terminate(uint8_t(code));
   throw ProgramExit{uint8_t(code)};
 }

@@ -9,17 +9,17 @@ struct Program;
 
 // The exit codes of a run (the README's table lists them).
 enum class ExitCode : uint8_t {
-  Found = 0,          // something was found
-  NothingFound = 1,   // nothing was found
-  BadArgument = 2,    // file specification, drive list, DELVER_DRIVES entry
-  Aborted = 3,        // aborted by the user
-  NoMemory = 4,       // memory could not be had
-  DosTooOld = 5,      // a DOS version below 3.20
-  TreeOverflow = 6,   // the queue of directories is full
-  CommandTooLong = 7, // a command was too long
-  NoComspec = 8,      // /C without a COMSPEC variable
-  OutputFailed = 9,   // standard output could not be written
-  BadSwitch = 16,     // a bad switch or switch argument, or a help screen
+  Found = 0,           // something was found
+  NothingFound = 1,    // nothing was found
+  BadArgument = 2,     // file specification, drive list, DELVER_DRIVES entry
+  Aborted = 3,         // aborted by the user
+  NoMemory = 4,        // memory could not be had
+  DosTooOld = 5,       // a DOS version below 3.20
+  TreeOverflow = 6,    // the queue of directories is full
+  CommandTooLong = 7,  // a command was too long
+  NoComspec = 8,       // /C without a COMSPEC variable
+  OutputFailed = 9,    // standard output could not be written
+  BadSwitch = 16,      // a bad switch or switch argument, or a help screen
 };
 
 // Thrown by terminateProgram; caught by runProgram only.
@@ -29,8 +29,8 @@ struct ProgramExit {
 
 // Undoes the start-up's changes: APPEND, the keyboard hook, standard output
 // made a copy of standard error, colour and command collection off.
-void restoreSystemState(Program &p);
+void restoreSystemState(Program& p);
 // Restore, "\r\nError:  " and the '$'-ended message, exit with the code.
-[[noreturn]] void errorExit(Program &p, const char *message, ExitCode code);
+[[noreturn]] void errorExit(Program& p, const char* message, ExitCode code);
 // Terminates with the code: DOS terminate, then leaves through ProgramExit.
-[[noreturn]] void terminateProgram(Program &p, ExitCode code);
+[[noreturn]] void terminateProgram(Program& p, ExitCode code);

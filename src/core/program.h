@@ -14,16 +14,16 @@
 // Where the switch handlers read: the command tail, or the DELVER value while
 // parsingDefaultSwitches is on.
 struct SwitchSource {
-  std::string tail; // the command tail, without its CR
+  std::string tail;  // the command tail, without its CR
   size_t tailPos = 0;
-  const char *defaults = nullptr; // the DELVER value
+  const char* defaults = nullptr;  // the DELVER value
   size_t defaultsPos = 0;
 };
 
 struct Program {
-  Program(DosServices &d, Bios &b) : dos(d), bios(b) {}
-  DosServices &dos;
-  Bios &bios;
+  Program(DosServices& d, Bios& b) : dos(d), bios(b) {}
+  DosServices& dos;
+  Bios& bios;
   SearchOptions opt;
   SwitchSource source;
   Pager pager;

@@ -16,22 +16,22 @@ inline constexpr char pagerPromptDefault[] =
     ":$";
 
 struct Pager {
-  bool pagingActive = false; // standard output is the console
-  uint8_t pageLength = 0;    // lines per page; 0: not the console
-  uint8_t linesLeft = 0;     // countdown to the next prompt; 0: no prompts
-  uint8_t lineKey = 0x0D;    // scrolls one line (Enter)
-  uint8_t pageKey = 0x20;    // scrolls one page (Space)
+  bool pagingActive = false;  // standard output is the console
+  uint8_t pageLength = 0;     // lines per page; 0: not the console
+  uint8_t linesLeft = 0;      // countdown to the next prompt; 0: no prompts
+  uint8_t lineKey = 0x0D;     // scrolls one line (Enter)
+  uint8_t pageKey = 0x20;     // scrolls one page (Space)
   char promptText[sizeof(pagerPromptDefault)] = {};
-  bool colourOutput = false; // console text through the BIOS in colour
+  bool colourOutput = false;  // console text through the BIOS in colour
   uint8_t currentColour = 0;
   uint8_t normalColour = 0;
   uint8_t directoryColour = 0;
   uint8_t hiddenColour = 0;
   uint8_t promptColour = 0;
-  uint8_t itemColour = 0; // the current item's name field
+  uint8_t itemColour = 0;  // the current item's name field
   uint8_t videoPage = 0;
   uint16_t screenColumns = 80;
-  uint8_t *cursorRecord = nullptr; // the BIOS cursor word of videoPage
+  uint8_t* cursorRecord = nullptr;  // the BIOS cursor word of videoPage
 };
 
 // Name pattern (search/matcher)
@@ -54,11 +54,11 @@ struct NamePattern {
 
 // The walk (search/walk, where the TreeBuffer layout is drawn)
 struct TreeBuffer {
-  uint8_t *data = nullptr; // from DosServices::allocateMemory
-  size_t capacity = 0;     // bytes reserved now
-  size_t limit = 0;        // the platform's largest queue
-  size_t head = 0;         // offset of the first string
-  size_t treeEnd = 0;      // offset of the final NUL
+  uint8_t* data = nullptr;  // from DosServices::allocateMemory
+  size_t capacity = 0;      // bytes reserved now
+  size_t limit = 0;         // the platform's largest queue
+  size_t head = 0;          // offset of the first string
+  size_t treeEnd = 0;       // offset of the final NUL
 };
 
 struct WalkState {
@@ -71,8 +71,8 @@ struct WalkState {
   char currentDrive = 'A';
   char lastDrive = 'Z';
   bool uncPath = false;
-  uint8_t entryWeekday = 0; // weekday of the current entry, 7: invalid date
-  uint8_t entryDetails = detailsAll; // EntryDetail bits the run reads
+  uint8_t entryWeekday = 0;           // weekday of the current entry, 7: invalid date
+  uint8_t entryDetails = detailsAll;  // EntryDetail bits the run reads
 };
 
 // Fields (output/fields)
@@ -81,18 +81,18 @@ inline constexpr char attributeTemplateDefault[] = "-A -S -H -R";
 inline constexpr uint8_t attributeTemplateBits[] = {0x20, 0x04, 0x02, 0x01};
 
 struct FieldState {
-  uint8_t numberWidth = 0; // minimum width of the next number; 0: none
+  uint8_t numberWidth = 0;  // minimum width of the next number; 0: none
   char numberPad = ' ';
-  char *lfnScratch = nullptr; // long path of the current item (DOS memory)
+  char* lfnScratch = nullptr;  // long path of the current item (DOS memory)
   size_t lfnScratchSize = 0;
-  bool longNameFetched = false; // lfnScratch holds the current item's path
-  uint16_t longNameColumn = 0;  // column where a long-name field starts
+  bool longNameFetched = false;  // lfnScratch holds the current item's path
+  uint16_t longNameColumn = 0;   // column where a long-name field starts
   char attributeTemplate[sizeof(attributeTemplateDefault)] = {};
 };
 
 // Listings (output/display)
 struct DisplayState {
-  bool dirGroupOpen = false; // the current directory's header is written
+  bool dirGroupOpen = false;  // the current directory's header is written
   uint32_t itemsFound = 0;
   uint32_t filesFound = 0;
   uint32_t dirsFound = 0;
@@ -105,10 +105,9 @@ struct DisplayState {
 
 // Actions (actions/confirm)
 struct ActionState {
-  bool actionsCancelled =
-      false; // C or F2 answered: /G and /K off for the rest of the run
-  bool goToDone = false;          // goToItem ran; the search ends
-  bool executingCommands = false; // Macro mode with /C, set up by prepareSearch
+  bool actionsCancelled = false;   // C or F2 answered: /G and /K off for the rest of the run
+  bool goToDone = false;           // goToItem ran; the search ends
+  bool executingCommands = false;  // Macro mode with /C, set up by prepareSearch
   uint32_t filesDeleted = 0;
   // Kept in 64 bits like the size total: a host tree passes 4 GiB easily.
   uint64_t bytesDeleted = 0;
@@ -119,9 +118,9 @@ struct ActionState {
 // Where a character of a command came from: the check that keeps item names
 // from being read as shell syntax needs to know.
 enum class CharOrigin : uint8_t {
-  Text,      // the macro string, a field, a number
-  ItemName,  // a name or path of the item
-  CodeQuote, // a quotation mark a code wrote around a name (&Q, &W, &Y, &Z)
+  Text,       // the macro string, a field, a number
+  ItemName,   // a name or path of the item
+  CodeQuote,  // a quotation mark a code wrote around a name (&Q, &W, &Y, &Z)
 };
 
 // CommandBuffer in DOS command-tail form, as the child receives it:
@@ -136,8 +135,8 @@ enum class CharOrigin : uint8_t {
 // ends the text).
 struct CommandState {
   std::unique_ptr<uint8_t[]> commandBuffer;
-  std::unique_ptr<CharOrigin[]> origins; // one per text character
+  std::unique_ptr<CharOrigin[]> origins;  // one per text character
   size_t maxText = 124;
-  size_t length = 2;                     // n
-  CharOrigin writing = CharOrigin::Text; // the origin of what is written now
+  size_t length = 2;                      // n
+  CharOrigin writing = CharOrigin::Text;  // the origin of what is written now
 };

@@ -9,46 +9,45 @@
 #include <string>
 
 class ByteSource {
-public:
+ public:
   virtual ~ByteSource() = default;
   // The size in bytes.
   virtual uint64_t size() const = 0;
   // Up to `length` bytes at `offset` into `buffer`: the count read, short
   // (0 at or past the end) where the source ends; -1 on an I/O error.
-  virtual ssize_t readAt(uint64_t offset, void *buffer, size_t length) = 0;
+  virtual ssize_t readAt(uint64_t offset, void* buffer, size_t length) = 0;
   // Exactly `length` bytes, or false.
-  bool readExactly(uint64_t offset, void *buffer, size_t length) {
+  bool readExactly(uint64_t offset, void* buffer, size_t length) {
     return readAt(offset, buffer, length) == ssize_t(length);
   }
 };
 
 // A regular file opened read-only.
 class FileSource : public ByteSource {
-public:
+ public:
   FileSource() = default;
   ~FileSource() override;
-  FileSource(const FileSource &) = delete;
-  FileSource &operator=(const FileSource &) = delete;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
   // Opens `path`; false (errno set) when it cannot be opened or is no
   // regular file.
-  bool open(const std::string &path);
+  bool open(const std::string& path);
   uint64_t size() const override { return size_; }
-  ssize_t readAt(uint64_t offset, void *buffer, size_t length) override;
+  ssize_t readAt(uint64_t offset, void* buffer, size_t length) override;
 
-private:
+ private:
   int fd_ = -1;
   uint64_t size_ = 0;
 };
 
 // Bytes held by the caller, which keeps them alive.
 class MemorySource : public ByteSource {
-public:
-  MemorySource(const void *data, size_t size)
-      : data_(static_cast<const uint8_t *>(data)), size_(size) {}
+ public:
+  MemorySource(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
   uint64_t size() const override { return size_; }
-  ssize_t readAt(uint64_t offset, void *buffer, size_t length) override;
+  ssize_t readAt(uint64_t offset, void* buffer, size_t length) override;
 
-private:
-  const uint8_t *data_;
+ private:
+  const uint8_t* data_;
   size_t size_;
 };

@@ -16,44 +16,42 @@
 #include <vector>
 
 struct ChildRequest {
-  std::vector<std::string> arguments;   // argv, the program first
-  std::vector<std::string> environment; // NAME=value strings
-  std::string directory;                // where the child starts
+  std::vector<std::string> arguments;    // argv, the program first
+  std::vector<std::string> environment;  // NAME=value strings
+  std::string directory;                 // where the child starts
 };
 
 struct ChildOutcome {
-  int startError = 0;       // errno when the child could not be started
-  bool interrupted = false; // ended by SIGINT
+  int startError = 0;        // errno when the child could not be started
+  bool interrupted = false;  // ended by SIGINT
   int exitCode = 0;
 };
 
 class ChildSpawner {
-public:
+ public:
   virtual ~ChildSpawner() = default;
   // Starts the child and waits for its end.
-  virtual ChildOutcome run(const ChildRequest &request) = 0;
+  virtual ChildOutcome run(const ChildRequest& request) = 0;
 };
 
 class PosixSpawner : public ChildSpawner {
-public:
+ public:
   // `suspendTerminal` runs before each child (the terminal in its normal
   // mode); the next key read takes raw mode again.
   explicit PosixSpawner(std::function<void()> suspendTerminal = nullptr)
       : suspendTerminal_(std::move(suspendTerminal)) {}
-  ChildOutcome run(const ChildRequest &request) override;
+  ChildOutcome run(const ChildRequest& request) override;
 
-private:
+ private:
   std::function<void()> suspendTerminal_;
 };
 
 // The interpreter's arguments for one command text.
-std::vector<std::string> interpreterArguments(const std::string &comspec,
-                                              const std::string &text);
+std::vector<std::string> interpreterArguments(const std::string& comspec, const std::string& text);
 // The child's environment: the host's, without DELVER_SHELL_FILE (and
 // without an earlier DELVER_HOST_PATH and DELVER_HOST_DIR), with those two
 // naming the item when it has a host path.
-std::vector<std::string> childEnvironment(char *const *hostVariables,
-                                          const std::string &itemHost);
+std::vector<std::string> childEnvironment(char* const* hostVariables, const std::string& itemHost);
 // The DOS error code of a child that could not be started: a missing file
 // 2, no permission 5, a bad format 11.
 uint16_t dosErrorOfSpawn(int error);

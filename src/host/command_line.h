@@ -12,6 +12,6 @@
 // then B, O or C (either case), any digits, ':' or '=', then a text that
 // holds no '"' and begins neither with '?' nor with a character that ends a
 // switch ('/', '-', ',', space, tab).
-std::string tailArgument(const std::string &argument);
+std::string tailArgument(const std::string& argument);
 // The arguments joined by single spaces, each through tailArgument.
-std::string commandTailFromArguments(const std::vector<std::string> &arguments);
+std::string commandTailFromArguments(const std::vector<std::string>& arguments);

@@ -18,8 +18,8 @@ struct PathEntryMapping {
 };
 
 struct DosPathVariable {
-  std::string value;                  // the DOS entries joined by ';'
-  std::vector<PathEntryMapping> made; // in PATH order
+  std::string value;                   // the DOS entries joined by ';'
+  std::vector<PathEntryMapping> made;  // in PATH order
   // The host entries the value does not hold, in order: those with no DOS
   // form, and those naming the directory of an earlier entry.
   std::vector<std::string> leftOut;
@@ -29,30 +29,23 @@ struct DosPathVariable {
 struct HostPathProbes {
   // The real path of a directory (links resolved); empty when it does not
   // exist or is no directory.
-  std::function<std::string(const std::string &host)> realDirectory;
+  std::function<std::string(const std::string& host)> realDirectory;
   // The 8.3 alias of the subdirectory `name` of `parent` on drive `drive`
   // (0 = A:); empty when there is none or the walk cannot enter it.
-  std::function<std::string(int drive, const std::string &parent,
-                            std::string_view name)>
-      alias;
+  std::function<std::string(int drive, const std::string& parent, std::string_view name)> alias;
 };
 
 // The DOS path of a real host directory through the deepest drive whose root
 // (real path; empty: no drive) holds it: "C:\USR\BIN", "C:\" for a root.
 // Empty when no drive holds it or a component has no alias.
-std::string dosPathOfDirectory(const std::string &real,
-                               const std::string roots[26],
-                               const HostPathProbes &probes);
+std::string dosPathOfDirectory(const std::string& real, const std::string roots[26], const HostPathProbes& probes);
 // The DOS form of a colon-separated host PATH: each absolute entry that
 // names an existing directory inside a drive. Relative and empty entries,
 // directories outside every drive and missing ones are left out, and so is
 // an entry that names the same directory as an earlier one (/bin after
 // /usr/bin where /bin is a link), so that /T searches each directory once.
-DosPathVariable dosPathVariable(std::string_view hostPath,
-                                const std::string roots[26],
-                                const HostPathProbes &probes);
+DosPathVariable dosPathVariable(std::string_view hostPath, const std::string roots[26], const HostPathProbes& probes);
 // The environment block (NAME=value strings, each with its NUL, then a NUL)
 // of the host variables, PATH's value replaced by `dosPath`; COMSPEC as the
 // host has it, else the value of SHELL (an empty value counts as none).
-std::string environmentBlock(char *const *variables,
-                             const std::string &dosPath);
+std::string environmentBlock(char* const* variables, const std::string& dosPath);

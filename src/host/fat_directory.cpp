@@ -7,53 +7,40 @@ namespace {
 constexpr uint8_t longNameAttribute = 0x0F;
 constexpr uint8_t volumeLabelBit = 0x08;
 // Where the 13 characters of a long-name entry lie.
-constexpr uint8_t longNameCharOffsets[13] = {1,  3,  5,  7,  9,  14, 16,
-                                             18, 20, 22, 24, 28, 30};
+constexpr uint8_t longNameCharOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
 
-uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t *p) {
-  return uint32_t(le16(p)) | (uint32_t(le16(p + 2)) << 16);
-}
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t* p) { return uint32_t(le16(p)) | (uint32_t(le16(p + 2)) << 16); }
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 // The checksum a long name carries of the 11 name bytes as stored.
-uint8_t shortNameChecksum(const uint8_t *name) {
+uint8_t shortNameChecksum(const uint8_t* name) {
   uint8_t sum = 0;
-  for (int i = 0; i < 11; ++i)
-    sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + name[i]);
+  for (int i = 0; i < 11; ++i) sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + name[i]);
   return sum;
 }
 
 // A byte that no DOS short name holds; a space is padding.
-bool forbiddenNameByte(uint8_t c) {
-  return c < 0x20 || c == 0x7F ||
-         std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr;
-}
+bool forbiddenNameByte(uint8_t c) { return c < 0x20 || c == 0x7F || std::strchr("\"*+,./:;<=>?[\\]|", c) != nullptr; }
 
 // "NAME    EXT" as "NAME.EXT"; false when the name holds a forbidden byte.
-bool formatShortName(const uint8_t *raw, char out[13]) {
-  if (std::memcmp(raw, ".          ", 11) == 0 ||
-      std::memcmp(raw, "..         ", 11) == 0) {
+bool formatShortName(const uint8_t* raw, char out[13]) {
+  if (std::memcmp(raw, ".          ", 11) == 0 || std::memcmp(raw, "..         ", 11) == 0) {
     std::memset(out, 0, 13);
     std::memcpy(out, raw, raw[1] == '.' ? 2 : 1);
     return true;
   }
-  if (raw[0] == ' ')
-    return false;
+  if (raw[0] == ' ') return false;
   uint8_t bytes[11];
   std::memcpy(bytes, raw, 11);
-  if (bytes[0] == 0x05)
-    bytes[0] = 0xE5;
+  if (bytes[0] == 0x05) bytes[0] = 0xE5;
   for (uint8_t c : bytes) {
-    if (forbiddenNameByte(c))
-      return false;
+    if (forbiddenNameByte(c)) return false;
   }
   int baseLength = 8, extensionLength = 3;
-  while (baseLength > 0 && bytes[baseLength - 1] == ' ')
-    --baseLength;
-  while (extensionLength > 0 && bytes[8 + extensionLength - 1] == ' ')
-    --extensionLength;
+  while (baseLength > 0 && bytes[baseLength - 1] == ' ') --baseLength;
+  while (extensionLength > 0 && bytes[8 + extensionLength - 1] == ' ') --extensionLength;
   size_t at = 0;
   std::memcpy(out, bytes, size_t(baseLength));
   at = size_t(baseLength);
@@ -68,12 +55,11 @@ bool formatShortName(const uint8_t *raw, char out[13]) {
 
 // Appends the UCS-2 characters (with surrogate pairs) as UTF-8; false on a
 // lone surrogate.
-bool appendUtf8(const uint16_t *chars, size_t count, std::vector<char> &out) {
+bool appendUtf8(const uint16_t* chars, size_t count, std::vector<char>& out) {
   for (size_t i = 0; i < count; ++i) {
     uint32_t cp = chars[i];
     if (cp >= 0xD800 && cp <= 0xDBFF) {
-      if (i + 1 >= count || chars[i + 1] < 0xDC00 || chars[i + 1] > 0xDFFF)
-        return false;
+      if (i + 1 >= count || chars[i + 1] < 0xDC00 || chars[i + 1] > 0xDFFF) return false;
       cp = 0x10000 + ((cp - 0xD800) << 10) + (chars[++i] - 0xDC00);
     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
       return false;
@@ -97,22 +83,16 @@ bool appendUtf8(const uint16_t *chars, size_t count, std::vector<char> &out) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
-const char *faultText(FatFault fault) {
+const char* faultText(FatFault fault) {
   switch (fault) {
-  case FatFault::none:
-    return "no fault";
-  case FatFault::clusterOutOfRange:
-    return "cluster number out of range";
-  case FatFault::chainLoops:
-    return "cluster chain loops";
-  case FatFault::pastEnd:
-    return "runs past the end of the image";
-  case FatFault::readError:
-    return "image cannot be read";
-  case FatFault::tooManyEntries:
-    return "more than 65,536 entries";
+    case FatFault::none: return "no fault";
+    case FatFault::clusterOutOfRange: return "cluster number out of range";
+    case FatFault::chainLoops: return "cluster chain loops";
+    case FatFault::pastEnd: return "runs past the end of the image";
+    case FatFault::readError: return "image cannot be read";
+    case FatFault::tooManyEntries: return "more than 65,536 entries";
   }
   return "fault";
 }
@@ -127,20 +107,19 @@ void FatDirectory::clear(bool fat32) {
   fault = FatFault::none;
 }
 
-bool FatDirectory::feed(const uint8_t *data, size_t length) {
-  for (size_t at = 0; !ended_ && at + 32 <= length; at += 32)
-    decode(data + at);
+bool FatDirectory::feed(const uint8_t* data, size_t length) {
+  for (size_t at = 0; !ended_ && at + 32 <= length; at += 32) decode(data + at);
   return !ended_;
 }
 
-void FatDirectory::decode(const uint8_t *raw) {
+void FatDirectory::decode(const uint8_t* raw) {
   if (raw[0] == 0x00) {
     ended_ = true;
     return;
   }
   uint8_t attribute = raw[11];
   if (raw[0] == 0xE5) {
-    lfnNext_ = 0; // deleted: whatever long name came before is no one's
+    lfnNext_ = 0;  // deleted: whatever long name came before is no one's
     return;
   }
   if ((attribute & 0x3F) == longNameAttribute) {
@@ -166,41 +145,33 @@ void FatDirectory::decode(const uint8_t *raw) {
   entries_.push_back(e);
 }
 
-void FatDirectory::longNamePart(const uint8_t *raw) {
+void FatDirectory::longNamePart(const uint8_t* raw) {
   uint8_t sequence = raw[0] & 0x1F;
   bool first = (raw[0] & 0x40) != 0;
-  bool valid =
-      sequence >= 1 && sequence <= 20 && raw[12] == 0 && le16(raw + 26) == 0;
+  bool valid = sequence >= 1 && sequence <= 20 && raw[12] == 0 && le16(raw + 26) == 0;
   if (first) {
     lfnNext_ = 0;
-    if (!valid)
-      return;
+    if (!valid) return;
     lfnParts_ = sequence;
     lfnChecksum_ = raw[13];
     std::fill(lfnChars_, lfnChars_ + 20 * 13, 0xFFFF);
-  } else if (!valid || lfnNext_ == 0 || sequence != lfnNext_ ||
-             raw[13] != lfnChecksum_) {
-    lfnNext_ = 0; // out of sequence: no long name
+  } else if (!valid || lfnNext_ == 0 || sequence != lfnNext_ || raw[13] != lfnChecksum_) {
+    lfnNext_ = 0;  // out of sequence: no long name
     return;
   }
-  uint16_t *chars = lfnChars_ + (sequence - 1) * 13;
-  for (int i = 0; i < 13; ++i)
-    chars[i] = le16(raw + longNameCharOffsets[i]);
+  uint16_t* chars = lfnChars_ + (sequence - 1) * 13;
+  for (int i = 0; i < 13; ++i) chars[i] = le16(raw + longNameCharOffsets[i]);
   lfnNext_ = uint8_t(sequence - 1);
-  if (lfnNext_ == 0)
-    lfnNext_ = 0xFF; // complete: waits for its entry
+  if (lfnNext_ == 0) lfnNext_ = 0xFF;  // complete: waits for its entry
 }
 
-void FatDirectory::finishLongName(const uint8_t *raw, FatEntry &e) {
+void FatDirectory::finishLongName(const uint8_t* raw, FatEntry& e) {
   bool complete = lfnNext_ == 0xFF;
   lfnNext_ = 0;
-  if (!complete || shortNameChecksum(raw) != lfnChecksum_)
-    return;
+  if (!complete || shortNameChecksum(raw) != lfnChecksum_) return;
   size_t count = 0;
-  while (count < size_t(lfnParts_) * 13 && lfnChars_[count] != 0x0000)
-    ++count;
-  if (count == 0 || count > 255)
-    return;
+  while (count < size_t(lfnParts_) * 13 && lfnChars_[count] != 0x0000) ++count;
+  if (count == 0 || count > 255) return;
   size_t start = longNames_.size();
   if (!appendUtf8(lfnChars_, count, longNames_)) {
     longNames_.resize(start);
@@ -210,16 +181,13 @@ void FatDirectory::finishLongName(const uint8_t *raw, FatEntry &e) {
   e.longNameLength = uint32_t(longNames_.size() - start);
 }
 
-const FatEntry *FatDirectory::find(std::string_view name) const {
-  for (const FatEntry &e : entries_) {
+const FatEntry* FatDirectory::find(std::string_view name) const {
+  for (const FatEntry& e : entries_) {
     size_t length = std::strlen(e.name);
-    if (length != name.size())
-      continue;
+    if (length != name.size()) continue;
     size_t i = 0;
-    while (i < length && upperAscii(e.name[i]) == upperAscii(name[i]))
-      ++i;
-    if (i == length)
-      return &e;
+    while (i < length && upperAscii(e.name[i]) == upperAscii(name[i])) ++i;
+    if (i == length) return &e;
   }
   return nullptr;
 }

@@ -22,54 +22,53 @@
 // Why a directory's entries stopped before its end mark.
 enum class FatFault : uint8_t {
   none,
-  clusterOutOfRange, // a chain reached a cluster number outside the volume
-  chainLoops,        // a chain came back to a cluster it had passed
-  pastEnd,           // the directory runs past the end of the image
-  readError,         // the image could not be read
-  tooManyEntries,    // more than 65,536 entries (2 MiB), the FAT limit
+  clusterOutOfRange,  // a chain reached a cluster number outside the volume
+  chainLoops,         // a chain came back to a cluster it had passed
+  pastEnd,            // the directory runs past the end of the image
+  readError,          // the image could not be read
+  tooManyEntries,     // more than 65,536 entries (2 MiB), the FAT limit
 };
 // A few words for a message line: "cluster chain loops".
-const char *faultText(FatFault fault);
+const char* faultText(FatFault fault);
 
 struct FatEntry {
-  char name[13]; // "NAME.EXT" as stored, NUL-terminated
+  char name[13];  // "NAME.EXT" as stored, NUL-terminated
   uint8_t attribute;
-  uint16_t time; // packed, as stored
+  uint16_t time;  // packed, as stored
   uint16_t date;
   uint32_t size;
-  uint32_t cluster;        // first cluster; 0 for none (or the root, for "..")
-  uint32_t longNameOffset; // in the directory's long-name store
-  uint32_t longNameLength; // UTF-8 bytes; 0: no long name
+  uint32_t cluster;         // first cluster; 0 for none (or the root, for "..")
+  uint32_t longNameOffset;  // in the directory's long-name store
+  uint32_t longNameLength;  // UTF-8 bytes; 0: no long name
 };
 
 class FatDirectory {
-public:
+ public:
   // Empties the directory; `fat32` says whether the high cluster word counts.
   void clear(bool fat32);
   // Decodes the next whole 32-byte entries (a trailing part is ignored).
   // False once the end mark has been met; nothing after it is looked at.
-  bool feed(const uint8_t *data, size_t length);
+  bool feed(const uint8_t* data, size_t length);
 
   size_t size() const { return entries_.size(); }
-  const FatEntry &operator[](size_t i) const { return entries_[i]; }
+  const FatEntry& operator[](size_t i) const { return entries_[i]; }
   // The long name in UTF-8; empty when the entry has none.
-  std::string_view longName(const FatEntry &e) const {
-    return std::string_view(longNames_.data() + e.longNameOffset,
-                            e.longNameLength);
+  std::string_view longName(const FatEntry& e) const {
+    return std::string_view(longNames_.data() + e.longNameOffset, e.longNameLength);
   }
   // The entry whose 8.3 name is `name` (ASCII letters in either case), or
   // nullptr.
-  const FatEntry *find(std::string_view name) const;
+  const FatEntry* find(std::string_view name) const;
 
   // Entries left out because their name holds a byte no DOS name can hold
   // (a control character, a path separator or wildcard, a leading space).
   uint32_t badNames() const { return badNames_; }
   FatFault fault = FatFault::none;
 
-private:
-  void decode(const uint8_t *raw);
-  void longNamePart(const uint8_t *raw);
-  void finishLongName(const uint8_t *raw, FatEntry &e);
+ private:
+  void decode(const uint8_t* raw);
+  void longNamePart(const uint8_t* raw);
+  void finishLongName(const uint8_t* raw, FatEntry& e);
 
   std::vector<FatEntry> entries_;
   std::vector<char> longNames_;

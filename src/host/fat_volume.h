@@ -28,52 +28,52 @@ enum class FatKind : uint8_t { fat12, fat16, fat32 };
 // What opening an image found; --drives names each failure in a word.
 enum class VolumeStatus : uint8_t {
   ok,
-  notFat,         // no BPB and no MBR partition table
-  noFatPartition, // an MBR whose chosen (or every) entry holds no FAT volume
-  unreadable,     // the image could not be read
+  notFat,          // no BPB and no MBR partition table
+  noFatPartition,  // an MBR whose chosen (or every) entry holds no FAT volume
+  unreadable,      // the image could not be read
 };
 
 class FatVolume {
-public:
+ public:
   // `partition` 0: a bare volume, or the first FAT partition of an MBR
   // image; 1-4: that entry of the MBR. The source must outlive the volume.
-  VolumeStatus open(ByteSource &source, int partition);
+  VolumeStatus open(ByteSource& source, int partition);
 
   FatKind kind() const { return kind_; }
   uint32_t clusterCount() const { return clusterCount_; }
   uint32_t clusterBytes() const { return clusterBytes_; }
-  uint32_t rootCluster() const { return rootCluster_; } // FAT32
+  uint32_t rootCluster() const { return rootCluster_; }  // FAT32
 
   // Reads the root directory, or the directory whose first cluster is
   // `cluster`, into `out`, in stored order up to its end mark; `out.fault`
   // tells why it stopped short.
-  void readRoot(FatDirectory &out);
-  void readDirectory(uint32_t cluster, FatDirectory &out);
+  void readRoot(FatDirectory& out);
+  void readDirectory(uint32_t cluster, FatDirectory& out);
 
   // The FAT entry of `cluster` (masked to 28 bits on FAT32); false when the
   // table cannot be read there.
-  bool fatEntry(uint32_t cluster, uint32_t &value);
+  bool fatEntry(uint32_t cluster, uint32_t& value);
   // The chain's next cluster after `cluster`: 0 at its end, or a fault.
-  FatFault nextCluster(uint32_t cluster, uint32_t &next);
+  FatFault nextCluster(uint32_t cluster, uint32_t& next);
 
-private:
+ private:
   VolumeStatus openVolume(uint64_t offset);
-  bool readFat(uint64_t offset, uint8_t *out, size_t length);
+  bool readFat(uint64_t offset, uint8_t* out, size_t length);
   // Reads `bytes` of directory at `offset` and feeds them; false when the
   // directory ends here (end mark or fault).
-  bool readRun(uint64_t offset, size_t bytes, FatDirectory &out);
-  void readChain(uint32_t cluster, FatDirectory &out);
+  bool readRun(uint64_t offset, size_t bytes, FatDirectory& out);
+  void readChain(uint32_t cluster, FatDirectory& out);
 
-  ByteSource *source_ = nullptr;
+  ByteSource* source_ = nullptr;
   FatKind kind_ = FatKind::fat12;
   uint32_t clusterBytes_ = 0;
-  uint32_t clusterCount_ = 0; // data clusters: numbers 2 .. clusterCount_ + 1
-  uint32_t rootCluster_ = 0;  // FAT32
-  uint64_t fatOffset_ = 0;    // the FAT in use, from the image's start
+  uint32_t clusterCount_ = 0;  // data clusters: numbers 2 .. clusterCount_ + 1
+  uint32_t rootCluster_ = 0;   // FAT32
+  uint64_t fatOffset_ = 0;     // the FAT in use, from the image's start
   uint64_t fatBytes_ = 0;
-  uint64_t rootOffset_ = 0; // FAT12/16: the fixed root area
+  uint64_t rootOffset_ = 0;  // FAT12/16: the fixed root area
   uint32_t rootBytes_ = 0;
-  uint64_t dataOffset_ = 0; // cluster 2
+  uint64_t dataOffset_ = 0;  // cluster 2
 
   // FAT cache: a few blocks, least recently used goes.
   static constexpr size_t cacheBlockBytes = 16 * 1024;
@@ -87,6 +87,6 @@ private:
   CacheBlock cache_[cacheBlocks];
   uint64_t useClock_ = 0;
 
-  std::vector<uint8_t> buffer_;          // one run of directory clusters
-  std::unordered_set<uint32_t> visited_; // clusters of the chain being read
+  std::vector<uint8_t> buffer_;           // one run of directory clusters
+  std::unordered_set<uint32_t> visited_;  // clusters of the chain being read
 };

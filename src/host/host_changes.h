@@ -7,9 +7,9 @@
 
 // 41h: a file or link (the link itself); a directory or a read-only file is
 // access denied.
-uint16_t deleteHostFile(int parentFd, const char *leaf);
+uint16_t deleteHostFile(int parentFd, const char* leaf);
 // 3Ah: an empty, writable directory.
-uint16_t removeHostDirectory(int parentFd, const char *leaf);
+uint16_t removeHostDirectory(int parentFd, const char* leaf);
 // 43h: read-only as the owner-write bit; archive, system and hidden to
 // user.DOSATTRIB where it can be written. A link keeps its own bits.
-uint16_t setHostAttributes(int parentFd, const char *leaf, uint8_t attributes);
+uint16_t setHostAttributes(int parentFd, const char* leaf, uint8_t attributes);

@@ -9,6 +9,5 @@ void countryFromLocale(uint8_t buffer[34]);
 
 // The same from a locale's formats (nl_langinfo's D_FMT, T_FMT, THOUSEP and
 // RADIXCHAR); `usDefaults` for the C and POSIX locales.
-void countryFromFormats(const char *dateFormat, const char *timeFormat,
-                        const char *thousands, const char *decimal,
+void countryFromFormats(const char* dateFormat, const char* timeFormat, const char* thousands, const char* decimal,
                         bool usDefaults, uint8_t buffer[34]);

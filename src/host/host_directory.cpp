@@ -12,12 +12,11 @@ namespace {
 
 uint64_t hashOf(std::string_view s) {
   uint64_t h = 1469598103934665603ull;
-  for (char c : s)
-    h = (h ^ uint8_t(c)) * 1099511628211ull;
+  for (char c : s) h = (h ^ uint8_t(c)) * 1099511628211ull;
   return h;
 }
 
-} // namespace
+}  // namespace
 
 void DirectoryListing::clear() {
   names_.clear();
@@ -31,24 +30,20 @@ bool DirectoryListing::read(int dirFd) {
   bool ok = true;
   while (true) {
     ssize_t n = ::getdents64(dirFd, buffer_.data(), buffer_.size());
-    if (n == 0)
-      break;
+    if (n == 0) break;
     if (n < 0) {
       ok = false;
       break;
     }
     for (ssize_t at = 0; at < n;) {
-      auto *d = reinterpret_cast<struct dirent64 *>(buffer_.data() + at);
+      auto* d = reinterpret_cast<struct dirent64*>(buffer_.data() + at);
       at += d->d_reclen;
-      const char *name = d->d_name;
-      if (name[0] == '.' &&
-          (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-        continue;
+      const char* name = d->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       uint8_t type = d->d_type;
       if (type == DT_UNKNOWN) {
         struct stat st;
-        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-          type = uint8_t(IFTODT(st.st_mode));
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) type = uint8_t(IFTODT(st.st_mode));
       }
       size_t length = std::strlen(name);
       HostEntry e = {};
@@ -56,58 +51,47 @@ bool DirectoryListing::read(int dirFd) {
       e.nameLength = uint32_t(length);
       e.directory = type == DT_DIR;
       e.type = type;
-      names_.insert(names_.end(), name, name + length + 1); // with its NUL
+      names_.insert(names_.end(), name, name + length + 1);  // with its NUL
       entries_.push_back(e);
     }
   }
-  const char *store = names_.data();
-  std::sort(entries_.begin(), entries_.end(),
-            [store](const HostEntry &a, const HostEntry &b) {
-              int c = std::memcmp(store + a.nameOffset, store + b.nameOffset,
-                                  std::min(a.nameLength, b.nameLength));
-              return c != 0 ? c < 0 : a.nameLength < b.nameLength;
-            });
+  const char* store = names_.data();
+  std::sort(entries_.begin(), entries_.end(), [store](const HostEntry& a, const HostEntry& b) {
+    int c = std::memcmp(store + a.nameOffset, store + b.nameOffset, std::min(a.nameLength, b.nameLength));
+    return c != 0 ? c < 0 : a.nameLength < b.nameLength;
+  });
   sorted_.resize(entries_.size());
   shortNames_.resize(entries_.size());
-  for (size_t i = 0; i < entries_.size(); ++i)
-    sorted_[i] = hostName(entries_[i]);
+  for (size_t i = 0; i < entries_.size(); ++i) sorted_[i] = hostName(entries_[i]);
   assigner_.assign(sorted_.data(), sorted_.size(), shortNames_.data());
-  for (size_t i = 0; i < entries_.size(); ++i)
-    entries_[i].shortName = shortNames_[i];
+  for (size_t i = 0; i < entries_.size(); ++i) entries_[i].shortName = shortNames_[i];
   return ok;
 }
 
-const HostEntry *DirectoryListing::findShort(std::string_view shortName) const {
-  if (shortName.empty() || shortName.size() > 12 || entries_.empty())
-    return nullptr;
+const HostEntry* DirectoryListing::findShort(std::string_view shortName) const {
+  if (shortName.empty() || shortName.size() > 12 || entries_.empty()) return nullptr;
   size_t mask = 15;
-  while (mask + 1 < entries_.size() * 2)
-    mask = mask * 2 + 1;
+  while (mask + 1 < entries_.size() * 2) mask = mask * 2 + 1;
   if (!indexed_) {
     index_.assign(mask + 1, 0);
     for (size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].shortName.text[0] == '\0')
-        continue;
+      if (entries_[i].shortName.text[0] == '\0') continue;
       size_t at = hashOf(entries_[i].shortName.text) & mask;
-      while (index_[at] != 0)
-        at = (at + 1) & mask;
+      while (index_[at] != 0) at = (at + 1) & mask;
       index_[at] = uint32_t(i + 1);
     }
     indexed_ = true;
   }
-  for (size_t at = hashOf(shortName) & mask; index_[at] != 0;
-       at = (at + 1) & mask) {
-    const HostEntry &e = entries_[index_[at] - 1];
-    if (shortName == e.shortName.text)
-      return &e;
+  for (size_t at = hashOf(shortName) & mask; index_[at] != 0; at = (at + 1) & mask) {
+    const HostEntry& e = entries_[index_[at] - 1];
+    if (shortName == e.shortName.text) return &e;
   }
   return nullptr;
 }
 
-const HostEntry *DirectoryListing::findHost(std::string_view name) const {
-  for (const HostEntry &e : entries_) {
-    if (hostName(e) == name)
-      return &e;
+const HostEntry* DirectoryListing::findHost(std::string_view name) const {
+  for (const HostEntry& e : entries_) {
+    if (hostName(e) == name) return &e;
   }
   return nullptr;
 }

@@ -10,38 +10,38 @@
 #include "host/short_names.h"
 
 struct HostEntry {
-  uint32_t nameOffset; // in the listing's name store
+  uint32_t nameOffset;  // in the listing's name store
   uint32_t nameLength;
   bool directory;
-  uint8_t type; // DT_REG, DT_DIR, DT_LNK... (DT_UNKNOWN when it cannot be had)
+  uint8_t type;  // DT_REG, DT_DIR, DT_LNK... (DT_UNKNOWN when it cannot be had)
   ShortName shortName;
 };
 
 class DirectoryListing {
-public:
+ public:
   // Reads the directory open as `dirFd` from its start; false when it cannot
   // be read (what was read until then stays).
   bool read(int dirFd);
   size_t size() const { return entries_.size(); }
-  const HostEntry &operator[](size_t i) const { return entries_[i]; }
+  const HostEntry& operator[](size_t i) const { return entries_[i]; }
   // The host name; its data() is NUL-terminated.
-  std::string_view hostName(const HostEntry &e) const {
+  std::string_view hostName(const HostEntry& e) const {
     return std::string_view(names_.data() + e.nameOffset, e.nameLength);
   }
   // The entry whose alias is `shortName` (upper case), or nullptr. The
   // first lookup after a read builds a hash index of the aliases.
-  const HostEntry *findShort(std::string_view shortName) const;
+  const HostEntry* findShort(std::string_view shortName) const;
   // The entry whose host name is `name`, or nullptr.
-  const HostEntry *findHost(std::string_view name) const;
+  const HostEntry* findHost(std::string_view name) const;
   void clear();
 
-private:
+ private:
   std::vector<char> names_;
   std::vector<HostEntry> entries_;
   std::vector<std::string_view> sorted_;
   std::vector<ShortName> shortNames_;
   std::vector<char> buffer_;
-  mutable std::vector<uint32_t> index_; // open addressing: entry + 1, 0 free
+  mutable std::vector<uint32_t> index_;  // open addressing: entry + 1, 0 free
   mutable bool indexed_ = false;
   ShortNameAssigner assigner_;
 };

@@ -9,24 +9,23 @@
 #include <ctime>
 
 // The extended attribute that carries the DOS attribute bits.
-inline constexpr const char *dosAttribName = "user.DOSATTRIB";
+inline constexpr const char* dosAttribName = "user.DOSATTRIB";
 
 // The attribute bits in user.DOSATTRIB's text form ("0x" and hex digits; a
 // NUL and what follows it are ignored). False when the value is not in that
 // form.
-bool parseDosAttrib(const char *value, size_t length, uint8_t &bits);
+bool parseDosAttrib(const char* value, size_t length, uint8_t& bits);
 
 // The text form written for the attribute bits: "0x" and hex digits.
-size_t formatDosAttrib(uint8_t bits, char *out, size_t capacity);
+size_t formatDosAttrib(uint8_t bits, char* out, size_t capacity);
 
 // The DOS attribute byte of an entry. `dosAttrib` is the parsed
 // user.DOSATTRIB, or nullptr when the entry has none.
-uint8_t hostAttributes(const struct stat &st, bool leadingDot,
-                       const uint8_t *dosAttrib);
+uint8_t hostAttributes(const struct stat& st, bool leadingDot, const uint8_t* dosAttrib);
 
 // The modification time in local time, packed; before 1980 gives
 // 1 January 1980 00:00:00, after 2107 the last time of 2107.
-void packHostTime(time_t when, uint16_t &date, uint16_t &time);
+void packHostTime(time_t when, uint16_t& date, uint16_t& time);
 
 // Sizes above 4,294,967,295 show 4,294,967,295.
 uint32_t clampSize(off_t size);

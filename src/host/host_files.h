@@ -17,7 +17,7 @@
 #include "host/unique_fd.h"
 
 // directory + "/" + name (one slash).
-std::string joinHost(const std::string &directory, std::string_view name);
+std::string joinHost(const std::string& directory, std::string_view name);
 
 // The directory `relative` ("", "dos", "dos/sub": '/' between components,
 // never "." or "..") beneath the directory `rootFd`. Invalid on failure,
@@ -26,8 +26,7 @@ UniqueFd openDirectoryBeneath(int rootFd, std::string_view relative);
 
 // The directory that holds `relative` beneath `rootFd`, for the *at calls on
 // its last component, returned in `leaf`. Invalid when `relative` is empty.
-UniqueFd openParentBeneath(int rootFd, std::string_view relative,
-                           std::string &leaf);
+UniqueFd openParentBeneath(int rootFd, std::string_view relative, std::string& leaf);
 
 // The same walk one component at a time with openat(O_NOFOLLOW), the way
 // taken where the kernel has no openat2 (public for its tests).
@@ -35,8 +34,7 @@ UniqueFd openDirectoryByComponents(int rootFd, std::string_view relative);
 
 // A path for the calls without an *at form, built in `out`: the directory's
 // descriptor under /proc where /proc is mounted, else the full path.
-void pathVia(int dirFd, const std::string &directory, std::string_view leaf,
-             std::string &out);
+void pathVia(int dirFd, const std::string& directory, std::string_view leaf, std::string& out);
 
 // A regular file beneath `rootFd` opened with `flags` (plus O_NOFOLLOW,
 // O_NOCTTY, O_NONBLOCK), or -1: opening a FIFO or a device could block or

@@ -18,19 +18,18 @@
 
 // getxattrat (Linux 6.13): an extended attribute by directory descriptor and
 // name. The number is the same on the architectures listed.
-#if defined(__linux__) &&                                                      \
-    (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) ||       \
-     defined(__arm__) || defined(__riscv))
+#if defined(__linux__) && \
+    (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) || defined(__riscv))
 #include <sys/syscall.h>
 #include <unistd.h>
 #define DELVER_SYS_GETXATTRAT 464
 namespace {
-struct XattrArgs { // the kernel's struct xattr_args
+struct XattrArgs {  // the kernel's struct xattr_args
   uint64_t value;
   uint32_t size;
   uint32_t flags;
 };
-} // namespace
+}  // namespace
 #endif
 
 namespace {
@@ -38,17 +37,15 @@ namespace {
 // "." and ".." in their FCB form.
 constexpr char dotFcb[2][12] = {".          ", "..         "};
 
-} // namespace
+}  // namespace
 
-void DirectoryScan::open(std::string_view dosDirectory, UniqueFd fd,
-                         const std::string &host, bool subdirectory,
+void DirectoryScan::open(std::string_view dosDirectory, UniqueFd fd, const std::string& host, bool subdirectory,
                          const char pattern[11], uint8_t attributes) {
   close();
   std::memcpy(pattern_, pattern, sizeof(pattern_));
   attributes_ = attributes;
   fd_ = std::move(fd);
-  if (!fd_.valid())
-    return;
+  if (!fd_.valid()) return;
   listing_.read(fd_.get());
   next_ = subdirectory ? 0 : dotEntries;
   dos_.assign(dosDirectory);
@@ -64,14 +61,11 @@ void DirectoryScan::close() {
   host_.clear();
 }
 
-uint16_t DirectoryScan::next(FindEntry &entry) {
-  if (!fd_.valid())
-    return dosNoMoreFiles;
+uint16_t DirectoryScan::next(FindEntry& entry) {
+  if (!fd_.valid()) return dosNoMoreFiles;
   while (next_ < dotEntries) {
     size_t index = next_++;
-    if ((attributes_ & attrDirectory) == 0 ||
-        !fcbMatches(pattern_, dotFcb[index]))
-      continue;
+    if ((attributes_ & attrDirectory) == 0 || !fcbMatches(pattern_, dotFcb[index])) continue;
     std::memset(&entry, 0, sizeof(entry));
     std::memcpy(entry.name, dotFcb[index], index + 1);
     entry.attribute = attrDirectory;
@@ -80,13 +74,11 @@ uint16_t DirectoryScan::next(FindEntry &entry) {
   }
   while (next_ - dotEntries < listing_.size()) {
     size_t index = next_++ - dotEntries;
-    const HostEntry &e = listing_[index];
-    if (e.shortName.text[0] == '\0')
-      continue; // no alias left in this directory
+    const HostEntry& e = listing_[index];
+    if (e.shortName.text[0] == '\0') continue;  // no alias left in this directory
     char fcb[11];
     toFcb(e.shortName.text, fcb);
-    if (!fcbMatches(pattern_, fcb))
-      continue;
+    if (!fcbMatches(pattern_, fcb)) continue;
     std::memset(&entry, 0, sizeof(entry));
     std::memcpy(entry.name, e.shortName.text, sizeof(entry.name));
     entry.attribute = e.directory ? attrDirectory : 0;
@@ -94,46 +86,38 @@ uint16_t DirectoryScan::next(FindEntry &entry) {
     if ((attributes_ & 0x16) != 0x16) {
       // Hidden, system or directory entries asked to be left out.
       complete(entry, details_ | detailDosAttributes);
-      if (entry.attribute & (attrHidden | attrSystem | attrDirectory) &
-          ~attributes_)
-        continue;
+      if (entry.attribute & (attrHidden | attrSystem | attrDirectory) & ~attributes_) continue;
     }
     return dosOk;
   }
   return dosNoMoreFiles;
 }
 
-ssize_t DirectoryScan::readDosAttrib(const char *name, char *value,
-                                     size_t capacity) {
+ssize_t DirectoryScan::readDosAttrib(const char* name, char* value, size_t capacity) {
 #ifdef DELVER_SYS_GETXATTRAT
   if (getxattratWorks_) {
     // One lookup from the directory being scanned, not a walk of the full path.
     XattrArgs args = {reinterpret_cast<uint64_t>(value), uint32_t(capacity), 0};
-    long n = ::syscall(DELVER_SYS_GETXATTRAT, fd_.get(), name,
-                       AT_SYMLINK_NOFOLLOW, dosAttribName, &args, sizeof(args));
-    if (n >= 0 || (errno != ENOSYS && errno != EPERM))
-      return ssize_t(n);
+    long n = ::syscall(DELVER_SYS_GETXATTRAT, fd_.get(), name, AT_SYMLINK_NOFOLLOW, dosAttribName, &args, sizeof(args));
+    if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return ssize_t(n);
     // An older kernel, or a sandbox that refuses the call: by path from now on
     // (a real EPERM is answered the same way by path).
     bool missing = errno == ENOSYS;
     ssize_t byPath = readDosAttribByPath(name, value, capacity);
-    if (missing || byPath >= 0 || errno != EPERM)
-      getxattratWorks_ = false;
+    if (missing || byPath >= 0 || errno != EPERM) getxattratWorks_ = false;
     return byPath;
   }
 #endif
   return readDosAttribByPath(name, value, capacity);
 }
 
-ssize_t DirectoryScan::readDosAttribByPath(const char *name, char *value,
-                                           size_t capacity) {
+ssize_t DirectoryScan::readDosAttribByPath(const char* name, char* value, size_t capacity) {
   pathVia(fd_.get(), host_, name, pathBuffer_);
   return ::lgetxattr(pathBuffer_.c_str(), dosAttribName, value, capacity);
 }
 
-void DirectoryScan::complete(FindEntry &entry, uint8_t details) {
-  if (!fd_.valid() || details == 0)
-    return;
+void DirectoryScan::complete(FindEntry& entry, uint8_t details) {
+  if (!fd_.valid() || details == 0) return;
   if (currentIsDot()) {
     // The directory itself and its parent: only the directory bit, and the
     // time of the directory they stand for.
@@ -148,14 +132,11 @@ void DirectoryScan::complete(FindEntry &entry, uint8_t details) {
     }
     return;
   }
-  if (current_ - dotEntries >= listing_.size())
-    return;
-  const HostEntry &e = listing_[current_ - dotEntries];
-  const char *name =
-      listing_.hostName(e).data(); // NUL-terminated in the listing
+  if (current_ - dotEntries >= listing_.size()) return;
+  const HostEntry& e = listing_[current_ - dotEntries];
+  const char* name = listing_.hostName(e).data();  // NUL-terminated in the listing
   struct stat st = {};
-  bool statTaken =
-      (details & (detailReadOnly | detailDateTime | detailSize)) != 0;
+  bool statTaken = (details & (detailReadOnly | detailDateTime | detailSize)) != 0;
   if (statTaken) {
     if (::fstatat(fd_.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       // Gone since the directory was read: what the listing knew.
@@ -179,10 +160,8 @@ void DirectoryScan::complete(FindEntry &entry, uint8_t details) {
   bool deviceKnown = statTaken || regular;
   dev_t device = statTaken ? st.st_dev : regular ? directoryDevice() : 0;
   bool unsupported =
-      deviceKnown && std::find(noXattrDevices_.begin(), noXattrDevices_.end(),
-                               device) != noXattrDevices_.end();
-  if ((details & detailDosAttributes) && (regular || S_ISDIR(st.st_mode)) &&
-      !unsupported) {
+      deviceKnown && std::find(noXattrDevices_.begin(), noXattrDevices_.end(), device) != noXattrDevices_.end();
+  if ((details & detailDosAttributes) && (regular || S_ISDIR(st.st_mode)) && !unsupported) {
     char value[256];
     ssize_t n = readDosAttrib(name, value, sizeof(value));
     if (n > 0) {
@@ -191,19 +170,13 @@ void DirectoryScan::complete(FindEntry &entry, uint8_t details) {
       noXattrDevices_.push_back(device);
     }
   }
-  entry.attribute =
-      hostAttributes(st, name[0] == '.', hasDosAttrib ? &dosAttrib : nullptr);
+  entry.attribute = hostAttributes(st, name[0] == '.', hasDosAttrib ? &dosAttrib : nullptr);
   // The directory bit stays as the listing gave it; bits not asked for stay 0.
-  uint8_t asked = uint8_t(((details & detailDosAttributes)
-                               ? attrHidden | attrSystem | attrArchive
-                               : 0) |
+  uint8_t asked = uint8_t(((details & detailDosAttributes) ? attrHidden | attrSystem | attrArchive : 0) |
                           ((details & detailReadOnly) ? attrReadOnly : 0));
-  entry.attribute =
-      uint8_t((entry.attribute & asked) | (e.directory ? attrDirectory : 0));
-  if (details & detailDateTime)
-    packHostTime(st.st_mtime, entry.date, entry.time);
-  if (details & detailSize)
-    entry.size = e.directory ? 0 : clampSize(st.st_size);
+  entry.attribute = uint8_t((entry.attribute & asked) | (e.directory ? attrDirectory : 0));
+  if (details & detailDateTime) packHostTime(st.st_mtime, entry.date, entry.time);
+  if (details & detailSize) entry.size = e.directory ? 0 : clampSize(st.st_size);
 }
 
 dev_t DirectoryScan::directoryDevice() {
@@ -215,17 +188,12 @@ dev_t DirectoryScan::directoryDevice() {
   return device_;
 }
 
-bool DirectoryScan::resolveWithin(std::string_view dosPath,
-                                  const PathResolver &resolver,
-                                  ResolvedPath &r) const {
-  if (!fd_.valid())
-    return false;
+bool DirectoryScan::resolveWithin(std::string_view dosPath, const PathResolver& resolver, ResolvedPath& r) const {
+  if (!fd_.valid()) return false;
   // The directory being scanned, with or without its final backslash.
   if (!dos_.empty() && dos_.back() == '\\' &&
-      (dosPath == dos_ ||
-       (dosPath == std::string_view(dos_).substr(0, dos_.size() - 1) &&
-        dos_.size() >= 2 && dos_[dos_.size() - 2] != ':' &&
-        dos_[dos_.size() - 2] != '\\')) &&
+      (dosPath == dos_ || (dosPath == std::string_view(dos_).substr(0, dos_.size() - 1) && dos_.size() >= 2 &&
+                           dos_[dos_.size() - 2] != ':' && dos_[dos_.size() - 2] != '\\')) &&
       resolver.parseDosPath(dosPath, r.drive, r.components) == dosOk) {
     r.host = host_;
     r.directory = true;
@@ -236,11 +204,9 @@ bool DirectoryScan::resolveWithin(std::string_view dosPath,
   if (cut != std::string_view::npos && dosPath.substr(0, cut + 1) == dos_) {
     std::string_view name = dosPath.substr(cut + 1);
     std::string upper(name);
-    for (char &c : upper)
-      c = upperAscii(c);
-    const HostEntry *e = listing_.findShort(upper);
-    if (e != nullptr &&
-        resolver.parseDosPath(dosPath, r.drive, r.components) == dosOk) {
+    for (char& c : upper) c = upperAscii(c);
+    const HostEntry* e = listing_.findShort(upper);
+    if (e != nullptr && resolver.parseDosPath(dosPath, r.drive, r.components) == dosOk) {
       r.host = joinHost(host_, listing_.hostName(*e));
       r.directory = e->directory;
       return resolver.placeOnDrive(r);

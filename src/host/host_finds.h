@@ -23,38 +23,37 @@ struct ResolvedPath;
 class PathResolver;
 
 class DirectoryScan {
-public:
+ public:
   // Starts a search of the host directory `host`, open in `fd` (reached
   // beneath its drive's root), which the program named `dosDirectory`, for
   // the FCB pattern with the search attributes.
-  void open(std::string_view dosDirectory, UniqueFd fd, const std::string &host,
-            bool subdirectory, const char pattern[11], uint8_t attributes);
+  void open(std::string_view dosDirectory, UniqueFd fd, const std::string& host, bool subdirectory,
+            const char pattern[11], uint8_t attributes);
   void close();
   bool active() const { return fd_.valid(); }
   int descriptor() const { return fd_.get(); }
   std::string_view dosDirectory() const { return dos_; }
-  const std::string &hostDirectory() const { return host_; }
-  const DirectoryListing &listing() const { return listing_; }
+  const std::string& hostDirectory() const { return host_; }
+  const DirectoryListing& listing() const { return listing_; }
 
   // 4Fh: the next matching entry (attributes and the rest filled in only
   // when the search attributes leave some out); dosOk or dosNoMoreFiles.
-  uint16_t next(FindEntry &entry);
+  uint16_t next(FindEntry& entry);
   // The EntryDetail bits `complete` fills (all until told otherwise).
   void setDetails(uint8_t details) { details_ = details; }
   // Attributes, date, time and size of the entry last returned, as far as
   // `details` asks.
-  void complete(FindEntry &entry) { complete(entry, details_); }
-  void complete(FindEntry &entry, uint8_t details);
+  void complete(FindEntry& entry) { complete(entry, details_); }
+  void complete(FindEntry& entry, uint8_t details);
   // A DOS path of the directory being scanned or of one of its entries, by
   // the aliases that scan showed. False when the path is neither.
-  bool resolveWithin(std::string_view dosPath, const PathResolver &resolver,
-                     ResolvedPath &r) const;
+  bool resolveWithin(std::string_view dosPath, const PathResolver& resolver, ResolvedPath& r) const;
 
-private:
+ private:
   // user.DOSATTRIB of an entry, as getxattr answers: its length, or -1 with
   // errno.
-  ssize_t readDosAttrib(const char *name, char *value, size_t capacity);
-  ssize_t readDosAttribByPath(const char *name, char *value, size_t capacity);
+  ssize_t readDosAttrib(const char* name, char* value, size_t capacity);
+  ssize_t readDosAttribByPath(const char* name, char* value, size_t capacity);
   // The device of the directory being scanned (one fstat per directory).
   dev_t directoryDevice();
 
@@ -68,7 +67,7 @@ private:
   DirectoryListing listing_;
   size_t next_ = 0;
   size_t current_ = 0;
-  std::string dos_; // the directory part as the program gave it
+  std::string dos_;  // the directory part as the program gave it
   std::string host_;
   char pattern_[11] = {};
   uint8_t attributes_ = 0;

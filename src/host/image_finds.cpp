@@ -8,15 +8,13 @@
 
 namespace {
 
-bool isDotEntry(const FatEntry &e) {
-  return e.name[0] == '.' &&
-         (e.name[1] == '\0' || (e.name[1] == '.' && e.name[2] == '\0'));
+bool isDotEntry(const FatEntry& e) {
+  return e.name[0] == '.' && (e.name[1] == '\0' || (e.name[1] == '.' && e.name[2] == '\0'));
 }
 
-} // namespace
+}  // namespace
 
-void ImageScan::open(ImageDrive &image, std::string_view dosDirectory,
-                     uint32_t cluster, const char pattern[11],
+void ImageScan::open(ImageDrive& image, std::string_view dosDirectory, uint32_t cluster, const char pattern[11],
                      uint8_t attributes) {
   close();
   image_ = &image;
@@ -27,9 +25,8 @@ void ImageScan::open(ImageDrive &image, std::string_view dosDirectory,
   unfollowed_.assign(listing_.size(), false);
   std::string key;
   for (size_t i = 0; i < listing_.size(); ++i) {
-    const FatEntry &e = listing_[i];
-    if (!(e.attribute & attrDirectory) || isDotEntry(e))
-      continue;
+    const FatEntry& e = listing_[i];
+    if (!(e.attribute & attrDirectory) || isDotEntry(e)) continue;
     if (!image.claim(e.cluster, cluster, uint32_t(i))) {
       unfollowed_[i] = true;
       ++unfollowedCount_;
@@ -53,21 +50,17 @@ void ImageScan::close() {
   reported_ = false;
 }
 
-uint16_t ImageScan::next(FindEntry &entry) {
-  if (image_ == nullptr)
-    return dosNoMoreFiles;
+uint16_t ImageScan::next(FindEntry& entry) {
+  if (image_ == nullptr) return dosNoMoreFiles;
   while (next_ < listing_.size()) {
     size_t index = next_++;
-    if (unfollowed_[index])
-      continue;
-    const FatEntry &e = listing_[index];
+    if (unfollowed_[index]) continue;
+    const FatEntry& e = listing_[index];
     char fcb[11];
     toFcb(e.name, fcb);
-    if (!fcbMatches(pattern_, fcb))
-      continue;
+    if (!fcbMatches(pattern_, fcb)) continue;
     // Hidden, system or directory entries the search attributes leave out.
-    if (e.attribute & (attrHidden | attrSystem | attrDirectory) & ~attributes_)
-      continue;
+    if (e.attribute & (attrHidden | attrSystem | attrDirectory) & ~attributes_) continue;
     std::memset(&entry, 0, sizeof(entry));
     std::memcpy(entry.name, e.name, sizeof(entry.name));
     entry.attribute = e.attribute;
@@ -81,25 +74,20 @@ uint16_t ImageScan::next(FindEntry &entry) {
 }
 
 std::string ImageScan::takeReport() {
-  if (image_ == nullptr || !finished_ || reported_)
-    return "";
+  if (image_ == nullptr || !finished_ || reported_) return "";
   reported_ = true;
   std::string report;
   const std::string prefix = "Disk image fault in " + dos_ + ": ";
   if (listing_.fault != FatFault::none) {
-    report += prefix + faultText(listing_.fault) +
-              "; rest of the directory skipped\r\n";
+    report += prefix + faultText(listing_.fault) + "; rest of the directory skipped\r\n";
   }
   if (listing_.badNames() != 0) {
     uint32_t n = listing_.badNames();
-    report += prefix + std::to_string(n) + (n == 1 ? " entry" : " entries") +
-              " with invalid names skipped\r\n";
+    report += prefix + std::to_string(n) + (n == 1 ? " entry" : " entries") + " with invalid names skipped\r\n";
   }
   if (unfollowedCount_ != 0) {
     uint32_t n = unfollowedCount_;
-    report += prefix + std::to_string(n) +
-              (n == 1 ? " directory that loops or is"
-                      : " directories that loop or are") +
+    report += prefix + std::to_string(n) + (n == 1 ? " directory that loops or is" : " directories that loop or are") +
               " cross-linked skipped\r\n";
   }
   return report;

@@ -21,28 +21,27 @@
 class ImageDrive;
 
 class ImageScan {
-public:
+ public:
   // Starts a search of the directory at `cluster` (0: the root) of `image`,
   // which the program named `dosDirectory`. Every subdirectory that may be
   // followed is remembered with the image for the walk's queue.
-  void open(ImageDrive &image, std::string_view dosDirectory, uint32_t cluster,
-            const char pattern[11], uint8_t attributes);
+  void open(ImageDrive& image, std::string_view dosDirectory, uint32_t cluster, const char pattern[11],
+            uint8_t attributes);
   void close();
   bool active() const { return image_ != nullptr; }
   std::string_view dosDirectory() const { return dos_; }
 
   // 4Fh: the next matching entry, complete; dosOk or dosNoMoreFiles.
-  uint16_t next(FindEntry &entry);
+  uint16_t next(FindEntry& entry);
   // The report lines of the directory once its last entry has been
   // returned (each ends in CR LF), then nothing; empty when all was well.
   std::string takeReport();
 
-private:
-  ImageDrive *image_ = nullptr;
+ private:
+  ImageDrive* image_ = nullptr;
   std::string dos_;
   FatDirectory listing_;
-  std::vector<bool>
-      unfollowed_; // a subdirectory entry that may not be followed
+  std::vector<bool> unfollowed_;  // a subdirectory entry that may not be followed
   uint32_t unfollowedCount_ = 0;
   size_t next_ = 0;
   bool finished_ = false;

@@ -15,5 +15,5 @@
 // character; false in `valid` for bytes that make no key). `complete`
 // says no more bytes will come, so an incomplete sequence is a lone Esc.
 // Ctrl keys pass through `intercept`, as the BIOS's keyboard intercept.
-size_t decodeKey(const uint8_t *bytes, size_t length, bool complete,
-                 KeyboardIntercept intercept, uint16_t &keystroke, bool &valid);
+size_t decodeKey(const uint8_t* bytes, size_t length, bool complete, KeyboardIntercept intercept, uint16_t& keystroke,
+                 bool& valid);

@@ -3,9 +3,7 @@
 #pragma once
 #include <string_view>
 
-inline char upperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-}
+inline char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 // The 11-character FCB form of an 8.3 name or pattern ("*" fills with "?").
 void toFcb(std::string_view name, char out[11]);

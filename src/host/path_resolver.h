@@ -25,13 +25,12 @@
 // One drive of the host as the DOS side sees it.
 struct HostDriveState {
   HostDrive config;
-  std::string
-      root; // the real host directory (or image file); empty when missing
-  UniqueFd rootFd; // that directory, held open: everything on the
-                   // drive is reached beneath it (host_files)
-  std::unique_ptr<ImageDrive> image; // a disk image drive, open
-  std::string currentHost; // the drive's current directory on the host
-  std::string currentDos;  // the same in DOS form, no drive, no leading '\'
+  std::string root;                   // the real host directory (or image file); empty when missing
+  UniqueFd rootFd;                    // that directory, held open: everything on the
+                                      // drive is reached beneath it (host_files)
+  std::unique_ptr<ImageDrive> image;  // a disk image drive, open
+  std::string currentHost;            // the drive's current directory on the host
+  std::string currentDos;             // the same in DOS form, no drive, no leading '\'
 };
 
 // A DOS path resolved to the host: its full host path, and where in it the
@@ -41,60 +40,52 @@ struct ResolvedPath {
   int drive = -1;
   std::string host;
   bool directory = false;
-  std::vector<std::string> components; // DOS components from the root
-  int rootFd = -1;          // the drive's root, owned by the resolver
-  size_t relativeStart = 0; // "/srv/dos/sub": 9, "sub" below "/srv/dos"
+  std::vector<std::string> components;  // DOS components from the root
+  int rootFd = -1;                      // the drive's root, owned by the resolver
+  size_t relativeStart = 0;             // "/srv/dos/sub": 9, "sub" below "/srv/dos"
   // On an image drive (host stays empty): the first cluster of a directory,
   // or of a file's directory; 0 is the root.
   bool inImage = false;
   uint32_t cluster = 0;
 
-  std::string_view relative() const {
-    return std::string_view(host).substr(std::min(relativeStart, host.size()));
-  }
+  std::string_view relative() const { return std::string_view(host).substr(std::min(relativeStart, host.size())); }
 };
 
 class PathResolver {
-public:
+ public:
   // The drives of `map`; the working directory at start chooses the current
   // drive and its current directory.
   explicit PathResolver(DriveMap map);
 
-  bool usable(int drive) const {
-    return drive >= 0 && drive < 26 && !drives_[drive].root.empty();
-  }
-  const HostDriveState &drive(int d) const { return drives_[d]; }
+  bool usable(int drive) const { return drive >= 0 && drive < 26 && !drives_[drive].root.empty(); }
+  const HostDriveState& drive(int d) const { return drives_[d]; }
   // The image of an image drive, or nullptr.
-  ImageDrive *image(int d) const {
-    return d >= 0 && d < 26 ? drives_[d].image.get() : nullptr;
-  }
+  ImageDrive* image(int d) const { return d >= 0 && d < 26 ? drives_[d].image.get() : nullptr; }
   uint8_t currentDrive() const { return currentDrive_; }
   // 0Eh: the current drive; the host's working directory follows it.
   void selectDrive(uint8_t drive0);
   // 3Bh after a resolution: the drive's current directory is r.
-  void setCurrentDirectory(const ResolvedPath &r);
+  void setCurrentDirectory(const ResolvedPath& r);
 
   // Takes a DOS path apart into drive and components from the root.
-  uint16_t parseDosPath(std::string_view path, int &drive,
-                        std::vector<std::string> &components) const;
+  uint16_t parseDosPath(std::string_view path, int& drive, std::vector<std::string>& components) const;
   // A DOS directory (as Find First gets it: empty, "C:", "C:\DOS\"...).
-  uint16_t resolveDirectory(std::string_view dosDirectory, ResolvedPath &r);
+  uint16_t resolveDirectory(std::string_view dosDirectory, ResolvedPath& r);
   // Any DOS path of a file or directory.
-  uint16_t resolveItem(std::string_view dosPath, ResolvedPath &r);
+  uint16_t resolveItem(std::string_view dosPath, ResolvedPath& r);
   // A mount point of another filesystem inside a drive: listed, never entered.
-  bool blockedMountPoint(int drive, const std::string &host) const;
+  bool blockedMountPoint(int drive, const std::string& host) const;
   // The 8.3 alias of the subdirectory `name` of the host directory `parent`
   // on `drive`; empty when there is none or the walk cannot enter it.
-  std::string directoryAlias(int drive, const std::string &parent,
-                             std::string_view name);
+  std::string directoryAlias(int drive, const std::string& parent, std::string_view name);
   // Fills in where `r.host` lies on its drive; false when it is not below the
   // root.
-  bool placeOnDrive(ResolvedPath &r) const;
+  bool placeOnDrive(ResolvedPath& r) const;
   // The directory `host` of a drive, opened beneath the drive's root.
-  UniqueFd openDirectory(int drive, const std::string &host) const;
+  UniqueFd openDirectory(int drive, const std::string& host) const;
 
   // A directory a scan listed, which the walk may queue.
-  void rememberDirectory(const std::string &dosDirectory, std::string host);
+  void rememberDirectory(const std::string& dosDirectory, std::string host);
   // A queued directory is scanned once: its cache entry has served.
   void forgetDirectory(std::string_view dosDirectory);
   // After a change of current directory: the caches keyed by relative paths
@@ -103,10 +94,10 @@ public:
   // After a change on the host: the listings read for resolution are stale.
   void forgetListings();
 
-private:
+ private:
   // Walks components from the drive's root through the aliases.
-  uint16_t resolveComponents(ResolvedPath &r);
-  const DirectoryListing *listingOf(int drive, const std::string &host);
+  uint16_t resolveComponents(ResolvedPath& r);
+  const DirectoryListing* listingOf(int drive, const std::string& host);
   void setCurrentFromWorkingDirectory();
 
   DriveMap map_;
@@ -116,12 +107,9 @@ private:
   // DOS directory path (as the program wrote it, or canonical) -> host path.
   struct Hash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const {
-      return std::hash<std::string_view>()(s);
-    }
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
-  std::unordered_map<std::string, std::string, Hash, std::equal_to<>>
-      directoryCache_;
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> directoryCache_;
   // A few directories read for path resolution, reused round-robin.
   struct CachedListing {
     std::string host;

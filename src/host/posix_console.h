@@ -39,33 +39,30 @@
 #include "platform/dos_services.h"
 
 class PosixBios : public Bios {
-public:
+ public:
   // `vectors` holds the keyboard intercept; `output` is the buffered
   // standard output; `terminalFd` is where the console is (standard output).
-  PosixBios(PosixOutput &output, DosServices &vectors, int terminalFd = 1);
+  PosixBios(PosixOutput& output, DosServices& vectors, int terminalFd = 1);
   ~PosixBios() override;
-  PosixBios(const PosixBios &) = delete;
-  PosixBios &operator=(const PosixBios &) = delete;
+  PosixBios(const PosixBios&) = delete;
+  PosixBios& operator=(const PosixBios&) = delete;
 
   // Flushes the output, resets the colours and leaves raw mode. Safe to run
   // more than once; the next key operation enters raw mode again.
   void restoreTerminal();
 
-  void getVideoMode(uint8_t &mode, uint8_t &activePage) override;
+  void getVideoMode(uint8_t& mode, uint8_t& activePage) override;
   bool getFunctionalityState(uint8_t buffer[64]) override;
   uint16_t readCharAndAttribute(uint8_t page) override;
-  void writeCharAndAttribute(uint8_t c, uint8_t page, uint8_t attribute,
-                             uint16_t count) override;
+  void writeCharAndAttribute(uint8_t c, uint8_t page, uint8_t attribute, uint16_t count) override;
   void teletype(uint8_t c, uint8_t page, uint8_t attribute) override;
   bool keystrokeWaiting() override;
   uint16_t readKeystroke() override;
   uint8_t shiftFlags() override;
-  uint8_t *cursorRecord(uint8_t page) override {
-    return dataArea_ + 0x50 + 2 * (page & 7);
-  }
+  uint8_t* cursorRecord(uint8_t page) override { return dataArea_ + 0x50 + 2 * (page & 7); }
   uint8_t timerTickLow() override;
 
-private:
+ private:
   bool openKeyboard();
   enum class Input { Bytes, None, Closed };
   // Waits up to timeoutMs (-1: for ever) and reads what the terminal has.
@@ -75,26 +72,26 @@ private:
   // taking them: bytes that make no key (an unknown escape sequence) are
   // dropped, and the rest of a sequence is waited for briefly. False when
   // no key is left.
-  bool nextKey(uint16_t &keystroke, size_t &used);
+  bool nextKey(uint16_t& keystroke, size_t& used);
   void setAttribute(uint8_t attribute);
   void moveToColumn(uint8_t column);
-  void emit(const char *data, size_t length) { output_.put(data, length); }
+  void emit(const char* data, size_t length) { output_.put(data, length); }
 
-  PosixOutput &output_;
-  DosServices &vectors_;
+  PosixOutput& output_;
+  DosServices& vectors_;
   int terminalFd_;
-  bool terminal_ = false; // the console fd is a terminal
+  bool terminal_ = false;  // the console fd is a terminal
   UniqueFd keyboardFd_;
   bool keyboardTried_ = false;
   bool ctrlProbed_ = false;
-  bool ctrlKnown_ = false; // TIOCLINUX shift state works here
+  bool ctrlKnown_ = false;  // TIOCLINUX shift state works here
   uint8_t normalAttribute_ = 0x07;
-  uint8_t shownAttribute_ = 0x07; // what the terminal's SGR state shows
+  uint8_t shownAttribute_ = 0x07;  // what the terminal's SGR state shows
   uint8_t columns_ = 80;
   uint8_t rows_ = 25;
-  int terminalColumn_ = 0; // where the terminal's cursor is; -1 unknown
+  int terminalColumn_ = 0;  // where the terminal's cursor is; -1 unknown
   uint8_t lastGlyph_ = 0;
-  uint8_t input_[256] = {}; // raw bytes read, not yet decoded
+  uint8_t input_[256] = {};  // raw bytes read, not yet decoded
   size_t inputLength_ = 0;
   bool lastPollFound_ = false;
   int64_t lastPollNs_ = -1;

@@ -9,8 +9,7 @@ void PosixOutput::flush() {
   while (done < used_ && writeError_ == 0) {
     ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
     ++writeCalls_;
-    if (n < 0 && errno == EINTR)
-      continue;
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       writeError_ = n < 0 ? errno : EIO;
       break;

@@ -8,27 +8,24 @@
 #include <memory>
 
 class PosixOutput {
-public:
-  explicit PosixOutput(int fd = 1)
-      : fd_(fd), buffer_(std::make_unique<char[]>(capacity)) {}
+ public:
+  explicit PosixOutput(int fd = 1) : fd_(fd), buffer_(std::make_unique<char[]>(capacity)) {}
   ~PosixOutput() { flush(); }
-  PosixOutput(const PosixOutput &) = delete;
-  PosixOutput &operator=(const PosixOutput &) = delete;
+  PosixOutput(const PosixOutput&) = delete;
+  PosixOutput& operator=(const PosixOutput&) = delete;
 
   void put(char c) {
     buffer_[used_++] = c;
-    if (used_ == capacity)
-      flush();
+    if (used_ == capacity) flush();
   }
-  void put(const char *data, size_t length) {
+  void put(const char* data, size_t length) {
     while (length > 0) {
       size_t n = length < capacity - used_ ? length : capacity - used_;
       std::memcpy(buffer_.get() + used_, data, n);
       used_ += n;
       data += n;
       length -= n;
-      if (used_ == capacity)
-        flush();
+      if (used_ == capacity) flush();
     }
   }
   // Writes everything buffered; retries short writes and EINTR. After a
@@ -44,7 +41,7 @@ public:
 
   static constexpr size_t capacity = 64 * 1024;
 
-private:
+ private:
   int fd_;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;

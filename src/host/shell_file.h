@@ -29,7 +29,7 @@ size_t rootStoreCapacity(size_t initialSize);
 std::string singleQuoted(std::string_view text);
 // Why the shell must not be given the variable `name` (not a valid name;
 // one the shell evaluates or runs), or nullptr when it may.
-const char *refusedShellName(std::string_view name);
+const char* refusedShellName(std::string_view name);
 
 // A variable SET changed: a new value, or removed.
 struct VariableChange {
@@ -40,27 +40,22 @@ struct VariableChange {
 // The differences between two environment blocks (NAME=value strings, each
 // with its NUL, then a NUL): the variables of `now` that are new or changed,
 // in its order, then those of `before` that are gone.
-std::vector<VariableChange> changedVariables(const char *before,
-                                             const char *now);
+std::vector<VariableChange> changedVariables(const char* before, const char* now);
 
 // A DOS PATH value in host form: each entry made from a host entry at start
 // as that host text, any other through `hostDirectory` (empty: none, left
 // out with a warning), then the host entries that had no DOS form at start.
-std::string
-hostPathValue(std::string_view dosValue, const DosPathVariable &start,
-              const std::function<std::string(const std::string &dosEntry)>
-                  &hostDirectory,
-              std::vector<std::string> &warnings);
+std::string hostPathValue(std::string_view dosValue, const DosPathVariable& start,
+                          const std::function<std::string(const std::string& dosEntry)>& hostDirectory,
+                          std::vector<std::string>& warnings);
 
 // The file's text. `cdTo` empty: no cd line. Refused names are left out
 // with a warning each; PATH goes through `pathValue`.
-std::string shellFileText(
-    const std::string &cdTo, const std::vector<VariableChange> &changes,
-    const std::function<std::string(const std::string &dosValue)> &pathValue,
-    std::vector<std::string> &warnings);
+std::string shellFileText(const std::string& cdTo, const std::vector<VariableChange>& changes,
+                          const std::function<std::string(const std::string& dosValue)>& pathValue,
+                          std::vector<std::string>& warnings);
 
 // Writes the file whole or not at all: a temporary file beside it, renamed
 // into place; only when `path` is a regular file or absent. False with the
 // reason otherwise.
-bool writeShellFile(const std::string &path, const std::string &text,
-                    std::string &error);
+bool writeShellFile(const std::string& path, const std::string& text, std::string& error);

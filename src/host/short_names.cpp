@@ -6,36 +6,27 @@
 
 namespace {
 
-bool isShortChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-';
-}
+bool isShortChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'; }
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 // Length of the UTF-8 sequence at s (1 for a byte that starts none), so that
 // one character outside the set becomes one "_".
-size_t characterLength(const unsigned char *s, size_t remaining) {
+size_t characterLength(const unsigned char* s, size_t remaining) {
   unsigned char c = s[0];
-  size_t length = c < 0x80           ? 1
-                  : (c >> 5) == 0x6  ? 2
-                  : (c >> 4) == 0xE  ? 3
-                  : (c >> 3) == 0x1E ? 4
-                                     : 1;
-  if (length > remaining)
-    return 1;
+  size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+  if (length > remaining) return 1;
   for (size_t i = 1; i < length; ++i) {
-    if ((s[i] & 0xC0) != 0x80)
-      return 1;
+    if ((s[i] & 0xC0) != 0x80) return 1;
   }
   return length;
 }
 
 // Upper-cases `in`, drops spaces and dots, turns every other character
 // outside the set into "_", and cuts the result to `limit` characters.
-size_t squeeze(std::string_view in, char *out, size_t limit) {
+size_t squeeze(std::string_view in, char* out, size_t limit) {
   size_t n = 0;
-  const auto *bytes = reinterpret_cast<const unsigned char *>(in.data());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
   for (size_t i = 0; i < in.size() && n < limit;) {
     size_t length = characterLength(bytes + i, in.size() - i);
     char c = upperAscii(in[i]);
@@ -51,93 +42,76 @@ size_t squeeze(std::string_view in, char *out, size_t limit) {
   return n;
 }
 
-} // namespace
+}  // namespace
 
 bool isValidShortName(std::string_view name) {
   size_t dot = name.find('.');
   std::string_view base = name.substr(0, dot);
-  if (base.empty() || base.size() > 8)
-    return false;
+  if (base.empty() || base.size() > 8) return false;
   for (char c : base) {
-    if (!isShortChar(c))
-      return false;
+    if (!isShortChar(c)) return false;
   }
-  if (dot == std::string_view::npos)
-    return true;
+  if (dot == std::string_view::npos) return true;
   std::string_view extension = name.substr(dot + 1);
-  if (extension.empty() || extension.size() > 3)
-    return false;
+  if (extension.empty() || extension.size() > 3) return false;
   for (char c : extension) {
-    if (!isShortChar(c))
-      return false;
+    if (!isShortChar(c)) return false;
   }
   return true;
 }
 
-uint64_t ShortNameAssigner::hashOf(const char *text) {
+uint64_t ShortNameAssigner::hashOf(const char* text) {
   uint64_t h = 1469598103934665603ull;
-  for (; *text != '\0'; ++text)
-    h = (h ^ uint8_t(*text)) * 1099511628211ull;
+  for (; *text != '\0'; ++text) h = (h ^ uint8_t(*text)) * 1099511628211ull;
   return h;
 }
 
 void ShortNameAssigner::clearTaken(size_t count) {
   size_t size = 16;
-  while (size < count * 2)
-    size *= 2;
-  if (slots_.size() < size)
-    slots_.resize(size);
+  while (size < count * 2) size *= 2;
+  if (slots_.size() < size) slots_.resize(size);
   mask_ = size - 1;
-  for (size_t i = 0; i < size; ++i)
-    slots_[i].used = false;
+  for (size_t i = 0; i < size; ++i) slots_[i].used = false;
 }
 
-bool ShortNameAssigner::taken(const char *text) const {
+bool ShortNameAssigner::taken(const char* text) const {
   for (size_t i = hashOf(text) & mask_;; i = (i + 1) & mask_) {
-    if (!slots_[i].used)
-      return false;
-    if (std::strcmp(slots_[i].text, text) == 0)
-      return true;
+    if (!slots_[i].used) return false;
+    if (std::strcmp(slots_[i].text, text) == 0) return true;
   }
 }
 
-void ShortNameAssigner::take(const char *text) {
+void ShortNameAssigner::take(const char* text) {
   size_t i = hashOf(text) & mask_;
-  while (slots_[i].used)
-    i = (i + 1) & mask_;
+  while (slots_[i].used) i = (i + 1) & mask_;
   std::strcpy(slots_[i].text, text);
   slots_[i].used = true;
 }
 
 void ShortNameAssigner::Counters::clear() {
-  for (Slot &s : slots_)
-    s.used = false;
+  for (Slot& s : slots_) s.used = false;
   used_ = 0;
 }
 
-uint32_t &ShortNameAssigner::Counters::at(const char *text, uint32_t initial) {
+uint32_t& ShortNameAssigner::Counters::at(const char* text, uint32_t initial) {
   if (2 * (used_ + 1) > slots_.size()) {
     std::vector<Slot> old(std::max<size_t>(16, slots_.size() * 2));
     old.swap(slots_);
-    for (Slot &s : slots_)
-      s.used = false;
+    for (Slot& s : slots_) s.used = false;
     size_t mask = slots_.size() - 1;
-    for (const Slot &s : old) {
-      if (!s.used)
-        continue;
+    for (const Slot& s : old) {
+      if (!s.used) continue;
       size_t i = hashOf(s.text) & mask;
-      while (slots_[i].used)
-        i = (i + 1) & mask;
+      while (slots_[i].used) i = (i + 1) & mask;
       slots_[i] = s;
     }
   }
   size_t mask = slots_.size() - 1;
   size_t i = hashOf(text) & mask;
   for (; slots_[i].used; i = (i + 1) & mask) {
-    if (std::strcmp(slots_[i].text, text) == 0)
-      return slots_[i].value;
+    if (std::strcmp(slots_[i].text, text) == 0) return slots_[i].value;
   }
-  Slot &s = slots_[i];
+  Slot& s = slots_[i];
   std::strcpy(s.text, text);
   s.value = initial;
   s.used = true;
@@ -151,21 +125,19 @@ constexpr uint32_t powersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
 int digitCount(uint32_t n) {
   int d = 1;
-  while (d < 6 && n >= powersOfTen[d])
-    ++d;
+  while (d < 6 && n >= powersOfTen[d]) ++d;
   return d;
 }
 
 // Writes text of `length` characters at out and returns the new end.
-char *put(char *out, const char *text, size_t length) {
+char* put(char* out, const char* text, size_t length) {
   std::memcpy(out, text, length);
   return out + length;
 }
 
-} // namespace
+}  // namespace
 
-void ShortNameAssigner::assign(const std::string_view *names, size_t count,
-                               ShortName *out) {
+void ShortNameAssigner::assign(const std::string_view* names, size_t count, ShortName* out) {
   clearTaken(count);
   pending_.clear();
   lastTilde_.clear();
@@ -176,11 +148,9 @@ void ShortNameAssigner::assign(const std::string_view *names, size_t count,
     out[i].text[0] = '\0';
     if (name.size() <= 12) {
       char upper[13];
-      for (size_t k = 0; k < name.size(); ++k)
-        upper[k] = upperAscii(name[k]);
+      for (size_t k = 0; k < name.size(); ++k) upper[k] = upperAscii(name[k]);
       upper[name.size()] = '\0';
-      if (isValidShortName(std::string_view(upper, name.size())) &&
-          !taken(upper)) {
+      if (isValidShortName(std::string_view(upper, name.size())) && !taken(upper)) {
         take(upper);
         std::memcpy(out[i].text, upper, name.size() + 1);
         continue;
@@ -192,41 +162,34 @@ void ShortNameAssigner::assign(const std::string_view *names, size_t count,
   for (uint32_t i : pending_) {
     std::string_view name = names[i];
     size_t lead = name.find_first_not_of('.');
-    name =
-        lead == std::string_view::npos ? std::string_view() : name.substr(lead);
+    name = lead == std::string_view::npos ? std::string_view() : name.substr(lead);
     size_t dot = name.rfind('.');
     char base[8], extension[4];
     size_t baseLength = squeeze(name.substr(0, dot), base, 6);
-    size_t extensionLength = dot == std::string_view::npos
-                                 ? 0
-                                 : squeeze(name.substr(dot + 1), extension, 3);
-    if (baseLength == 0)
-      base[baseLength++] = '_';
+    size_t extensionLength = dot == std::string_view::npos ? 0 : squeeze(name.substr(dot + 1), extension, 3);
+    if (baseLength == 0) base[baseLength++] = '_';
     // The smallest free n for a BASE.EXT only grows as names are taken, so
     // the search for the next one starts after the last n given to it.
     char key[16];
-    char *k = put(key, base, baseLength);
+    char* k = put(key, base, baseLength);
     *k++ = '.';
     *put(k, extension, extensionLength) = '\0';
-    uint32_t &last = lastTilde_.at(key, 0);
+    uint32_t& last = lastTilde_.at(key, 0);
     for (uint32_t n = last + 1; n < powersOfTen[6];) {
       int digits = digitCount(n);
-      size_t keep =
-          baseLength + 1 + size_t(digits) > 8 ? 7 - size_t(digits) : baseLength;
+      size_t keep = baseLength + 1 + size_t(digits) > 8 ? 7 - size_t(digits) : baseLength;
       // Every n below the counter of this alias space is taken already.
       char space[16];
-      char *s = put(space, base, keep);
+      char* s = put(space, base, keep);
       *s++ = '~';
       *s++ = char('0' + digits);
       *s++ = '.';
       *put(s, extension, extensionLength) = '\0';
-      uint32_t &next = nextFree_.at(space, powersOfTen[digits - 1]);
-      if (n < next)
-        n = next;
-      if (n >= powersOfTen[digits])
-        continue; // this space is full
+      uint32_t& next = nextFree_.at(space, powersOfTen[digits - 1]);
+      if (n < next) n = next;
+      if (n >= powersOfTen[digits]) continue;  // this space is full
       char candidate[13];
-      char *c = put(candidate, base, keep);
+      char* c = put(candidate, base, keep);
       c += std::snprintf(c, 8, "~%u", n);
       if (extensionLength > 0) {
         *c++ = '.';
@@ -234,8 +197,7 @@ void ShortNameAssigner::assign(const std::string_view *names, size_t count,
       }
       *c = '\0';
       bool free = !taken(candidate);
-      if (n == next)
-        next = n + 1;
+      if (n == next) next = n + 1;
       if (!free) {
         ++n;
         continue;

@@ -19,7 +19,7 @@
 #include <vector>
 
 struct ShortName {
-  char text[13]; // NUL-terminated; empty when the name could get none
+  char text[13];  // NUL-terminated; empty when the name could get none
 };
 
 // True when `name` (already upper-cased) is a valid short name: a base of 1-8
@@ -29,25 +29,25 @@ bool isValidShortName(std::string_view name);
 // Assigns the aliases of one directory. Keeps its working storage between
 // calls, so that reading directory after directory allocates nothing new.
 class ShortNameAssigner {
-public:
+ public:
   // names: the host names of one directory, sorted by their bytes; out[i]
   // receives the alias of names[i].
-  void assign(const std::string_view *names, size_t count, ShortName *out);
+  void assign(const std::string_view* names, size_t count, ShortName* out);
 
-private:
-  bool taken(const char *text) const;
-  void take(const char *text);
+ private:
+  bool taken(const char* text) const;
+  void take(const char* text);
   void clearTaken(size_t count);
-  static uint64_t hashOf(const char *text);
+  static uint64_t hashOf(const char* text);
 
   // Open-addressing map of short texts (at most 15 characters) to a
   // number; a text seen the first time gets `initial`.
   class Counters {
-  public:
+   public:
     void clear();
-    uint32_t &at(const char *text, uint32_t initial);
+    uint32_t& at(const char* text, uint32_t initial);
 
-  private:
+   private:
     struct Slot {
       char text[16];
       uint32_t value;
@@ -61,10 +61,10 @@ private:
     char text[13];
     bool used;
   };
-  std::vector<Slot> slots_; // open-addressing set of the names taken
+  std::vector<Slot> slots_;  // open-addressing set of the names taken
   size_t mask_ = 0;
-  std::vector<uint32_t> pending_; // indexes left for the second pass
-  Counters lastTilde_;            // BASE.EXT -> the last n it was given
-  Counters nextFree_; // cut base, "~", digit count, ".EXT" -> first n not known
-                      // taken
+  std::vector<uint32_t> pending_;  // indexes left for the second pass
+  Counters lastTilde_;             // BASE.EXT -> the last n it was given
+  Counters nextFree_;              // cut base, "~", digit count, ".EXT" -> first n not known
+                                   // taken
 };

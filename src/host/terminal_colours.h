@@ -11,4 +11,4 @@ inline constexpr char sgrReset[] = "\x1b[0m";
 // are the attribute `normal` (the terminal's defaults stand for those).
 std::string sgrFor(uint8_t a, uint8_t normal);
 // The attribute a COLORFGBG value describes (07h when absent or unclear).
-uint8_t attributeFromColorFgBg(const char *value);
+uint8_t attributeFromColorFgBg(const char* value);

@@ -19,8 +19,7 @@ struct TerminalGuard {
   struct termios saved;
   struct termios raw;
   volatile sig_atomic_t rawActive = 0;
-  volatile sig_atomic_t wantRaw =
-      0; // the run is using raw mode (a stop suspends it)
+  volatile sig_atomic_t wantRaw = 0;  // the run is using raw mode (a stop suspends it)
   volatile sig_atomic_t colourDirty = 0;
   bool handlersInstalled = false;
 };
@@ -28,12 +27,9 @@ TerminalGuard guard;
 
 // Every signal whose default action ends the process (the profiling and
 // trace signals aside, which tools use), and the stop and continue pair.
-constexpr int guardedSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGPIPE, SIGALRM,
-                                  SIGUSR1, SIGUSR2, SIGQUIT, SIGTSTP, SIGCONT,
-                                  SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,
-                                  SIGSYS,  SIGXCPU, SIGXFSZ};
-struct sigaction
-    previousActions[sizeof(guardedSignals) / sizeof(guardedSignals[0])];
+constexpr int guardedSignals[] = {SIGTERM, SIGHUP,  SIGINT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGQUIT, SIGTSTP,
+                                  SIGCONT, SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT, SIGSYS,  SIGXCPU, SIGXFSZ};
+struct sigaction previousActions[sizeof(guardedSignals) / sizeof(guardedSignals[0])];
 
 // Async-signal-safe: only write and tcsetattr.
 void putTerminalBack() {
@@ -53,8 +49,7 @@ void installHandlers();
 // Back from a stop: raw mode again if the run was using it.
 void takeRawModeBack() {
   if (guard.wantRaw && guard.keyboardFd >= 0 && !guard.rawActive) {
-    if (::tcsetattr(guard.keyboardFd, TCSANOW, &guard.raw) == 0)
-      guard.rawActive = 1;
+    if (::tcsetattr(guard.keyboardFd, TCSANOW, &guard.raw) == 0) guard.rawActive = 1;
   }
 }
 
@@ -84,10 +79,8 @@ void onSignal(int sig) {
     return;
   }
   // Everything else ends the process: let the previous action do it.
-  for (size_t i = 0; i < sizeof(guardedSignals) / sizeof(guardedSignals[0]);
-       ++i) {
-    if (guardedSignals[i] == sig)
-      sigaction(sig, &previousActions[i], nullptr);
+  for (size_t i = 0; i < sizeof(guardedSignals) / sizeof(guardedSignals[0]); ++i) {
+    if (guardedSignals[i] == sig) sigaction(sig, &previousActions[i], nullptr);
   }
   raise(sig);
   errno = saved;
@@ -97,50 +90,41 @@ void installHandlers() {
   struct sigaction action = {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < sizeof(guardedSignals) / sizeof(guardedSignals[0]);
-       ++i) {
-    if (!guard.handlersInstalled)
-      sigaction(guardedSignals[i], nullptr, &previousActions[i]);
+  for (size_t i = 0; i < sizeof(guardedSignals) / sizeof(guardedSignals[0]); ++i) {
+    if (!guard.handlersInstalled) sigaction(guardedSignals[i], nullptr, &previousActions[i]);
     // A signal the process was started to ignore stays ignored (SIGCONT
     // continues the process all the same, so raw mode is taken back then).
-    const struct sigaction &previous = previousActions[i];
-    bool ignored =
-        (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN;
-    if (ignored && guardedSignals[i] != SIGCONT)
-      continue;
+    const struct sigaction& previous = previousActions[i];
+    bool ignored = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN;
+    if (ignored && guardedSignals[i] != SIGCONT) continue;
     sigaction(guardedSignals[i], &action, nullptr);
   }
   guard.handlersInstalled = true;
 }
 
-} // namespace
+}  // namespace
 
 void guardTerminalOutput(int terminalFd) {
-  if (guard.outputFd < 0)
-    guard.outputFd = ::fcntl(terminalFd, F_DUPFD_CLOEXEC, 3);
+  if (guard.outputFd < 0) guard.outputFd = ::fcntl(terminalFd, F_DUPFD_CLOEXEC, 3);
 }
 
 bool guardKeyboard(int keyboardFd) {
-  if (::tcgetattr(keyboardFd, &guard.saved) != 0)
-    return false;
+  if (::tcgetattr(keyboardFd, &guard.saved) != 0) return false;
   guard.keyboardFd = keyboardFd;
   guard.raw = guard.saved;
   guard.raw.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG | IEXTEN));
-  guard.raw.c_iflag &=
-      tcflag_t(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT));
-  guard.raw.c_oflag &= tcflag_t(~ONLCR); // every line ends in CR LF already
+  guard.raw.c_iflag &= tcflag_t(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT));
+  guard.raw.c_oflag &= tcflag_t(~ONLCR);  // every line ends in CR LF already
   guard.raw.c_cc[VMIN] = 1;
   guard.raw.c_cc[VTIME] = 0;
   return true;
 }
 
 void enterRawMode() {
-  if (guard.rawActive)
-    return;
+  if (guard.rawActive) return;
   installHandlers();
   guard.wantRaw = 1;
-  if (::tcsetattr(guard.keyboardFd, TCSANOW, &guard.raw) == 0)
-    guard.rawActive = 1;
+  if (::tcsetattr(guard.keyboardFd, TCSANOW, &guard.raw) == 0) guard.rawActive = 1;
 }
 
 bool colourShown() { return guard.colourDirty != 0; }
@@ -155,10 +139,8 @@ void suspendTerminal() {
 void releaseTerminalGuard() {
   suspendTerminal();
   guard.keyboardFd = -1;
-  if (!guard.handlersInstalled)
-    return;
-  for (size_t i = 0; i < sizeof(guardedSignals) / sizeof(guardedSignals[0]);
-       ++i) {
+  if (!guard.handlersInstalled) return;
+  for (size_t i = 0; i < sizeof(guardedSignals) / sizeof(guardedSignals[0]); ++i) {
     sigaction(guardedSignals[i], &previousActions[i], nullptr);
   }
   guard.handlersInstalled = false;

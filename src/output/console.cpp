@@ -7,33 +7,27 @@
 
 namespace {
 
-constexpr uint8_t ctrlHeld = 0x04; // shift flags / keyboard flag byte, bit 2
+constexpr uint8_t ctrlHeld = 0x04;  // shift flags / keyboard flag byte, bit 2
 
 // What an answer at the pager prompt does.
-enum class PagerAction : uint8_t {
-  ScrollLine,
-  ScrollPage,
-  Abort,
-  Continuous,
-  HalfPage
-};
+enum class PagerAction : uint8_t { ScrollLine, ScrollPage, Abort, Continuous, HalfPage };
 
 // The pager's answers, tested in this order. A key that matches none is
 // ignored and the prompt waits for the next one.
 struct PagerAnswer {
   enum class Test : uint8_t { LineKey, PageKey, Keystroke, Character } test;
-  uint16_t value; // the whole keystroke (AX) or the character (AL)
+  uint16_t value;  // the whole keystroke (AX) or the character (AL)
   PagerAction action;
 };
 
 constexpr PagerAnswer pagerAnswers[] = {
     {PagerAnswer::Test::LineKey, 0, PagerAction::ScrollLine},
     {PagerAnswer::Test::PageKey, 0, PagerAction::ScrollPage},
-    {PagerAnswer::Test::Keystroke, 0x3D00, PagerAction::Abort}, // F3
-    {PagerAnswer::Test::Keystroke, 0x0000, PagerAction::Abort}, // Ctrl-Break
-    {PagerAnswer::Test::Character, 0x03, PagerAction::Abort},   // Ctrl-C
-    {PagerAnswer::Test::Character, 0x11, PagerAction::Abort},   // Ctrl-Q
-    {PagerAnswer::Test::Character, 0x1B, PagerAction::Abort},   // Esc
+    {PagerAnswer::Test::Keystroke, 0x3D00, PagerAction::Abort},  // F3
+    {PagerAnswer::Test::Keystroke, 0x0000, PagerAction::Abort},  // Ctrl-Break
+    {PagerAnswer::Test::Character, 0x03, PagerAction::Abort},    // Ctrl-C
+    {PagerAnswer::Test::Character, 0x11, PagerAction::Abort},    // Ctrl-Q
+    {PagerAnswer::Test::Character, 0x1B, PagerAction::Abort},    // Esc
     {PagerAnswer::Test::Character, 'C', PagerAction::Continuous},
     {PagerAnswer::Test::Character, '/', PagerAction::HalfPage},
 };
@@ -42,46 +36,36 @@ constexpr PagerAnswer pagerAnswers[] = {
 struct HookMapping {
   uint8_t received;
   uint8_t passedOn;
-  bool clearsExtendedFlag; // bit 1 of 0040:0096h (the last code was E0h)
+  bool clearsExtendedFlag;  // bit 1 of 0040:0096h (the last code was E0h)
 };
 
 constexpr HookMapping keyboardHookTable[] = {
-    {0x37, 0x1C, false}, // PrtSc (keypad *) -> Enter
-    {0x19, 0x1C, false}, // P -> Enter
-    {0x2E, 0x10, false}, // C -> Q
-    {0x46, 0x10, true},  // Scroll Lock / Break -> Q
+    {0x37, 0x1C, false},  // PrtSc (keypad *) -> Enter
+    {0x19, 0x1C, false},  // P -> Enter
+    {0x2E, 0x10, false},  // C -> Q
+    {0x46, 0x10, true},   // Scroll Lock / Break -> Q
 };
 
-const PagerAnswer *findAnswer(const Pager &pager, uint16_t key) {
+const PagerAnswer* findAnswer(const Pager& pager, uint16_t key) {
   uint8_t c = uint8_t(key & 0xFF);
-  if (c >= 'a' && c <= 'z')
-    c = uint8_t(c - 0x20);
-  for (const PagerAnswer &answer : pagerAnswers) {
+  if (c >= 'a' && c <= 'z') c = uint8_t(c - 0x20);
+  for (const PagerAnswer& answer : pagerAnswers) {
     bool hit = false;
     switch (answer.test) {
-    case PagerAnswer::Test::LineKey:
-      hit = c == pager.lineKey;
-      break;
-    case PagerAnswer::Test::PageKey:
-      hit = c == pager.pageKey;
-      break;
-    case PagerAnswer::Test::Keystroke:
-      hit = key == answer.value;
-      break;
-    case PagerAnswer::Test::Character:
-      hit = c == answer.value;
-      break;
+      case PagerAnswer::Test::LineKey: hit = c == pager.lineKey; break;
+      case PagerAnswer::Test::PageKey: hit = c == pager.pageKey; break;
+      case PagerAnswer::Test::Keystroke: hit = key == answer.value; break;
+      case PagerAnswer::Test::Character: hit = c == answer.value; break;
     }
-    if (hit)
-      return &answer;
+    if (hit) return &answer;
   }
   return nullptr;
 }
 
 // The BIOS path: write at the cursor, advance the column in the cursor
 // record; the last column of a row goes through teletype, which wraps.
-void putCharBios(Program &p, uint8_t c) {
-  Pager &pager = p.pager;
+void putCharBios(Program& p, uint8_t c) {
+  Pager& pager = p.pager;
   if (c < 0x20) {
     p.bios.teletype(c, pager.videoPage, pager.currentColour);
     return;
@@ -98,18 +82,17 @@ void putCharBios(Program &p, uint8_t c) {
 
 // The Ctrl slow-down: each line ends on a change of timer-tick bit 0 from 0
 // to 1.
-void slowDownWhileCtrl(Program &p) {
-  if (!p.pager.pagingActive || (p.bios.shiftFlags() & ctrlHeld) == 0)
-    return;
+void slowDownWhileCtrl(Program& p) {
+  if (!p.pager.pagingActive || (p.bios.shiftFlags() & ctrlHeld) == 0) return;
   while (p.bios.timerTickLow() & 1) {
   }
   while ((p.bios.timerTickLow() & 1) == 0) {
   }
 }
 
-} // namespace
+}  // namespace
 
-void putChar(Program &p, uint8_t c) {
+void putChar(Program& p, uint8_t c) {
   if (p.opt.runCommands) {
     putCommandChar(p, c);
     return;
@@ -121,12 +104,11 @@ void putChar(Program &p, uint8_t c) {
   putCharBios(p, c);
 }
 
-void putSpaces(Program &p, unsigned n) {
-  while (n-- > 0)
-    putChar(p, ' ');
+void putSpaces(Program& p, unsigned n) {
+  while (n-- > 0) putChar(p, ' ');
 }
 
-void putString(Program &p, const char *s) {
+void putString(Program& p, const char* s) {
   bool noLineEnd = false;
   for (; *s != '\0'; ++s) {
     uint8_t c = static_cast<uint8_t>(*s);
@@ -136,113 +118,88 @@ void putString(Program &p, const char *s) {
       putChar(p, c);
     }
   }
-  if (!noLineEnd)
-    endLine(p);
+  if (!noLineEnd) endLine(p);
 }
 
-void putMessage(Program &p, const char *m) {
-  for (; *m != '$'; ++m)
-    putChar(p, static_cast<uint8_t>(*m));
+void putMessage(Program& p, const char* m) {
+  for (; *m != '$'; ++m) putChar(p, static_cast<uint8_t>(*m));
 }
 
-void endLine(Program &p) {
+void endLine(Program& p) {
   putChar(p, '\r');
   putChar(p, '\n');
   slowDownWhileCtrl(p);
-  Pager &pager = p.pager;
-  if (pager.linesLeft == 0)
-    return;
-  if (--pager.linesLeft != 0)
-    return;
+  Pager& pager = p.pager;
+  if (pager.linesLeft == 0) return;
+  if (--pager.linesLeft != 0) return;
   pager.linesLeft = pager.pageLength;
   pagerPrompt(p);
 }
 
-void pagerPrompt(Program &p) {
-  Pager &pager = p.pager;
+void pagerPrompt(Program& p) {
+  Pager& pager = p.pager;
   putMessage(p, pager.promptText);
-  while (p.bios.keystrokeWaiting())
-    p.bios.readKeystroke();
-  const PagerAnswer *answer = nullptr;
-  while (answer == nullptr)
-    answer = findAnswer(pager, p.bios.readKeystroke());
+  while (p.bios.keystrokeWaiting()) p.bios.readKeystroke();
+  const PagerAnswer* answer = nullptr;
+  while (answer == nullptr) answer = findAnswer(pager, p.bios.readKeystroke());
   switch (answer->action) {
-  case PagerAction::ScrollLine:
-    pager.linesLeft = 1;
-    break;
-  case PagerAction::ScrollPage:
-    break;
-  case PagerAction::Abort:
-    abortRun(p);
-  case PagerAction::Continuous:
-    pager.linesLeft = 0;
-    break;
-  case PagerAction::HalfPage:
-    pager.linesLeft = uint8_t(pager.pageLength / 2);
-    break;
+    case PagerAction::ScrollLine: pager.linesLeft = 1; break;
+    case PagerAction::ScrollPage: break;
+    case PagerAction::Abort: abortRun(p);
+    case PagerAction::Continuous: pager.linesLeft = 0; break;
+    case PagerAction::HalfPage: pager.linesLeft = uint8_t(pager.pageLength / 2); break;
   }
   erasePromptLine(p);
 }
 
-void pauseOnKey(Program &p) {
-  if (!p.pager.pagingActive || p.opt.runCommands)
-    return;
-  if (!p.bios.keystrokeWaiting())
-    return;
+void pauseOnKey(Program& p) {
+  if (!p.pager.pagingActive || p.opt.runCommands) return;
+  if (!p.bios.keystrokeWaiting()) return;
   p.pager.linesLeft = p.pager.pageLength;
   pagerPrompt(p);
 }
 
-void erasePromptLine(Program &p) {
+void erasePromptLine(Program& p) {
   putChar(p, '\r');
   putSpaces(p, 79);
   putChar(p, '\r');
 }
 
-void abortRun(Program &p) {
+void abortRun(Program& p) {
   erasePromptLine(p);
   restoreSystemState(p);
   putMessage(p, "\r\n   *** Abort ***\r\n$");
   terminateProgram(p, ExitCode::Aborted);
 }
 
-void usePromptColour(Program &p) {
-  p.pager.currentColour = p.pager.promptColour;
-}
-void useNormalColour(Program &p) {
-  p.pager.currentColour = p.pager.normalColour;
-}
+void usePromptColour(Program& p) { p.pager.currentColour = p.pager.promptColour; }
+void useNormalColour(Program& p) { p.pager.currentColour = p.pager.normalColour; }
 
-void setupVideo(Program &p) {
-  Pager &pager = p.pager;
+void setupVideo(Program& p) {
+  Pager& pager = p.pager;
   uint8_t normal = uint8_t(p.bios.readCharAndAttribute(pager.videoPage) >> 8);
   pager.normalColour = pager.currentColour = normal;
   uint8_t background = normal & 0xF0;
-  static const uint8_t onBright[] = {0x00, 0x01, 0x02,
-                                     0x04}; // black, blue, green, red
-  static const uint8_t onDark[] = {0x0B, 0x0E, 0x0C,
-                                   0x0F}; // lt cyan, yellow, lt red, white
-  const uint8_t *candidates = (background & 0x80) ? onBright : onDark;
-  uint8_t *targets[] = {&pager.directoryColour, &pager.hiddenColour,
-                        &pager.promptColour};
+  static const uint8_t onBright[] = {0x00, 0x01, 0x02, 0x04};  // black, blue, green, red
+  static const uint8_t onDark[] = {0x0B, 0x0E, 0x0C, 0x0F};    // lt cyan, yellow, lt red, white
+  const uint8_t* candidates = (background & 0x80) ? onBright : onDark;
+  uint8_t* targets[] = {&pager.directoryColour, &pager.hiddenColour, &pager.promptColour};
   size_t next = 0;
-  for (uint8_t *target : targets) {
+  for (uint8_t* target : targets) {
     uint8_t colour = uint8_t(candidates[next++] | background);
-    if (colour == normal)
-      colour = uint8_t(candidates[next++] | background);
+    if (colour == normal) colour = uint8_t(candidates[next++] | background);
     *target = colour;
   }
   pager.cursorRecord = p.bios.cursorRecord(pager.videoPage);
 }
 
-void applyColourSwitch(Program &p, const uint8_t digits[4]) {
-  Pager &pager = p.pager;
+void applyColourSwitch(Program& p, const uint8_t digits[4]) {
+  Pager& pager = p.pager;
   uint8_t background = uint8_t(pager.currentColour >> 4);
   uint8_t colours[4];
   for (int i = 0; i < 4; ++i) {
     uint8_t d = digits[i] & 0x0F;
-    if (d == background)
-      d = background < 8 ? 0x0B : 0x00;
+    if (d == background) d = background < 8 ? 0x0B : 0x00;
     colours[i] = uint8_t((background << 4) | d);
   }
   pager.normalColour = colours[0];
@@ -252,28 +209,23 @@ void applyColourSwitch(Program &p, const uint8_t digits[4]) {
   pager.currentColour = pager.normalColour;
 }
 
-void exchangePagerKeys(Program &p) {
-  Pager &pager = p.pager;
+void exchangePagerKeys(Program& p) {
+  Pager& pager = p.pager;
   uint8_t key = pager.lineKey;
   pager.lineKey = pager.pageKey;
   pager.pageKey = key;
-  char *space = std::strstr(pager.promptText, "Space");
-  char *enter = std::strstr(pager.promptText, "Enter");
-  if (space == nullptr || enter == nullptr)
-    return;
+  char* space = std::strstr(pager.promptText, "Space");
+  char* enter = std::strstr(pager.promptText, "Enter");
+  if (space == nullptr || enter == nullptr) return;
   std::memcpy(space, "Enter", 5);
   std::memcpy(enter, "Space", 5);
 }
 
-uint8_t keyboardHook(uint8_t scanCode, uint8_t keyboardFlags,
-                     uint8_t &keyboardStatus) {
-  if ((keyboardFlags & ctrlHeld) == 0)
-    return scanCode;
-  for (const HookMapping &mapping : keyboardHookTable) {
-    if (mapping.received != scanCode)
-      continue;
-    if (mapping.clearsExtendedFlag)
-      keyboardStatus = uint8_t(keyboardStatus & ~0x02);
+uint8_t keyboardHook(uint8_t scanCode, uint8_t keyboardFlags, uint8_t& keyboardStatus) {
+  if ((keyboardFlags & ctrlHeld) == 0) return scanCode;
+  for (const HookMapping& mapping : keyboardHookTable) {
+    if (mapping.received != scanCode) continue;
+    if (mapping.clearsExtendedFlag) keyboardStatus = uint8_t(keyboardStatus & ~0x02);
     return mapping.passedOn;
   }
   return scanCode;

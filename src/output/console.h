@@ -7,34 +7,33 @@ struct Program;
 
 // Writes c to the CommandBuffer (while runCommands), through DOS, or through
 // the BIOS in currentColour.
-void putChar(Program &p, uint8_t c);
+void putChar(Program& p, uint8_t c);
 // Writes n spaces.
-void putSpaces(Program &p, unsigned n);
+void putSpaces(Program& p, unsigned n);
 // Writes a NUL-ended string; 01h suppresses the line end, FFh is skipped;
 // then endLine unless the string held 01h.
-void putString(Program &p, const char *s);
+void putString(Program& p, const char* s);
 // Writes every character before the '$'; counts no lines.
-void putMessage(Program &p, const char *m);
+void putMessage(Program& p, const char* m);
 // CR LF, the Ctrl slow-down, the page count and the prompt of a full page.
-void endLine(Program &p);
+void endLine(Program& p);
 // Shows the pager prompt and acts on the answer (or aborts).
-void pagerPrompt(Program &p);
+void pagerPrompt(Program& p);
 // After every entry of the walk: a waiting key brings up the pager prompt.
-void pauseOnKey(Program &p);
+void pauseOnKey(Program& p);
 // CR, 79 spaces, CR.
-void erasePromptLine(Program &p);
+void erasePromptLine(Program& p);
 // Ends the run after an abort answer: exit code 3.
-[[noreturn]] void abortRun(Program &p);
-void usePromptColour(Program &p);
-void useNormalColour(Program &p);
+[[noreturn]] void abortRun(Program& p);
+void usePromptColour(Program& p);
+void useNormalColour(Program& p);
 // Derives the colour set from the attribute at the cursor and finds the
 // cursor record of videoPage.
-void setupVideo(Program &p);
+void setupVideo(Program& p);
 // /Z: the four colours from four hexadecimal digit values.
-void applyColourSwitch(Program &p, const uint8_t digits[4]);
+void applyColourSwitch(Program& p, const uint8_t digits[4]);
 // /V: exchanges the line and page keys and the words in the prompt.
-void exchangePagerKeys(Program &p);
+void exchangePagerKeys(Program& p);
 // The keyboard-intercept handler: rewrites Ctrl-C, Ctrl-Break, Ctrl-P and
 // Ctrl-PrtSc while Ctrl is held.
-uint8_t keyboardHook(uint8_t scanCode, uint8_t keyboardFlags,
-                     uint8_t &keyboardStatus);
+uint8_t keyboardHook(uint8_t scanCode, uint8_t keyboardFlags, uint8_t& keyboardStatus);

@@ -16,36 +16,36 @@ struct Program;
 inline constexpr char dayNames[] = "Sun$Mon$Tue$Wed$Thu$Fri$Sat$---$";
 
 // True when the current item is a directory.
-bool itemIsDirectory(const Program &p);
+bool itemIsDirectory(const Program& p);
 // Upper case for a directory entry, lower case for anything else.
-char caseForEntry(const Program &p, char c);
+char caseForEntry(const Program& p, char c);
 // Offset of the last backslash of pathWork; noBackslash when it has none.
 inline constexpr size_t noBackslash = size_t(0) - 1;
-size_t lastBackslash(const Program &p);
+size_t lastBackslash(const Program& p);
 
 // The length of &D: up to the last backslash, the root backslash kept.
-size_t directoryLength(const Program &p);
+size_t directoryLength(const Program& p);
 
 // &F: the whole of pathWork.
-void putFullPath(Program &p);
+void putFullPath(Program& p);
 // &D: the directory, with the root backslash kept ("C:\" for C:\X.TXT).
-void putDirectory(Program &p);
+void putDirectory(Program& p);
 // &P: pathWork up to and including its last backslash.
-void putDirectoryWithBackslash(Program &p);
+void putDirectoryWithBackslash(Program& p);
 // &N: the name after the last backslash.
-void putName(Program &p);
+void putName(Program& p);
 // &R: the name up to its first '.'.
-void putBaseName(Program &p);
+void putBaseName(Program& p);
 // &X: the text after the last '.' of the name (nothing without one).
-void putExtension(Program &p);
+void putExtension(Program& p);
 // &S and &$: pathWork without drive and colon; whole under uncPath.
-void putPathWithoutDrive(Program &p);
+void putPathWithoutDrive(Program& p);
 // &G: &D from its third character; the same as &D under uncPath.
-void putDirectoryWithoutDrive(Program &p);
+void putDirectoryWithoutDrive(Program& p);
 // &L: drive letter and colon; nothing under uncPath.
-void putDrive(Program &p);
+void putDrive(Program& p);
 // &J: the name in itemColour by caseForEntry, spaces to 13 columns in
 // normalColour.
-void putNameField(Program &p);
+void putNameField(Program& p);
 // &4: the day name of entryWeekday.
-void putWeekday(Program &p);
+void putWeekday(Program& p);

@@ -19,8 +19,7 @@ struct SummaryTexts {
 
 // Overwrites the ending at `at` with `singular` and FFh bytes, or writes the
 // plural ending back.
-void setNumber(char *text, size_t at, const char *plural, const char *singular,
-               bool one) {
+void setNumber(char* text, size_t at, const char* plural, const char* singular, bool one) {
   size_t pluralLength = std::strlen(plural);
   if (!one) {
     std::memcpy(text + at, plural, pluralLength);
@@ -31,8 +30,7 @@ void setNumber(char *text, size_t at, const char *plural, const char *singular,
   std::memset(text + at + singularLength, 0xFF, pluralLength - singularLength);
 }
 
-void countAndWord(Program &p, uint32_t count, char *text, size_t at,
-                  const char *plural, const char *singular) {
+void countAndWord(Program& p, uint32_t count, char* text, size_t at, const char* plural, const char* singular) {
   bool one = putNumber(p, count, true);
   setNumber(text, at, plural, singular, one);
   putString(p, text);
@@ -40,28 +38,23 @@ void countAndWord(Program &p, uint32_t count, char *text, size_t at,
 
 // " (n H/S)" unless /H is in force or the attribute test asks for hidden
 // or system items.
-void hiddenNote(Program &p, uint32_t hidden) {
-  const SearchOptions &opt = p.opt;
-  if (opt.hiddenOrSystemOnly)
-    return;
-  if (opt.attrMask & opt.attrValue & (attrHidden | attrSystem))
-    return;
-  if (hidden == 0)
-    return;
+void hiddenNote(Program& p, uint32_t hidden) {
+  const SearchOptions& opt = p.opt;
+  if (opt.hiddenOrSystemOnly) return;
+  if (opt.attrMask & opt.attrValue & (attrHidden | attrSystem)) return;
+  if (hidden == 0) return;
   putString(p, " (\x01");
   putNumber(p, hidden, true);
   putString(p, " H/S)\x01");
 }
 
-void writeCountLines(Program &p, SummaryTexts &texts) {
-  const DisplayState &d = p.display;
-  const SearchOptions &opt = p.opt;
+void writeCountLines(Program& p, SummaryTexts& texts) {
+  const DisplayState& d = p.display;
+  const SearchOptions& opt = p.opt;
   closeDirGroup(p);
   // Normal, Long and a Macro string with a header part have ended their
   // last group with an empty line already.
-  if (opt.displayMode != DisplayMode::Normal &&
-      opt.displayMode != DisplayMode::Long && opt.headerEnd < 0)
-    endLine(p);
+  if (opt.displayMode != DisplayMode::Normal && opt.displayMode != DisplayMode::Long && opt.headerEnd < 0) endLine(p);
   countAndWord(p, d.itemsFound, texts.itemsFound, 5, "s", "");
   countAndWord(p, d.filesFound, texts.files, 5, "s", "");
   hiddenNote(p, d.hiddenFilesFound);
@@ -86,8 +79,8 @@ void writeCountLines(Program &p, SummaryTexts &texts) {
 }
 
 // The deletion lines, written in every display mode.
-void writeDeletionLines(Program &p, SummaryTexts &texts) {
-  const ActionState &a = p.actions;
+void writeDeletionLines(Program& p, SummaryTexts& texts) {
+  const ActionState& a = p.actions;
   if (a.filesDeleted != 0) {
     endLine(p);
     countAndWord(p, a.filesDeleted, texts.files, 5, "s", "");
@@ -95,27 +88,23 @@ void writeDeletionLines(Program &p, SummaryTexts &texts) {
     putSizeTotal(p, a.bytesDeleted);
   }
   if (a.dirsRemoved != 0) {
-    if (a.filesDeleted == 0)
-      endLine(p);
+    if (a.filesDeleted == 0) endLine(p);
     countAndWord(p, a.dirsRemoved, texts.directories, 9, "ies", "y");
     putString(p, " removed.");
   }
 }
 
-} // namespace
+}  // namespace
 
-void endSearch(Program &p) {
+void endSearch(Program& p) {
   p.opt.runCommands = false;
   if (p.display.itemsFound == 0) {
-    if (modeFlags(p) & flagSummary)
-      putString(p, "No matches found.");
+    if (modeFlags(p) & flagSummary) putString(p, "No matches found.");
     restoreSystemState(p);
     terminateProgram(p, ExitCode::NothingFound);
   }
-  SummaryTexts texts = {" items found:  \x01", " files\x01",
-                        " directories\x01"};
-  if (modeFlags(p) & flagSummary)
-    writeCountLines(p, texts);
+  SummaryTexts texts = {" items found:  \x01", " files\x01", " directories\x01"};
+  if (modeFlags(p) & flagSummary) writeCountLines(p, texts);
   writeDeletionLines(p, texts);
   restoreSystemState(p);
   terminateProgram(p, ExitCode::Found);

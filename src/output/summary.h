@@ -4,4 +4,4 @@
 
 struct Program;
 
-[[noreturn]] void endSearch(Program &p);
+[[noreturn]] void endSearch(Program& p);

@@ -10,15 +10,11 @@ enum class InterpreterKind { Dos, PosixShell, Busybox };
 
 inline InterpreterKind interpreterKind(std::string_view path) {
   size_t slash = path.find_last_of("/\\");
-  std::string_view base =
-      slash == std::string_view::npos ? path : path.substr(slash + 1);
-  static const char *const posixShells[] = {"sh",  "bash", "dash", "zsh",
-                                            "ksh", "mksh", "ash",  "fish"};
-  for (const char *shell : posixShells) {
-    if (base == shell)
-      return InterpreterKind::PosixShell;
+  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  static const char* const posixShells[] = {"sh", "bash", "dash", "zsh", "ksh", "mksh", "ash", "fish"};
+  for (const char* shell : posixShells) {
+    if (base == shell) return InterpreterKind::PosixShell;
   }
-  if (base == "busybox")
-    return InterpreterKind::Busybox;
+  if (base == "busybox") return InterpreterKind::Busybox;
   return InterpreterKind::Dos;
 }

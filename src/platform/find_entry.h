@@ -22,18 +22,18 @@ enum Attribute : uint8_t {
 // The details of a found entry beyond its name and directory bit, as the
 // core asks for them before the walk.
 enum EntryDetail : uint8_t {
-  detailDosAttributes = 0x01, // the hidden, system and archive bits
-  detailReadOnly = 0x02,      // the read-only bit
-  detailDateTime = 0x04,      // date and time
-  detailSize = 0x08,          // size
+  detailDosAttributes = 0x01,  // the hidden, system and archive bits
+  detailReadOnly = 0x02,       // the read-only bit
+  detailDateTime = 0x04,       // date and time
+  detailSize = 0x08,           // size
   detailsAll = 0x0F,
 };
 
 struct FindEntry {
   uint8_t reserved[21];
   uint8_t attribute;
-  uint16_t time; // bits 15-11 hour, 10-5 minute, 4-0 seconds / 2
-  uint16_t date; // bits 15-9 year - 1980, 8-5 month, 4-0 day
+  uint16_t time;  // bits 15-11 hour, 10-5 minute, 4-0 seconds / 2
+  uint16_t date;  // bits 15-9 year - 1980, 8-5 month, 4-0 day
   uint32_t size;
-  char name[13]; // 8.3 name, upper case, NUL-terminated
+  char name[13];  // 8.3 name, upper case, NUL-terminated
 };

@@ -19,18 +19,16 @@ struct CtrlKey {
   uint16_t keystroke;
 };
 constexpr CtrlKey ctrlKeys[] = {
-    {0x01, 0x011B}, {0x03, 0x0300}, {0x07, 0x071E}, {0x0C, 0x0C1F},
-    {0x0E, 0x0E7F}, {0x1A, 0x1A1B}, {0x1B, 0x1B1D}, {0x1C, 0x1C0A},
-    {0x2B, 0x2B1C}, {0x39, 0x3920}, {0x46, 0x0000}, // Ctrl-Break
+    {0x01, 0x011B}, {0x03, 0x0300}, {0x07, 0x071E}, {0x0C, 0x0C1F}, {0x0E, 0x0E7F}, {0x1A, 0x1A1B},
+    {0x1B, 0x1B1D}, {0x1C, 0x1C0A}, {0x2B, 0x2B1C}, {0x39, 0x3920}, {0x46, 0x0000},  // Ctrl-Break
 };
 
 bool isLetter(char c) { return c >= 'a' && c <= 'z'; }
 
-} // namespace
+}  // namespace
 
-bool translateScanCode(uint8_t scan, uint8_t shift, uint16_t &keystroke) {
-  if (scan == 0 || scan >= 0x80 || scan == 0x1D || scan == 0x2A ||
-      scan == 0x36 || scan == 0x38) {
+bool translateScanCode(uint8_t scan, uint8_t shift, uint16_t& keystroke) {
+  if (scan == 0 || scan >= 0x80 || scan == 0x1D || scan == 0x2A || scan == 0x36 || scan == 0x38) {
     return false;
   }
   bool functionKey = scan >= 0x3B && scan <= 0x44;
@@ -39,7 +37,7 @@ bool translateScanCode(uint8_t scan, uint8_t shift, uint16_t &keystroke) {
       keystroke = uint16_t((scan << 8) | (normalRow[scan] - 'a' + 1));
       return true;
     }
-    for (const CtrlKey &key : ctrlKeys) {
+    for (const CtrlKey& key : ctrlKeys) {
       if (key.scanCode == scan) {
         keystroke = key.keystroke;
         return true;
@@ -68,40 +66,29 @@ bool translateScanCode(uint8_t scan, uint8_t shift, uint16_t &keystroke) {
     keystroke = uint16_t((scan + 0x19) << 8);
     return true;
   }
-  if (scan == 0x45 || scan == 0x46)
-    return false;                     // Num Lock, Scroll Lock
-  if (scan == 0x57 || scan == 0x58) { // F11, F12
+  if (scan == 0x45 || scan == 0x46) return false;  // Num Lock, Scroll Lock
+  if (scan == 0x57 || scan == 0x58) {              // F11, F12
     keystroke = uint16_t((scan + 0x2E) << 8);
     return true;
   }
-  keystroke = uint16_t(scan << 8); // function, cursor and keypad keys
+  keystroke = uint16_t(scan << 8);  // function, cursor and keypad keys
   return true;
 }
 
-bool keyForCharacter(uint8_t c, uint8_t &scan, uint8_t &shift) {
-  if (c >= 0x80)
-    return false;
+bool keyForCharacter(uint8_t c, uint8_t& scan, uint8_t& shift) {
+  if (c >= 0x80) return false;
   shift = 0;
   switch (c) {
-  case 0x0D:
-    scan = 0x1C;
-    return true; // Enter
-  case 0x0A:
-    scan = 0x1C;
-    shift = shiftCtrl;
-    return true; // Ctrl-Enter
-  case 0x08:
-  case 0x7F:
-    scan = 0x0E;
-    return true; // Backspace
-  case 0x09:
-    scan = 0x0F;
-    return true; // Tab
-  case 0x1B:
-    scan = 0x01;
-    return true; // Esc
-  default:
-    break;
+    case 0x0D: scan = 0x1C; return true;  // Enter
+    case 0x0A:
+      scan = 0x1C;
+      shift = shiftCtrl;
+      return true;  // Ctrl-Enter
+    case 0x08:
+    case 0x7F: scan = 0x0E; return true;  // Backspace
+    case 0x09: scan = 0x0F; return true;  // Tab
+    case 0x1B: scan = 0x01; return true;  // Esc
+    default: break;
   }
   for (uint8_t s = 1; s < rowEnd; ++s) {
     if (uint8_t(normalRow[s]) == c && c != 0) {
@@ -124,7 +111,7 @@ bool keyForCharacter(uint8_t c, uint8_t &scan, uint8_t &shift) {
         }
       }
     }
-    for (const CtrlKey &key : ctrlKeys) {
+    for (const CtrlKey& key : ctrlKeys) {
       if (key.scanCode != 0x46 && (key.keystroke & 0xFF) == c) {
         scan = key.scanCode;
         return true;

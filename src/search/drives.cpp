@@ -16,12 +16,13 @@ namespace {
 
 constexpr uint8_t driveB = 1;
 
-void filesOnly(SearchOptions &opt) {
+void filesOnly(SearchOptions& opt) {
   opt.attrMask |= attrDirectory;
   opt.attrValue &= uint8_t(~attrDirectory);
 }
 
-template <typename T> void putInOrder(T &low, T &high) {
+template <typename T>
+void putInOrder(T& low, T& high) {
   if (low > high) {
     T t = low;
     low = high;
@@ -29,31 +30,28 @@ template <typename T> void putInOrder(T &low, T &high) {
   }
 }
 
-bool driveIsUsable(Program &p, char letter) {
+bool driveIsUsable(Program& p, char letter) {
   uint8_t drive1 = uint8_t(letter - 'A' + 1);
-  if (p.opt.driveMask & (1u << (letter - 'A')))
-    return false;
+  if (p.opt.driveMask & (1u << (letter - 'A'))) return false;
   if (p.opt.localHardDrivesOnly) {
     uint16_t result = 0;
-    if (!p.dos.ioctlIsRemovable(drive1, result) || result == 0)
-      return false;
+    if (!p.dos.ioctlIsRemovable(drive1, result) || result == 0) return false;
     uint16_t attributes = 0;
-    if (!p.dos.ioctlIsRemote(drive1, attributes) || (attributes & 0x9000) != 0)
-      return false;
+    if (!p.dos.ioctlIsRemote(drive1, attributes) || (attributes & 0x9000) != 0) return false;
   }
   return p.dos.getFreeDiskSpace(drive1) != 0xFFFF;
 }
 
-} // namespace
+}  // namespace
 
-void startSearch(Program &p) {
+void startSearch(Program& p) {
   settlePhantomDrive(p);
   prepareFilespec(p);
   prepareSearch(p);
   walkDrives(p);
 }
 
-void settlePhantomDrive(Program &p) {
+void settlePhantomDrive(Program& p) {
   uint8_t result = 0;
   if (p.dos.getLogicalDriveMap(1, result) && result != 0) {
     p.opt.driveMask |= 1u << driveB;
@@ -61,58 +59,46 @@ void settlePhantomDrive(Program &p) {
   }
 }
 
-void prepareSearch(Program &p) {
-  SearchOptions &opt = p.opt;
-  WalkState &walk = p.walk;
+void prepareSearch(Program& p) {
+  SearchOptions& opt = p.opt;
+  WalkState& walk = p.walk;
   // 1. A filespec that names a directory searches the current drive only.
   if (opt.explicitDirectory && !opt.driveListGiven) {
     walk.currentDrive = walk.lastDrive = char('A' + p.dos.getCurrentDrive());
     opt.driveListGiven = true;
   }
   // 2. A drive list cancels /R.
-  if (opt.driveListGiven)
-    opt.localHardDrivesOnly = false;
+  if (opt.driveListGiven) opt.localHardDrivesOnly = false;
   // 3. Go-to takes precedence over delete.
   if (opt.goToMatch) {
     opt.deleteMatches = false;
-    if (opt.firstLimit == 0)
-      reopenConsole(p);
+    if (opt.firstLimit == 0) reopenConsole(p);
   }
   // 4. Batch or Macro without a string falls back to Normal.
-  if ((opt.displayMode == DisplayMode::Batch ||
-       opt.displayMode == DisplayMode::Macro) &&
-      opt.macroString[0] == '\0') {
+  if ((opt.displayMode == DisplayMode::Batch || opt.displayMode == DisplayMode::Macro) && opt.macroString[0] == '\0') {
     opt.displayMode = DisplayMode::Normal;
     opt.wideColumns = 0;
   }
   // 5. Sizes and /X concern files only.
-  if (opt.sizeRangeGiven || opt.executablesOnly)
-    filesOnly(opt);
+  if (opt.sizeRangeGiven || opt.executablesOnly) filesOnly(opt);
   // 6. A: and B: only when the user is on one of them.
-  if (!opt.driveListGiven && p.dos.getCurrentDrive() >= 2)
-    walk.currentDrive = 'C';
+  if (!opt.driveListGiven && p.dos.getCurrentDrive() >= 2) walk.currentDrive = 'C';
   // 7. Batch output lists files unless the command line named a type.
-  if (opt.displayMode == DisplayMode::Batch && !opt.typeSwitchGiven)
-    filesOnly(opt);
+  if (opt.displayMode == DisplayMode::Batch && !opt.typeSwitchGiven) filesOnly(opt);
   // 8. Each range in order.
   putInOrder(opt.dateLow, opt.dateHigh);
   putInOrder(opt.timeLow, opt.timeHigh);
   putInOrder(opt.sizeLow, opt.sizeHigh);
   // 9. /12 and /24 decide the clock.
-  if (opt.timeStyle == TimeStyle::Hour12)
-    opt.country.timeFormat = 0;
-  if (opt.timeStyle == TimeStyle::Hour24)
-    opt.country.timeFormat = 1;
+  if (opt.timeStyle == TimeStyle::Hour12) opt.country.timeFormat = 0;
+  if (opt.timeStyle == TimeStyle::Hour24) opt.country.timeFormat = 1;
   // 10. Delete: files only unless the command line named a type.
   if (opt.deleteMatches) {
-    if (!opt.typeSwitchGiven)
-      filesOnly(opt);
-    if (!opt.noConfirm)
-      reopenConsole(p);
+    if (!opt.typeSwitchGiven) filesOnly(opt);
+    if (!opt.noConfirm) reopenConsole(p);
   }
   // 11. Only Macro strings have a header part.
-  if (opt.displayMode != DisplayMode::Macro)
-    opt.headerEnd = -1;
+  if (opt.displayMode != DisplayMode::Macro) opt.headerEnd = -1;
   // 12. Running commands: no paging, and COMSPEC must be there.
   if (opt.displayMode == DisplayMode::Macro && opt.runCommands) {
     p.pager.linesLeft = 0;
@@ -120,42 +106,35 @@ void prepareSearch(Program &p) {
     resetCommandBuffer(p);
     if (opt.comspec == nullptr || opt.comspec[0] == '\0')
       errorExit(p, "COMSPEC variable not set!", ExitCode::NoComspec);
-    if (!opt.noConfirm)
-      reopenConsole(p);
+    if (!opt.noConfirm) reopenConsole(p);
   } else {
     opt.runCommands = false;
   }
   // 13.
   excludeDuplicateShares(p);
   // 14.
-  if (opt.displayMode == DisplayMode::Batch)
-    putString(p, "@echo off");
+  if (opt.displayMode == DisplayMode::Batch) putString(p, "@echo off");
   // 15. A network path without drive letter; the path search of /T never
   // uses the directory part, and its items keep their drive.
-  if (opt.filespec[0] == '\\' && opt.filespec[1] == '\\' && !opt.pathSearch)
-    walk.uncPath = true;
+  if (opt.filespec[0] == '\\' && opt.filespec[1] == '\\' && !opt.pathSearch) walk.uncPath = true;
   // 16.
-  if (modeFlags(p) & flagEmptyLineFirst)
-    endLine(p);
+  if (modeFlags(p) & flagEmptyLineFirst) endLine(p);
 }
 
-void excludeDuplicateShares(Program &p) {
-  if (p.opt.keepDuplicateShares || p.opt.pathSearch || p.opt.driveListGiven)
-    return;
+void excludeDuplicateShares(Program& p) {
+  if (p.opt.keepDuplicateShares || p.opt.pathSearch || p.opt.driveListGiven) return;
   // The TreeBuffer is the scratch: 26 slots of 256 bytes, then two reply areas.
-  char *slots = reinterpret_cast<char *>(p.walk.tree.data);
+  char* slots = reinterpret_cast<char*>(p.walk.tree.data);
   for (int n = 0; n < 26; ++n) {
     slots[n * 256] = char('A' + n);
     slots[n * 256 + 1] = '\0';
   }
-  char *localName = slots + 16384;
-  char *networkName = slots + 16640;
-  for (uint16_t index = 0;
-       p.dos.getRedirectionListEntry(index, localName, networkName); ++index) {
+  char* localName = slots + 16384;
+  char* networkName = slots + 16640;
+  for (uint16_t index = 0; p.dos.getRedirectionListEntry(index, localName, networkName); ++index) {
     char letter = localName[0];
-    if (letter < 'A' || letter > 'Z' || localName[1] != ':')
-      continue;
-    char *slot = slots + (letter - 'A') * 256;
+    if (letter < 'A' || letter > 'Z' || localName[1] != ':') continue;
+    char* slot = slots + (letter - 'A') * 256;
     int backslashes = 0;
     size_t k = 0;
     for (; networkName[k] != '\0' && k < 255; ++k) {
@@ -177,8 +156,8 @@ void excludeDuplicateShares(Program &p) {
   }
 }
 
-void walkDrives(Program &p) {
-  WalkState &walk = p.walk;
+void walkDrives(Program& p) {
+  WalkState& walk = p.walk;
   planEntryDetails(p);
   if (p.opt.pathSearch) {
     searchPath(p);
@@ -188,8 +167,7 @@ void walkDrives(Program &p) {
   } else {
     for (char letter = walk.currentDrive; letter <= walk.lastDrive; ++letter) {
       walk.currentDrive = letter;
-      if (!driveIsUsable(p, letter))
-        continue;
+      if (!driveIsUsable(p, letter)) continue;
       char start[sizeof(p.opt.filespec) + 2];
       start[0] = letter;
       start[1] = ':';

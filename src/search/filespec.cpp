@@ -7,32 +7,29 @@
 
 namespace {
 
-constexpr size_t maxPatternLength = sizeof(NamePattern::namePattern) - 1; // 47
+constexpr size_t maxPatternLength = sizeof(NamePattern::namePattern) - 1;  // 47
 
-[[noreturn]] void tooLong(Program &p) {
-  errorExit(p, "Filespec too long!", ExitCode::BadArgument);
-}
+[[noreturn]] void tooLong(Program& p) { errorExit(p, "Filespec too long!", ExitCode::BadArgument); }
 
 // Copies `text` into namePattern; "Filespec too long!" when it does not fit.
-void setPattern(Program &p, const char *text) {
+void setPattern(Program& p, const char* text) {
   size_t length = std::strlen(text);
-  if (length > maxPatternLength)
-    tooLong(p);
+  if (length > maxPatternLength) tooLong(p);
   std::memcpy(p.pattern.namePattern, text, length + 1);
 }
 
-} // namespace
+}  // namespace
 
-void prepareFilespec(Program &p) {
-  SearchOptions &opt = p.opt;
-  char *filespec = opt.filespec;
-  char *pattern = p.pattern.namePattern;
+void prepareFilespec(Program& p) {
+  SearchOptions& opt = p.opt;
+  char* filespec = opt.filespec;
+  char* pattern = p.pattern.namePattern;
 
   // 1. A final "." or ".." names a directory: it takes its backslash.
-  char *last = std::strrchr(filespec, '\\');
-  const char *final = last == nullptr ? filespec : last + 1;
+  char* last = std::strrchr(filespec, '\\');
+  const char* final = last == nullptr ? filespec : last + 1;
   if (std::strcmp(final, ".") == 0 || std::strcmp(final, "..") == 0) {
-    std::strcat(filespec, "\\"); // filespec has room for 80 characters
+    std::strcat(filespec, "\\");  // filespec has room for 80 characters
     opt.explicitDirectory = true;
   }
 
@@ -56,21 +53,18 @@ void prepareFilespec(Program &p) {
 
   // 4. The directory part is a path, not a pattern.
   if (std::strpbrk(filespec, "?*") != nullptr) {
-    errorExit(p, "Wildcards not allowed in directory name!",
-              ExitCode::BadArgument);
+    errorExit(p, "Wildcards not allowed in directory name!", ExitCode::BadArgument);
   }
 
   // 5. Every pattern has an extension part; /X leaves the extension to
   // isExecutableName.
-  char *dot = std::strchr(pattern, '.');
+  char* dot = std::strchr(pattern, '.');
   size_t length = std::strlen(pattern);
   if (dot == nullptr) {
-    if (length + 2 > maxPatternLength)
-      tooLong(p);
+    if (length + 2 > maxPatternLength) tooLong(p);
     std::memcpy(pattern + length, ".*", 3);
   } else if (opt.executablesOnly) {
-    if (size_t(dot - pattern) + 2 > maxPatternLength)
-      tooLong(p);
+    if (size_t(dot - pattern) + 2 > maxPatternLength) tooLong(p);
     dot[1] = '*';
     dot[2] = '\0';
   }

@@ -6,4 +6,4 @@ struct Program;
 
 // Leaves the directory part (ending in a backslash) in filespec and the
 // compiled pattern in NamePattern; errors end the program with exit code 2.
-void prepareFilespec(Program &p);
+void prepareFilespec(Program& p);

@@ -6,37 +6,26 @@
 namespace {
 
 // The days of the months before each month in a year of 365 days.
-const uint16_t daysBeforeMonth[12] = {0,   31,  59,  90,  120, 151,
-                                      181, 212, 243, 273, 304, 334};
+const uint16_t daysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
-} // namespace
+}  // namespace
 
-bool passesFilters(Program &p) {
-  const SearchOptions &opt = p.opt;
-  const FindEntry &entry = p.walk.findEntry;
-  if ((entry.attribute & opt.attrMask) != (opt.attrValue & opt.attrMask))
-    return false;
-  if (opt.hiddenOrSystemOnly &&
-      (entry.attribute & (attrHidden | attrSystem)) == 0)
-    return false;
+bool passesFilters(Program& p) {
+  const SearchOptions& opt = p.opt;
+  const FindEntry& entry = p.walk.findEntry;
+  if ((entry.attribute & opt.attrMask) != (opt.attrValue & opt.attrMask)) return false;
+  if (opt.hiddenOrSystemOnly && (entry.attribute & (attrHidden | attrSystem)) == 0) return false;
   p.walk.entryWeekday = dayOfWeek(entry.date);
-  if (entry.date < opt.dateLow || entry.date > opt.dateHigh)
-    return false;
-  if (opt.weekdayMask != 0 &&
-      (opt.weekdayMask & (1u << p.walk.entryWeekday)) == 0)
-    return false;
-  if (entry.time < opt.timeLow || entry.time > opt.timeHigh)
-    return false;
-  if (entry.size < opt.sizeLow || entry.size > opt.sizeHigh)
-    return false;
+  if (entry.date < opt.dateLow || entry.date > opt.dateHigh) return false;
+  if (opt.weekdayMask != 0 && (opt.weekdayMask & (1u << p.walk.entryWeekday)) == 0) return false;
+  if (entry.time < opt.timeLow || entry.time > opt.timeHigh) return false;
+  if (entry.size < opt.sizeLow || entry.size > opt.sizeHigh) return false;
   return true;
 }
 
-uint8_t itemColourFor(const Program &p, uint8_t attribute) {
-  if ((attribute & (attrHidden | attrSystem | attrDirectory)) == 0)
-    return p.pager.normalColour;
-  if (attribute & (attrHidden | attrSystem))
-    return p.pager.hiddenColour;
+uint8_t itemColourFor(const Program& p, uint8_t attribute) {
+  if ((attribute & (attrHidden | attrSystem | attrDirectory)) == 0) return p.pager.normalColour;
+  if (attribute & (attrHidden | attrSystem)) return p.pager.hiddenColour;
   return p.pager.directoryColour;
 }
 
@@ -47,15 +36,12 @@ uint8_t dayOfWeek(uint16_t date) {
   unsigned y = calendar.year - dosFirstYear;
   unsigned m = calendar.month;
   unsigned d = calendar.day;
-  if (m == 0 || m > 12 || d == 0 || d > monthLength(calendar.year, m))
-    return 7;
+  if (m == 0 || m > 12 || d == 0 || d > monthLength(calendar.year, m)) return 7;
   unsigned n = d + 1 + daysBeforeMonth[m - 1];
-  if (m > 2 && isLeapYear(calendar.year))
-    n += 1;
+  if (m > 2 && isLeapYear(calendar.year)) n += 1;
   if (y != 0) {
     n += 365 * y + (y - 1) / 4 + 1;
-    if (y > 120)
-      n -= 1;
+    if (y > 120) n -= 1;
   }
   return uint8_t(n % 7);
 }

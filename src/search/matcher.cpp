@@ -7,13 +7,9 @@
 
 namespace {
 
-void addMember(CharClass &cls, uint8_t c) {
-  cls.words[c >> 4] = uint16_t(cls.words[c >> 4] | (1u << (c & 15)));
-}
+void addMember(CharClass& cls, uint8_t c) { cls.words[c >> 4] = uint16_t(cls.words[c >> 4] | (1u << (c & 15))); }
 
-[[noreturn]] void badClass(Program &p) {
-  errorExit(p, "Bad class definition!", ExitCode::BadArgument);
-}
+[[noreturn]] void badClass(Program& p) { errorExit(p, "Bad class definition!", ExitCode::BadArgument); }
 
 // One pending alternative of the matcher: a "*" that may still take more of
 // the name. `name` is where the run after the "*" would resume in the name,
@@ -23,11 +19,11 @@ struct ChoicePoint {
   uint8_t pattern;
 };
 
-} // namespace
+}  // namespace
 
-void compileClasses(Program &p) {
-  NamePattern &np = p.pattern;
-  char *pat = np.namePattern;
+void compileClasses(Program& p) {
+  NamePattern& np = p.pattern;
+  char* pat = np.namePattern;
   size_t i = 0;
   while (pat[i] != '\0') {
     if (pat[i] != '[') {
@@ -43,24 +39,19 @@ void compileClasses(Program &p) {
       ++j;
       np.classNegated = true;
     }
-    if (pat[j] == ']')
-      badClass(p);
-    if (np.classCount == maxClasses)
-      errorExit(p, "Too many classes!", ExitCode::BadArgument);
-    CharClass &cls = np.classes[np.classCount];
+    if (pat[j] == ']') badClass(p);
+    if (np.classCount == maxClasses) errorExit(p, "Too many classes!", ExitCode::BadArgument);
+    CharClass& cls = np.classes[np.classCount];
     std::memset(&cls, 0, sizeof(cls));
     for (;;) {
       char c = toUpper(pat[j]);
-      if (c == '\0' || c == '.' || c == '?' || c == '*')
-        badClass(p);
+      if (c == '\0' || c == '.' || c == '?' || c == '*') badClass(p);
       ++j;
-      if (c == ']')
-        break;
+      if (c == ']') break;
       if (pat[j] == '-') {
         ++j;
         char other = toUpper(pat[j]);
-        if (other == '\0' || other == ']')
-          badClass(p);
+        if (other == '\0' || other == ']') badClass(p);
         ++j;
         uint8_t low = uint8_t(c), high = uint8_t(other);
         if (low > high) {
@@ -68,15 +59,13 @@ void compileClasses(Program &p) {
           low = high;
           high = t;
         }
-        for (unsigned m = low; m <= high; ++m)
-          addMember(cls, uint8_t(m));
+        for (unsigned m = low; m <= high; ++m) addMember(cls, uint8_t(m));
       } else {
         addMember(cls, uint8_t(c));
       }
     }
     if (np.classNegated) {
-      for (uint16_t &word : cls.words)
-        word = uint16_t(~word);
+      for (uint16_t& word : cls.words) word = uint16_t(~word);
     }
     pat[start] = char('A' + np.classCount);
     std::memmove(pat + start + 1, pat + j, std::strlen(pat + j) + 1);
@@ -85,28 +74,26 @@ void compileClasses(Program &p) {
   }
 }
 
-bool classContains(const NamePattern &pattern, int k, char c) {
+bool classContains(const NamePattern& pattern, int k, char c) {
   uint8_t u = uint8_t(toUpper(c));
   return (pattern.classes[k].words[u >> 4] >> (u & 15)) & 1;
 }
 
-bool matchName(const Program &p, const char *name) {
-  const char *pat = p.pattern.namePattern;
+bool matchName(const Program& p, const char* name) {
+  const char* pat = p.pattern.namePattern;
   // At most one choice point per "*" of the pattern, and the pattern holds
   // at most 47 characters.
   ChoicePoint stack[sizeof(p.pattern.namePattern)];
   size_t depth = 0;
-  size_t n = 0;  // position in the name
-  size_t at = 0; // position in the pattern
+  size_t n = 0;   // position in the name
+  size_t at = 0;  // position in the pattern
   for (;;) {
     bool failed = false;
     char c = name[n];
     char e = pat[at];
     if (c == '\0') {
-      while (pat[at] == '*' || pat[at] == '.')
-        ++at;
-      if (pat[at] == '\0')
-        break; // match
+      while (pat[at] == '*' || pat[at] == '.') ++at;
+      if (pat[at] == '\0') break;  // match
       failed = true;
     } else if (e != '?' && e != '*' && e != '[' && e == c) {
       ++n;
@@ -114,8 +101,7 @@ bool matchName(const Program &p, const char *name) {
     } else if (c != '.' && e == '?') {
       ++n;
       ++at;
-    } else if (c != '.' && e == '[' &&
-               classContains(p.pattern, pat[at + 1] - 'A', c)) {
+    } else if (c != '.' && e == '[' && classContains(p.pattern, pat[at + 1] - 'A', c)) {
       ++n;
       at += 2;
     } else if (e == '*') {
@@ -124,13 +110,11 @@ bool matchName(const Program &p, const char *name) {
     } else {
       failed = true;
     }
-    if (!failed)
-      continue;
+    if (!failed) continue;
     // Backtrack: the latest "*" that can still take one more character.
     for (;;) {
-      if (depth == 0)
-        return false;
-      ChoicePoint &top = stack[depth - 1];
+      if (depth == 0) return false;
+      ChoicePoint& top = stack[depth - 1];
       char taken = name[top.name];
       if (taken == '.' || taken == '\0') {
         --depth;
@@ -145,11 +129,9 @@ bool matchName(const Program &p, const char *name) {
   return !p.opt.executablesOnly || isExecutableName(name);
 }
 
-bool isExecutableName(const char *name) {
-  const char *dot = std::strchr(name, '.');
-  if (dot == nullptr)
-    return false;
+bool isExecutableName(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  if (dot == nullptr) return false;
   ++dot;
-  return std::strncmp(dot, "COM", 3) == 0 || std::strncmp(dot, "EXE", 3) == 0 ||
-         std::strncmp(dot, "BAT", 3) == 0;
+  return std::strncmp(dot, "COM", 3) == 0 || std::strncmp(dot, "EXE", 3) == 0 || std::strncmp(dot, "BAT", 3) == 0;
 }

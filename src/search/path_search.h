@@ -11,4 +11,4 @@ struct Program;
 // Fills the queue with the current directory and the PATH entries (upper
 // case, blanks and CRs dropped, '/' as '\', a final '\'), then walkQueue.
 // An entry longer than pathWork holds is skipped, never cut.
-void searchPath(Program &p);
+void searchPath(Program& p);

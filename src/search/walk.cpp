@@ -14,22 +14,19 @@ namespace {
 
 // Grows the queue's block so that `needed` bytes fit; false at the
 // platform's limit or when the memory cannot be had.
-bool growTree(Program &p, size_t needed) {
-  TreeBuffer &tree = p.walk.tree;
-  if (needed > tree.limit)
-    return false;
+bool growTree(Program& p, size_t needed) {
+  TreeBuffer& tree = p.walk.tree;
+  if (needed > tree.limit) return false;
   size_t capacity = tree.capacity;
-  while (capacity < needed)
-    capacity = capacity * 2 > tree.limit ? tree.limit : capacity * 2;
-  if (!p.dos.resizeMemory(tree.data, capacity))
-    return false;
+  while (capacity < needed) capacity = capacity * 2 > tree.limit ? tree.limit : capacity * 2;
+  if (!p.dos.resizeMemory(tree.data, capacity)) return false;
   tree.capacity = capacity;
   return true;
 }
 
 // One line on standard error for a directory whose entries cannot be
 // searched because their paths would exceed the platform's limit.
-void reportSkippedDirectory(Program &p, const char *directory, size_t length) {
+void reportSkippedDirectory(Program& p, const char* directory, size_t length) {
   static const char prefix[] = "Path too long, entries skipped in ";
   p.dos.writeHandle(2, prefix, sizeof(prefix) - 1);
   p.dos.writeHandle(2, directory, length);
@@ -40,10 +37,10 @@ void reportSkippedDirectory(Program &p, const char *directory, size_t length) {
 // every subdirectory queued. An entry whose full path would not fit in
 // pathWork is skipped, and the directory is named once on standard error;
 // so is a directory whose own search string would not fit.
-void scanDirectory(Program &p) {
-  WalkState &walk = p.walk;
-  char *pathWork = walk.pathWork.get();
-  const char *head = queueHead(p);
+void scanDirectory(Program& p) {
+  WalkState& walk = p.walk;
+  char* pathWork = walk.pathWork.get();
+  const char* head = queueHead(p);
   size_t length = std::strlen(head);
   p.display.dirGroupOpen = false;
   if (length + 3 > walk.maxPath) {
@@ -54,18 +51,16 @@ void scanDirectory(Program &p) {
   std::memcpy(pathWork + length, "*.*", 4);
   walk.nameOffset = length;
   bool skippedReported = false;
-  FindEntry &entry = walk.findEntry;
+  FindEntry& entry = walk.findEntry;
   const bool descend = !p.opt.pathSearch && !p.opt.noRecursion;
-  for (uint16_t error = p.dos.findFirst(pathWork, 0x16, entry); error == dosOk;
-       error = p.dos.findNext(entry)) {
+  for (uint16_t error = p.dos.findFirst(pathWork, 0x16, entry); error == dosOk; error = p.dos.findNext(entry)) {
     p.fields.longNameFetched = false;
     size_t nameLength = std::strlen(entry.name);
     size_t pathLength = walk.nameOffset + nameLength;
     if (entry.name[0] == '.') {
       // "." and ".." (and nothing else begins with a dot).
     } else if (pathLength > walk.maxPath) {
-      if (!skippedReported)
-        reportSkippedDirectory(p, pathWork, walk.nameOffset);
+      if (!skippedReported) reportSkippedDirectory(p, pathWork, walk.nameOffset);
       skippedReported = true;
     } else {
       std::memcpy(pathWork + walk.nameOffset, entry.name, nameLength + 1);
@@ -87,116 +82,91 @@ void scanDirectory(Program &p) {
   closeDirGroup(p);
 }
 
-} // namespace
+}  // namespace
 
-void clearQueue(Program &p) {
-  TreeBuffer &tree = p.walk.tree;
+void clearQueue(Program& p) {
+  TreeBuffer& tree = p.walk.tree;
   tree.head = 0;
   tree.treeEnd = 0;
   tree.data[0] = '\0';
 }
 
-void startQueue(Program &p, const char *path) {
+void startQueue(Program& p, const char* path) {
   clearQueue(p);
   enqueueDirectory(p, path, std::strlen(path));
 }
 
-void enqueueDirectory(Program &p, const char *path, size_t length) {
-  TreeBuffer &tree = p.walk.tree;
+void enqueueDirectory(Program& p, const char* path, size_t length) {
+  TreeBuffer& tree = p.walk.tree;
   // The path, its NUL and the new final NUL.
-  if (tree.treeEnd + length + 2 > tree.capacity)
-    compactQueue(p);
+  if (tree.treeEnd + length + 2 > tree.capacity) compactQueue(p);
   size_t needed = tree.treeEnd + length + 2;
-  if (needed > tree.capacity && !growTree(p, needed))
-    errorExit(p, "Tree buffer overflow!", ExitCode::TreeOverflow);
+  if (needed > tree.capacity && !growTree(p, needed)) errorExit(p, "Tree buffer overflow!", ExitCode::TreeOverflow);
   std::memcpy(tree.data + tree.treeEnd, path, length);
   tree.treeEnd += length;
   tree.data[tree.treeEnd++] = '\0';
   tree.data[tree.treeEnd] = '\0';
 }
 
-const char *queueHead(const Program &p) {
-  return reinterpret_cast<const char *>(p.walk.tree.data + p.walk.tree.head);
-}
+const char* queueHead(const Program& p) { return reinterpret_cast<const char*>(p.walk.tree.data + p.walk.tree.head); }
 
-void dropHead(Program &p) {
-  TreeBuffer &tree = p.walk.tree;
-  if (tree.head == tree.treeEnd)
-    return;
+void dropHead(Program& p) {
+  TreeBuffer& tree = p.walk.tree;
+  if (tree.head == tree.treeEnd) return;
   tree.head += std::strlen(queueHead(p)) + 1;
-  if (tree.head > tree.treeEnd - tree.head)
-    compactQueue(p);
+  if (tree.head > tree.treeEnd - tree.head) compactQueue(p);
 }
 
-void compactQueue(Program &p) {
-  TreeBuffer &tree = p.walk.tree;
-  if (tree.head == 0)
-    return;
+void compactQueue(Program& p) {
+  TreeBuffer& tree = p.walk.tree;
+  if (tree.head == 0) return;
   std::memmove(tree.data, tree.data + tree.head, tree.treeEnd + 1 - tree.head);
   tree.treeEnd -= tree.head;
   tree.head = 0;
 }
 
-void walkQueue(Program &p) {
+void walkQueue(Program& p) {
   while (queueHead(p)[0] != '\0') {
     scanDirectory(p);
     dropHead(p);
   }
 }
 
-void planEntryDetails(Program &p) {
-  const SearchOptions &opt = p.opt;
+void planEntryDetails(Program& p) {
+  const SearchOptions& opt = p.opt;
   uint8_t details = 0;
   // The filters.
-  if (opt.attrMask & (attrHidden | attrSystem | attrArchive))
-    details |= detailDosAttributes;
-  if (opt.attrMask & attrReadOnly)
-    details |= detailReadOnly;
-  if (opt.hiddenOrSystemOnly)
-    details |= detailDosAttributes;
-  if (opt.dateLow != 0 || opt.dateHigh != 0xFFFF || opt.weekdayMask != 0 ||
-      opt.timeLow != 0 || opt.timeHigh != 0xFFFF)
+  if (opt.attrMask & (attrHidden | attrSystem | attrArchive)) details |= detailDosAttributes;
+  if (opt.attrMask & attrReadOnly) details |= detailReadOnly;
+  if (opt.hiddenOrSystemOnly) details |= detailDosAttributes;
+  if (opt.dateLow != 0 || opt.dateHigh != 0xFFFF || opt.weekdayMask != 0 || opt.timeLow != 0 || opt.timeHigh != 0xFFFF)
     details |= detailDateTime;
-  if (opt.sizeLow != 0 || opt.sizeHigh != 0xFFFFFFFF)
-    details |= detailSize;
+  if (opt.sizeLow != 0 || opt.sizeHigh != 0xFFFFFFFF) details |= detailSize;
   // The colour of the name, the summary's hidden counts and size total, the
   // total of deleted sizes.
-  if (p.pager.colourOutput)
-    details |= detailDosAttributes;
-  if (modeFlags(p) & flagSummary)
-    details |= detailDosAttributes | detailSize;
-  if (opt.deleteMatches)
-    details |= detailSize;
+  if (p.pager.colourOutput) details |= detailDosAttributes;
+  if (modeFlags(p) & flagSummary) details |= detailDosAttributes | detailSize;
+  if (opt.deleteMatches) details |= detailSize;
   // The listing's own columns.
   switch (opt.displayMode) {
-  case DisplayMode::Normal:
-    if (opt.wideColumns == 0)
-      details |= detailsAll;
-    break;
-  case DisplayMode::Long:
-    details |= detailDateTime | detailSize;
-    break;
-  case DisplayMode::Macro:
-    details |= macroStringDetails(p);
-    break;
-  default:
-    break;
+    case DisplayMode::Normal:
+      if (opt.wideColumns == 0) details |= detailsAll;
+      break;
+    case DisplayMode::Long: details |= detailDateTime | detailSize; break;
+    case DisplayMode::Macro: details |= macroStringDetails(p); break;
+    default: break;
   }
   p.walk.entryDetails = details;
   p.dos.planEntryDetails(details);
 }
 
-void examineEntry(Program &p) {
-  FindEntry &entry = p.walk.findEntry;
-  if (!matchName(p, entry.name))
-    return;
-  if (p.walk.entryDetails != 0)
-    p.dos.completeFindEntry(entry);
-  if (!passesFilters(p))
-    return;
+void examineEntry(Program& p) {
+  FindEntry& entry = p.walk.findEntry;
+  if (!matchName(p, entry.name)) return;
+  if (p.walk.entryDetails != 0) p.dos.completeFindEntry(entry);
+  if (!passesFilters(p)) return;
   // A command never spans two items.
-  if (p.opt.runCommands)
-    resetCommandBuffer(p);
+  if (p.opt.runCommands) resetCommandBuffer(p);
   p.pager.itemColour = itemColourFor(p, entry.attribute);
   reportItem(p);
 }

@@ -16,24 +16,24 @@
 struct Program;
 
 // Empties the queue.
-void clearQueue(Program &p);
+void clearQueue(Program& p);
 // Makes the queue the single directory `path`.
-void startQueue(Program &p, const char *path);
+void startQueue(Program& p, const char* path);
 // Appends a directory path; "Tree buffer overflow!" (exit 6) when it cannot.
-void enqueueDirectory(Program &p, const char *path, size_t length);
+void enqueueDirectory(Program& p, const char* path, size_t length);
 // The directory at the head of the queue ("" when the queue is empty).
-const char *queueHead(const Program &p);
+const char* queueHead(const Program& p);
 // Removes the first string of the queue.
-void dropHead(Program &p);
+void dropHead(Program& p);
 // Moves the live queue down to offset 0, so that nothing of it lies beyond
 // treeEnd (before the block is shrunk around a child process).
-void compactQueue(Program &p);
+void compactQueue(Program& p);
 // Decides, before the walk, which details of a found entry the run reads
 // (filters, /H, the listing's columns, colour, the summary's counts and
 // totals, deletes) and tells the platform. Entries are completed with those
 // when they are found, before any action or command for them runs.
-void planEntryDetails(Program &p);
+void planEntryDetails(Program& p);
 // Scans directories from the head of the queue until it is empty.
-void walkQueue(Program &p);
+void walkQueue(Program& p);
 // Match, filters and report for the entry in FindEntry and pathWork.
-void examineEntry(Program &p);
+void examineEntry(Program& p);

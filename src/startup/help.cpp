@@ -36,28 +36,30 @@ const char attrHelpText[] =
     "   /A:A-RH+  Archive clear, Read-only and Hidden set\r\n"
     "$";
 
-const char dateHelpText[] = "\r\n"
-                            "/D+   find Directories only\r\n"
-                            "/D-   files only, no Directories\r\n"
-                            "/D    both files and Directories (default)\r\n"
-                            "\n"
-                            "/D:[start][,end]   only Dates in range\r\n"
-                            "/D:date!   only one specific date\r\n"
-                            "/D:T       only items dated today\r\n"
-                            "\n"
-                            "/US   show dates in US format:  Jan 31 1996\r\n"
-                            "/UK   show dates in UK format:  31 Jan 1996\r\n"
-                            "/UJ   show dates in ISO format:  1996-01-31\r\n"
-                            "\n"
-                            "$";
+const char dateHelpText[] =
+    "\r\n"
+    "/D+   find Directories only\r\n"
+    "/D-   files only, no Directories\r\n"
+    "/D    both files and Directories (default)\r\n"
+    "\n"
+    "/D:[start][,end]   only Dates in range\r\n"
+    "/D:date!   only one specific date\r\n"
+    "/D:T       only items dated today\r\n"
+    "\n"
+    "/US   show dates in US format:  Jan 31 1996\r\n"
+    "/UK   show dates in UK format:  31 Jan 1996\r\n"
+    "/UJ   show dates in ISO format:  1996-01-31\r\n"
+    "\n"
+    "$";
 
-const char timeHelpText[] = "\r\n"
-                            "/T    search only current directory and path\r\n"
-                            "\n"
-                            "/T:[start][,end]   check Time stamps\r\n"
-                            "/T:time!   only one specific time\r\n"
-                            "\n"
-                            "$";
+const char timeHelpText[] =
+    "\r\n"
+    "/T    search only current directory and path\r\n"
+    "\n"
+    "/T:[start][,end]   check Time stamps\r\n"
+    "/T:time!   only one specific time\r\n"
+    "\n"
+    "$";
 
 const char sizeHelpText[] =
     "\r\n"

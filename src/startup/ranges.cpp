@@ -14,35 +14,28 @@ namespace {
 const char weekdayCodes[] = "SUMOTUWETHFRSAXX";
 
 // The character after the one peekChar shows ('\0' at the end).
-char peekSecond(const Program &p) {
-  if (peekChar(p) == '\0')
-    return '\0';
-  if (p.opt.parsingDefaultSwitches)
-    return p.source.defaults[p.source.defaultsPos + 1];
+char peekSecond(const Program& p) {
+  if (peekChar(p) == '\0') return '\0';
+  if (p.opt.parsingDefaultSwitches) return p.source.defaults[p.source.defaultsPos + 1];
   size_t next = p.source.tailPos + 1;
   return next < p.source.tail.size() ? p.source.tail[next] : '\0';
 }
 
-char peekUpper(const Program &p) { return toUpper(peekChar(p)); }
+char peekUpper(const Program& p) { return toUpper(peekChar(p)); }
 
-void skipArgumentMark(Program &p) {
-  if (isArgumentMark(peekChar(p)))
-    advanceChar(p);
+void skipArgumentMark(Program& p) {
+  if (isArgumentMark(peekChar(p))) advanceChar(p);
 }
 
-[[noreturn]] void dateUnreadable(Program &p) { dateHelpExit(p, true); }
-[[noreturn]] void timeUnreadable(Program &p) {
-  helpExit(p, timeHelpText, true);
-}
-[[noreturn]] void underflow(Program &p) {
-  errorExit(p, "Underflow in date!", ExitCode::BadSwitch);
-}
+[[noreturn]] void dateUnreadable(Program& p) { dateHelpExit(p, true); }
+[[noreturn]] void timeUnreadable(Program& p) { helpExit(p, timeHelpText, true); }
+[[noreturn]] void underflow(Program& p) { errorExit(p, "Underflow in date!", ExitCode::BadSwitch); }
 
 struct Date {
   unsigned year, month, day;
 };
 
-Date today(Program &p) {
+Date today(Program& p) {
   uint16_t year = 0;
   uint8_t month = 0, day = 0;
   p.dos.getCurrentDate(year, month, day);
@@ -51,13 +44,12 @@ Date today(Program &p) {
 
 // Moves the date back by n days: whole months first, from the last day of
 // each previous month, then the rest within the month.
-void moveBackDays(Program &p, Date &d, unsigned n) {
+void moveBackDays(Program& p, Date& d, unsigned n) {
   while (n >= d.day) {
     n -= d.day;
     if (d.month <= 1) {
       d.month = 12;
-      if (--d.year < 1980)
-        underflow(p);
+      if (--d.year < 1980) underflow(p);
     } else {
       --d.month;
     }
@@ -66,86 +58,70 @@ void moveBackDays(Program &p, Date &d, unsigned n) {
   d.day -= n;
 }
 
-void moveBackMonths(Program &p, Date &d, unsigned n) {
+void moveBackMonths(Program& p, Date& d, unsigned n) {
   while (n >= d.month) {
     n -= d.month;
     d.month = 12;
-    if (--d.year < 1980)
-      underflow(p);
+    if (--d.year < 1980) underflow(p);
   }
   d.month -= n;
   unsigned length = monthLength(d.year, d.month);
-  if (d.day > length)
-    d.day = length;
+  if (d.day > length) d.day = length;
 }
 
-void moveBackYears(Program &p, Date &d, unsigned n) {
-  if (n > d.year || d.year - n < 1980)
-    underflow(p);
+void moveBackYears(Program& p, Date& d, unsigned n) {
+  if (n > d.year || d.year - n < 1980) underflow(p);
   d.year -= n;
-  if (d.month == 2 && d.day > monthLength(d.year, 2))
-    d.day = 28;
+  if (d.month == 2 && d.day > monthLength(d.year, 2)) d.day = 28;
 }
 
 // Today, possibly moved back: "T", "!" or "*", then optionally "-n" and a
 // unit letter D, W, M or Y (days when there is none).
-uint16_t readToday(Program &p) {
+uint16_t readToday(Program& p) {
   advanceChar(p);
   Date d = today(p);
   if (peekChar(p) == '-') {
     advanceChar(p);
     uint16_t n = 0;
-    if (!readNumber(p, n))
-      dateUnreadable(p);
+    if (!readNumber(p, n)) dateUnreadable(p);
     char unit = peekUpper(p);
     switch (unit) {
-    case 'W':
-      advanceChar(p);
-      if (unsigned(n) * 7 > 0xFFFF)
-        underflow(p);
-      moveBackDays(p, d, unsigned(n) * 7);
-      break;
-    case 'M':
-      advanceChar(p);
-      moveBackMonths(p, d, n);
-      break;
-    case 'Y':
-      advanceChar(p);
-      moveBackYears(p, d, n);
-      break;
-    case 'D':
-      advanceChar(p);
-      [[fallthrough]];
-    default:
-      moveBackDays(p, d, n);
-      break;
+      case 'W':
+        advanceChar(p);
+        if (unsigned(n) * 7 > 0xFFFF) underflow(p);
+        moveBackDays(p, d, unsigned(n) * 7);
+        break;
+      case 'M':
+        advanceChar(p);
+        moveBackMonths(p, d, n);
+        break;
+      case 'Y':
+        advanceChar(p);
+        moveBackYears(p, d, n);
+        break;
+      case 'D': advanceChar(p); [[fallthrough]];
+      default: moveBackDays(p, d, n); break;
     }
   }
   uint16_t packed = 0;
-  if (!packDosDate(d.year, d.month, d.day, packed))
-    dateUnreadable(p);
+  if (!packDosDate(d.year, d.month, d.day, packed)) dateUnreadable(p);
   return packed;
 }
 
 // One date: today's forms, or two or three numbers joined by date
 // separators in the order of the country's date format.
-uint16_t readOneDate(Program &p) {
+uint16_t readOneDate(Program& p) {
   char c = peekUpper(p);
-  if (c == 'T' || c == '!' || c == '*')
-    return readToday(p);
+  if (c == 'T' || c == '!' || c == '*') return readToday(p);
   uint16_t n[3] = {};
-  if (!readNumber(p, n[0]))
-    dateUnreadable(p);
-  if (!isDateSeparator(peekChar(p)))
-    dateUnreadable(p);
+  if (!readNumber(p, n[0])) dateUnreadable(p);
+  if (!isDateSeparator(peekChar(p))) dateUnreadable(p);
   advanceChar(p);
-  if (!readNumber(p, n[1]))
-    dateUnreadable(p);
+  if (!readNumber(p, n[1])) dateUnreadable(p);
   int count = 2;
   if (isDateSeparator(peekChar(p))) {
     advanceChar(p);
-    if (!readNumber(p, n[2]))
-      dateUnreadable(p);
+    if (!readNumber(p, n[2])) dateUnreadable(p);
     count = 3;
   }
   uint8_t format = p.opt.country.dateFormat;
@@ -172,158 +148,130 @@ uint16_t readOneDate(Program &p) {
     }
   }
   uint16_t packed = 0;
-  if (!packDosDate(year, month, day, packed))
-    dateUnreadable(p);
+  if (!packDosDate(year, month, day, packed)) dateUnreadable(p);
   return packed;
 }
 
 // A weekday code: two letters found in the weekday table, and any letters
 // right after them. Returns the table index.
-unsigned readWeekdayCode(Program &p) {
+unsigned readWeekdayCode(Program& p) {
   char first = peekUpper(p);
   char second = toUpper(peekSecond(p));
-  if (!isLetter(first) || !isLetter(second))
-    dateUnreadable(p);
+  if (!isLetter(first) || !isLetter(second)) dateUnreadable(p);
   advanceChar(p);
   advanceChar(p);
-  while (isLetter(peekUpper(p)))
-    advanceChar(p);
+  while (isLetter(peekUpper(p))) advanceChar(p);
   for (unsigned index = 0; index < 8; ++index) {
-    if (weekdayCodes[2 * index] == first &&
-        weekdayCodes[2 * index + 1] == second)
-      return index;
+    if (weekdayCodes[2 * index] == first && weekdayCodes[2 * index + 1] == second) return index;
   }
   dateUnreadable(p);
 }
 
 // Weekday items separated by range separators: a code, or two codes joined
 // by '-' for every day between them.
-void readWeekdays(Program &p) {
+void readWeekdays(Program& p) {
   for (;;) {
     unsigned low = readWeekdayCode(p);
     unsigned high = low;
     if (peekChar(p) == '-') {
       advanceChar(p);
       high = readWeekdayCode(p);
-      if (peekChar(p) == '-')
-        dateUnreadable(p);
+      if (peekChar(p) == '-') dateUnreadable(p);
       if (low > high) {
         unsigned t = low;
         low = high;
         high = t;
       }
     }
-    for (unsigned index = low; index <= high; ++index)
-      p.opt.weekdayMask |= uint8_t(1u << index);
-    if (!isRangeSeparator(peekChar(p)))
-      return;
+    for (unsigned index = low; index <= high; ++index) p.opt.weekdayMask |= uint8_t(1u << index);
+    if (!isRangeSeparator(peekChar(p))) return;
     advanceChar(p);
   }
 }
 
 // One time: hours, minutes and optional seconds joined by time separators,
 // then an optional A or P (with an optional M) for hours 1 to 12.
-uint16_t readOneTime(Program &p, unsigned defaultSeconds, bool &secondsGiven) {
+uint16_t readOneTime(Program& p, unsigned defaultSeconds, bool& secondsGiven) {
   uint16_t hours = 0, minutes = 0, seconds = uint16_t(defaultSeconds);
   secondsGiven = false;
-  if (!readNumber(p, hours))
-    timeUnreadable(p);
-  if (!isTimeSeparator(peekChar(p)))
-    timeUnreadable(p);
+  if (!readNumber(p, hours)) timeUnreadable(p);
+  if (!isTimeSeparator(peekChar(p))) timeUnreadable(p);
   advanceChar(p);
-  if (!readNumber(p, minutes))
-    timeUnreadable(p);
+  if (!readNumber(p, minutes)) timeUnreadable(p);
   if (isTimeSeparator(peekChar(p))) {
     advanceChar(p);
-    if (!readNumber(p, seconds))
-      timeUnreadable(p);
+    if (!readNumber(p, seconds)) timeUnreadable(p);
     secondsGiven = true;
   }
   if (hours >= 1 && hours <= 12) {
     char c = peekUpper(p);
     if (c == 'A' || c == 'P') {
       advanceChar(p);
-      if (peekUpper(p) == 'M')
-        advanceChar(p);
-      if (c == 'A' && hours == 12)
-        hours = 0;
-      if (c == 'P' && hours < 12)
-        hours = uint16_t(hours + 12);
+      if (peekUpper(p) == 'M') advanceChar(p);
+      if (c == 'A' && hours == 12) hours = 0;
+      if (c == 'P' && hours < 12) hours = uint16_t(hours + 12);
     }
   }
-  if (hours == 24)
-    hours = 0;
-  if (seconds > 63 || minutes > 63 || hours > 31)
-    timeUnreadable(p);
+  if (hours == 24) hours = 0;
+  if (seconds > 63 || minutes > 63 || hours > 31) timeUnreadable(p);
   return packTime(hours, minutes, seconds);
 }
 
-void readEndTime(Program &p) {
+void readEndTime(Program& p) {
   advanceChar(p);
-  if (!isDigit(peekChar(p)))
-    timeUnreadable(p);
+  if (!isDigit(peekChar(p))) timeUnreadable(p);
   bool secondsGiven = false;
   p.opt.timeHigh = readOneTime(p, 59, secondsGiven);
 }
 
 // A size in bytes: a 32-bit decimal number and an optional K or M.
-uint32_t readOneSize(Program &p) {
+uint32_t readOneSize(Program& p) {
   uint64_t value = 0;
   while (isDigit(peekChar(p))) {
     value = value * 10 + unsigned(peekChar(p) - '0');
-    if (value > 0xFFFFFFFFu)
-      errorExit(p, "Numeric overflow!", ExitCode::BadSwitch);
+    if (value > 0xFFFFFFFFu) errorExit(p, "Numeric overflow!", ExitCode::BadSwitch);
     advanceChar(p);
   }
   char unit = peekUpper(p);
   if (unit == 'K' || unit == 'M') {
     advanceChar(p);
     value *= unit == 'K' ? 1024u : 1048576u;
-    if (value > 0xFFFFFFFFu)
-      errorExit(p, "Numeric overflow!", ExitCode::BadSwitch);
+    if (value > 0xFFFFFFFFu) errorExit(p, "Numeric overflow!", ExitCode::BadSwitch);
   }
   return uint32_t(value);
 }
 
-[[noreturn]] void sizeRangeError(Program &p) {
-  errorExit(p, "File size range!", ExitCode::BadSwitch);
-}
+[[noreturn]] void sizeRangeError(Program& p) { errorExit(p, "File size range!", ExitCode::BadSwitch); }
 
-void readEndSize(Program &p) {
+void readEndSize(Program& p) {
   advanceChar(p);
-  if (!isDigit(peekChar(p)))
-    sizeRangeError(p);
+  if (!isDigit(peekChar(p))) sizeRangeError(p);
   p.opt.sizeHigh = readOneSize(p);
 }
 
-} // namespace
+}  // namespace
 
-bool packDosDate(unsigned year, unsigned month, unsigned day,
-                 uint16_t &packed) {
-  if (year < dosFirstYear || year > dosLastYear || month > 15 || day > 31)
-    return false;
+bool packDosDate(unsigned year, unsigned month, unsigned day, uint16_t& packed) {
+  if (year < dosFirstYear || year > dosLastYear || month > 15 || day > 31) return false;
   packed = packDate(year, month, day);
   return true;
 }
 
-bool readNumber(Program &p, uint16_t &value) {
-  if (!isDigit(peekChar(p)))
-    return false;
+bool readNumber(Program& p, uint16_t& value) {
+  if (!isDigit(peekChar(p))) return false;
   uint32_t n = 0;
   while (isDigit(peekChar(p))) {
     n = n * 10 + unsigned(peekChar(p) - '0');
-    if (n > 0xFFFF)
-      return false;
+    if (n > 0xFFFF) return false;
     advanceChar(p);
   }
   value = uint16_t(n);
   return true;
 }
 
-SwitchEnd readDateArgument(Program &p) {
-  SearchOptions &opt = p.opt;
-  if (peekChar(p) == '?')
-    dateHelpExit(p, false);
+SwitchEnd readDateArgument(Program& p) {
+  SearchOptions& opt = p.opt;
+  if (peekChar(p) == '?') dateHelpExit(p, false);
   skipArgumentMark(p);
   char c = peekUpper(p);
   if (isLetter(c) && isLetter(toUpper(peekSecond(p)))) {
@@ -352,10 +300,9 @@ SwitchEnd readDateArgument(Program &p) {
   return SwitchEnd::Continue;
 }
 
-SwitchEnd readTimeArgument(Program &p) {
-  SearchOptions &opt = p.opt;
-  if (peekChar(p) == '?')
-    helpExit(p, timeHelpText, false);
+SwitchEnd readTimeArgument(Program& p) {
+  SearchOptions& opt = p.opt;
+  if (peekChar(p) == '?') helpExit(p, timeHelpText, false);
   skipArgumentMark(p);
   char c = peekChar(p);
   if (isRangeSeparator(c)) {
@@ -367,8 +314,7 @@ SwitchEnd readTimeArgument(Program &p) {
     opt.timeHigh = 0xFFFF;
     return SwitchEnd::Continue;
   }
-  if (!isDigit(c))
-    timeUnreadable(p);
+  if (!isDigit(c)) timeUnreadable(p);
   bool secondsGiven = false;
   opt.timeLow = readOneTime(p, 0, secondsGiven);
   c = peekChar(p);
@@ -382,8 +328,8 @@ SwitchEnd readTimeArgument(Program &p) {
   return SwitchEnd::Continue;
 }
 
-SwitchEnd readSizeArgument(Program &p) {
-  SearchOptions &opt = p.opt;
+SwitchEnd readSizeArgument(Program& p) {
+  SearchOptions& opt = p.opt;
   skipArgumentMark(p);
   char c = peekChar(p);
   if (isRangeSeparator(c)) {
@@ -391,8 +337,7 @@ SwitchEnd readSizeArgument(Program &p) {
     opt.sizeRangeGiven = true;
     return SwitchEnd::SkipWord;
   }
-  if (!isDigit(c))
-    sizeRangeError(p);
+  if (!isDigit(c)) sizeRangeError(p);
   opt.sizeLow = readOneSize(p);
   opt.sizeRangeGiven = true;
   c = peekChar(p);
@@ -405,34 +350,23 @@ SwitchEnd readSizeArgument(Program &p) {
   return SwitchEnd::SkipWord;
 }
 
-SwitchEnd readCountArgument(Program &p) {
-  SearchOptions &opt = p.opt;
+SwitchEnd readCountArgument(Program& p) {
+  SearchOptions& opt = p.opt;
   opt.firstLimit = 0;
   skipArgumentMark(p);
-  if (peekChar(p) == '-')
-    return SwitchEnd::Continue;
-  if (isDigit(peekChar(p)) && !readNumber(p, opt.firstLimit))
-    errorExit(p, "Numeric overflow!", ExitCode::BadSwitch);
-  if (opt.firstLimit == 0)
-    opt.firstLimit = 1;
+  if (peekChar(p) == '-') return SwitchEnd::Continue;
+  if (isDigit(peekChar(p)) && !readNumber(p, opt.firstLimit)) errorExit(p, "Numeric overflow!", ExitCode::BadSwitch);
+  if (opt.firstLimit == 0) opt.firstLimit = 1;
   return SwitchEnd::Continue;
 }
 
-void showLocalDateFormat(Program &p) {
+void showLocalDateFormat(Program& p) {
   putMessage(p, "Local date format:  $");
   switch (p.opt.country.dateFormat) {
-  case 0:
-    putMessage(p, "MM-DD-YYYY\r\n$");
-    break;
-  case 1:
-    putMessage(p, "DD-MM-YYYY\r\n$");
-    break;
-  default:
-    putMessage(p, "YYYY-MM-DD\r\n$");
-    break;
+    case 0: putMessage(p, "MM-DD-YYYY\r\n$"); break;
+    case 1: putMessage(p, "DD-MM-YYYY\r\n$"); break;
+    default: putMessage(p, "YYYY-MM-DD\r\n$"); break;
   }
 }
 
-void dateHelpExit(Program &p, bool afterError) {
-  helpExit(p, dateHelpText, afterError, showLocalDateFormat);
-}
+void dateHelpExit(Program& p, bool afterError) { helpExit(p, dateHelpText, afterError, showLocalDateFormat); }

@@ -10,14 +10,13 @@
 
 namespace {
 
-constexpr uint16_t programParagraphs = 0x450; // 17,664 bytes
+constexpr uint16_t programParagraphs = 0x450;  // 17,664 bytes
 constexpr size_t treeBufferBytes = 65536;
 
-void detectConsole(Program &p) {
+void detectConsole(Program& p) {
   uint16_t info = p.dos.getDeviceInformation(1);
-  if ((info & 0x80) == 0 || (info & 0x02) == 0)
-    return;
-  Pager &pager = p.pager;
+  if ((info & 0x80) == 0 || (info & 0x02) == 0) return;
+  Pager& pager = p.pager;
   pager.pageLength = pager.linesLeft = 22;
   pager.pagingActive = true;
   pager.colourOutput = true;
@@ -36,8 +35,7 @@ void detectConsole(Program &p) {
     setupVideo(p);
     // A display of no colours (the host's answer under NO_COLOR) is written
     // through DOS, as after /NV.
-    if (state[0x27] == 0 && state[0x28] == 0)
-      pager.colourOutput = false;
+    if (state[0x27] == 0 && state[0x28] == 0) pager.colourOutput = false;
   } else {
     // Without the display's state there is no colour set and no cursor
     // record: console text goes through DOS, uncoloured.
@@ -45,11 +43,10 @@ void detectConsole(Program &p) {
   }
 }
 
-void readCountry(Program &p) {
+void readCountry(Program& p) {
   uint8_t buffer[34] = {};
-  if (!p.dos.getCountryInformation(buffer))
-    return;
-  CountryInfo &c = p.opt.country;
+  if (!p.dos.getCountryInformation(buffer)) return;
+  CountryInfo& c = p.opt.country;
   c.dateFormat = buffer[0];
   c.thousandsSeparator = char(buffer[7]);
   c.decimalSeparator = char(buffer[9]);
@@ -57,20 +54,18 @@ void readCountry(Program &p) {
   c.timeFormat = uint8_t(buffer[0x11] & 1);
 }
 
-} // namespace
+}  // namespace
 
-void startUp(Program &p) {
-  std::memcpy(p.pager.promptText, pagerPromptDefault,
-              sizeof(pagerPromptDefault));
+void startUp(Program& p) {
+  std::memcpy(p.pager.promptText, pagerPromptDefault, sizeof(pagerPromptDefault));
 
   uint8_t major = 0, minor = 0;
   p.dos.getVersion(major, minor);
-  if (major < 3 || (major == 3 && minor < 20))
-    errorExit(p, "Requires DOS 3.2 or higher!", ExitCode::DosTooOld);
+  if (major < 3 || (major == 3 && minor < 20)) errorExit(p, "Requires DOS 3.2 or higher!", ExitCode::DosTooOld);
 
   uint16_t volumeFlags = 0;
-  bool longNames = p.dos.getVolumeInformation("C:\\", volumeFlags) &&
-                   (volumeFlags & 0x4000) != 0 && (volumeFlags & 0x0002) != 0;
+  bool longNames =
+      p.dos.getVolumeInformation("C:\\", volumeFlags) && (volumeFlags & 0x4000) != 0 && (volumeFlags & 0x0002) != 0;
 
   if (p.dos.appendInstalled()) {
     uint16_t state = p.dos.getAppendState();
@@ -80,26 +75,22 @@ void startUp(Program &p) {
     }
   }
 
-  if (!p.dos.resizeProgramBlock(programParagraphs))
-    errorExit(p, "Resizing program block!", ExitCode::NoMemory);
+  if (!p.dos.resizeProgramBlock(programParagraphs)) errorExit(p, "Resizing program block!", ExitCode::NoMemory);
 
   PlatformLimits limits = p.dos.limits();
   if (longNames) {
-    uint8_t *scratch = p.dos.allocateMemory(limits.longPathScratch);
+    uint8_t* scratch = p.dos.allocateMemory(limits.longPathScratch);
     if (scratch != nullptr) {
-      p.fields.lfnScratch = reinterpret_cast<char *>(scratch);
+      p.fields.lfnScratch = reinterpret_cast<char*>(scratch);
       p.fields.lfnScratchSize = limits.longPathScratch;
       p.opt.lfnAvailable = true;
     }
   }
 
   p.walk.tree.data = p.dos.allocateMemory(treeBufferBytes);
-  if (p.walk.tree.data == nullptr)
-    errorExit(p, "Allocating tree buffer!", ExitCode::NoMemory);
+  if (p.walk.tree.data == nullptr) errorExit(p, "Allocating tree buffer!", ExitCode::NoMemory);
   p.walk.tree.capacity = treeBufferBytes;
-  p.walk.tree.limit = limits.treeBufferLimit < treeBufferBytes
-                          ? treeBufferBytes
-                          : limits.treeBufferLimit;
+  p.walk.tree.limit = limits.treeBufferLimit < treeBufferBytes ? treeBufferBytes : limits.treeBufferLimit;
   p.walk.maxPath = limits.maxPath;
   p.walk.pathWork = std::make_unique<char[]>(limits.maxPath + 1);
 
@@ -108,23 +99,21 @@ void startUp(Program &p) {
   readCountry(p);
 }
 
-void helpExit(Program &p, const char *text, bool afterError,
-              void (*trailer)(Program &)) {
+void helpExit(Program& p, const char* text, bool afterError, void (*trailer)(Program&)) {
   if (afterError) {
     restoreSystemState(p);
   } else {
     p.opt.runCommands = false;
   }
   putMessage(p, text);
-  if (trailer != nullptr)
-    trailer(p);
+  if (trailer != nullptr) trailer(p);
   restoreSystemState(p);
   terminateProgram(p, ExitCode::BadSwitch);
 }
 
-int runProgram(DosServices &dos, Bios &bios, const std::string &commandTail) {
+int runProgram(DosServices& dos, Bios& bios, const std::string& commandTail) {
   auto program = std::make_unique<Program>(dos, bios);
-  Program &p = *program;
+  Program& p = *program;
   // The tail ends at a CR or NUL, as DOS hands it over.
   size_t end = commandTail.find_first_of(std::string("\r\0", 2));
   p.source.tail = commandTail.substr(0, end);
@@ -132,13 +121,11 @@ int runProgram(DosServices &dos, Bios &bios, const std::string &commandTail) {
   try {
     startUp(p);
     scanDefaultSwitches(p);
-    scanCommandTail(p); // ends in the search, which ends the process
-  } catch (const ProgramExit &exit) {
+    scanCommandTail(p);  // ends in the search, which ends the process
+  } catch (const ProgramExit& exit) {
     code = exit.code;
   }
-  if (p.walk.tree.data != nullptr)
-    dos.freeMemory(p.walk.tree.data);
-  if (p.fields.lfnScratch != nullptr)
-    dos.freeMemory(reinterpret_cast<uint8_t *>(p.fields.lfnScratch));
+  if (p.walk.tree.data != nullptr) dos.freeMemory(p.walk.tree.data);
+  if (p.fields.lfnScratch != nullptr) dos.freeMemory(reinterpret_cast<uint8_t*>(p.fields.lfnScratch));
   return code;
 }

@@ -12,29 +12,26 @@ namespace {
 
 // The attribute letters of /A and their DOS attribute bits.
 const char attributeLetters[] = "ADSHR";
-const uint8_t attributeBits[] = {attrArchive, attrDirectory, attrSystem,
-                                 attrHidden, attrReadOnly};
+const uint8_t attributeBits[] = {attrArchive, attrDirectory, attrSystem, attrHidden, attrReadOnly};
 
-char peekUpper(const Program &p) { return toUpper(peekChar(p)); }
+char peekUpper(const Program& p) { return toUpper(peekChar(p)); }
 
-bool onCommandLine(const Program &p) { return !p.opt.parsingDefaultSwitches; }
+bool onCommandLine(const Program& p) { return !p.opt.parsingDefaultSwitches; }
 
-void requireAttributes(SearchOptions &opt, uint8_t bits) {
+void requireAttributes(SearchOptions& opt, uint8_t bits) {
   opt.attrMask |= bits;
   opt.attrValue |= bits;
 }
 
-void forbidAttributes(SearchOptions &opt, uint8_t bits) {
+void forbidAttributes(SearchOptions& opt, uint8_t bits) {
   opt.attrMask |= bits;
   opt.attrValue &= uint8_t(~bits);
 }
 
-void selectDisplay(SearchOptions &opt, DisplayMode mode) {
-  opt.displayMode = mode;
-}
+void selectDisplay(SearchOptions& opt, DisplayMode mode) { opt.displayMode = mode; }
 
 // /P: the Normal listing, not wide, not numbered.
-SwitchEnd switchP(Program &p) {
+SwitchEnd switchP(Program& p) {
   selectDisplay(p.opt, DisplayMode::Normal);
   p.opt.wideColumns = 0;
   p.opt.numberedListing = false;
@@ -43,41 +40,34 @@ SwitchEnd switchP(Program &p) {
 
 // /A[:|=]groups: each group is attribute letters and a sign, '+' for set,
 // '-' for clear; '?' right after the letter is the /A help.
-SwitchEnd switchA(Program &p) {
-  SearchOptions &opt = p.opt;
-  if (peekChar(p) == '?')
-    helpExit(p, attrHelpText, false);
-  if (isArgumentMark(peekChar(p)))
-    advanceChar(p);
+SwitchEnd switchA(Program& p) {
+  SearchOptions& opt = p.opt;
+  if (peekChar(p) == '?') helpExit(p, attrHelpText, false);
+  if (isArgumentMark(peekChar(p))) advanceChar(p);
   uint8_t group = 0;
   bool groupStarted = false;
   for (;;) {
     char c = peekUpper(p);
     if (c == '+' || c == '-') {
-      if (!groupStarted)
-        helpExit(p, attrHelpText, true);
+      if (!groupStarted) helpExit(p, attrHelpText, true);
       advanceChar(p);
       if (c == '+') {
         requireAttributes(opt, group);
       } else {
         forbidAttributes(opt, group);
       }
-      if ((group & attrDirectory) && onCommandLine(p))
-        opt.typeSwitchGiven = true;
+      if ((group & attrDirectory) && onCommandLine(p)) opt.typeSwitchGiven = true;
       group = 0;
       groupStarted = false;
       continue;
     }
     if (isSeparatorOrEnd(c)) {
-      if (groupStarted)
-        helpExit(p, attrHelpText, true);
+      if (groupStarted) helpExit(p, attrHelpText, true);
       return SwitchEnd::Continue;
     }
     int k = 0;
-    while (attributeLetters[k] != '\0' && attributeLetters[k] != c)
-      ++k;
-    if (attributeLetters[k] == '\0')
-      helpExit(p, attrHelpText, true);
+    while (attributeLetters[k] != '\0' && attributeLetters[k] != c) ++k;
+    if (attributeLetters[k] == '\0') helpExit(p, attrHelpText, true);
     group |= attributeBits[k];
     groupStarted = true;
     advanceChar(p);
@@ -85,58 +75,41 @@ SwitchEnd switchA(Program &p) {
 }
 
 // /W: the Normal listing, wide.
-SwitchEnd switchW(Program &p) {
+SwitchEnd switchW(Program& p) {
   selectDisplay(p.opt, DisplayMode::Normal);
   p.opt.wideColumns = p.opt.wideColumnsDefault;
   return SwitchEnd::SkipWord;
 }
 
 // /S: the summary only; /S followed by a range start: a size range.
-SwitchEnd switchS(Program &p) {
+SwitchEnd switchS(Program& p) {
   char c = peekChar(p);
-  if (c == '?')
-    helpExit(p, sizeHelpText, false);
-  if (isArgumentMark(c) || isDigit(c) || isRangeSeparator(c))
-    return readSizeArgument(p);
+  if (c == '?') helpExit(p, sizeHelpText, false);
+  if (isArgumentMark(c) || isDigit(c) || isRangeSeparator(c)) return readSizeArgument(p);
   selectDisplay(p.opt, DisplayMode::Summary);
   return SwitchEnd::SkipWord;
 }
 
 // /B, /O and /C: the quoted string and what it selects.
-SwitchEnd switchB(Program &p) {
-  return captureMacroSwitch(p, MacroSwitch::Batch);
-}
-SwitchEnd switchO(Program &p) {
-  return captureMacroSwitch(p, MacroSwitch::Output);
-}
-SwitchEnd switchC(Program &p) {
-  return captureMacroSwitch(p, MacroSwitch::Commands);
-}
+SwitchEnd switchB(Program& p) { return captureMacroSwitch(p, MacroSwitch::Batch); }
+SwitchEnd switchO(Program& p) { return captureMacroSwitch(p, MacroSwitch::Output); }
+SwitchEnd switchC(Program& p) { return captureMacroSwitch(p, MacroSwitch::Commands); }
 
 // /NR no recursion, /NP no paging, /NV no colour; /N otherwise: Naked.
-SwitchEnd switchN(Program &p) {
+SwitchEnd switchN(Program& p) {
   switch (peekUpper(p)) {
-  case 'R':
-    p.opt.noRecursion = true;
-    return SwitchEnd::SkipOne;
-  case 'P':
-    p.pager.linesLeft = 0;
-    return SwitchEnd::SkipOne;
-  case 'V':
-    p.pager.colourOutput = false;
-    return SwitchEnd::SkipOne;
-  default:
-    selectDisplay(p.opt, DisplayMode::Naked);
-    return SwitchEnd::SkipWord;
+    case 'R': p.opt.noRecursion = true; return SwitchEnd::SkipOne;
+    case 'P': p.pager.linesLeft = 0; return SwitchEnd::SkipOne;
+    case 'V': p.pager.colourOutput = false; return SwitchEnd::SkipOne;
+    default: selectDisplay(p.opt, DisplayMode::Naked); return SwitchEnd::SkipWord;
   }
 }
 
 // /L, /L+, /L-: the long-name listing, fitted to the screen while paging
 // unless a sign says otherwise. Nothing at all without long names.
-SwitchEnd switchL(Program &p) {
-  SearchOptions &opt = p.opt;
-  if (!opt.lfnAvailable)
-    return SwitchEnd::SkipWord;
+SwitchEnd switchL(Program& p) {
+  SearchOptions& opt = p.opt;
+  if (!opt.lfnAvailable) return SwitchEnd::SkipWord;
   selectDisplay(opt, DisplayMode::Long);
   opt.fitLongNames = p.pager.pagingActive;
   if (peekChar(p) == '+') {
@@ -150,7 +123,7 @@ SwitchEnd switchL(Program &p) {
 }
 
 // /I: the numbered Normal listing.
-SwitchEnd switchI(Program &p) {
+SwitchEnd switchI(Program& p) {
   p.opt.numberedListing = true;
   selectDisplay(p.opt, DisplayMode::Normal);
   p.opt.wideColumns = 0;
@@ -158,43 +131,40 @@ SwitchEnd switchI(Program &p) {
 }
 
 // /24: the 24-hour clock.
-SwitchEnd switch2(Program &p) {
-  if (peekChar(p) != '4')
-    helpExit(p, mainHelpText, true);
+SwitchEnd switch2(Program& p) {
+  if (peekChar(p) != '4') helpExit(p, mainHelpText, true);
   p.opt.timeStyle = TimeStyle::Hour24;
   return SwitchEnd::SkipOne;
 }
 
 // /T: path search; /T followed by a range start: a time range.
-SwitchEnd switchT(Program &p) {
-  if (startsRange(peekChar(p)))
-    return readTimeArgument(p);
+SwitchEnd switchT(Program& p) {
+  if (startsRange(peekChar(p))) return readTimeArgument(p);
   p.opt.pathSearch = true;
   return SwitchEnd::SkipWord;
 }
 
-SwitchEnd switchX(Program &p) {
+SwitchEnd switchX(Program& p) {
   p.opt.executablesOnly = true;
   return SwitchEnd::SkipWord;
 }
 
-SwitchEnd switchR(Program &p) {
+SwitchEnd switchR(Program& p) {
   p.opt.localHardDrivesOnly = true;
   return SwitchEnd::SkipWord;
 }
 
-SwitchEnd switchH(Program &p) {
+SwitchEnd switchH(Program& p) {
   p.opt.hiddenOrSystemOnly = true;
   return SwitchEnd::SkipWord;
 }
 
 // /D+ directories only, /D- files only, /D both; /D followed by a range
 // start, '!', '*' or 'T': a date or weekday range.
-SwitchEnd switchD(Program &p) {
-  SearchOptions &opt = p.opt;
+SwitchEnd switchD(Program& p) {
+  SearchOptions& opt = p.opt;
   char c = peekUpper(p);
-  if (startsRange(c) || c == '!' || c == '*' || c == 'T')
-    return readDateArgument(p);
+  if (startsRange(c) || c == '!' || c == '*' || c == 'T') return readDateArgument(p);
   if (c == '+') {
     advanceChar(p);
     requireAttributes(opt, attrDirectory);
@@ -206,16 +176,15 @@ SwitchEnd switchD(Program &p) {
   } else {
     dateHelpExit(p, true);
   }
-  if (onCommandLine(p))
-    opt.typeSwitchGiven = true;
+  if (onCommandLine(p)) opt.typeSwitchGiven = true;
   return SwitchEnd::Continue;
 }
 
 // /F[:|=][n|-]: stop after n items.
-SwitchEnd switchF(Program &p) { return readCountArgument(p); }
+SwitchEnd switchF(Program& p) { return readCountArgument(p); }
 
 // /G asks at each match, /GF goes to the first, /Gn to the n-th.
-SwitchEnd switchG(Program &p) {
+SwitchEnd switchG(Program& p) {
   p.opt.goToMatch = true;
   char c = peekUpper(p);
   if (c == 'F') {
@@ -223,36 +192,28 @@ SwitchEnd switchG(Program &p) {
     p.opt.firstLimit = 1;
     return SwitchEnd::SkipWord;
   }
-  if (isArgumentMark(c) || c == '-' || isDigit(c))
-    return readCountArgument(p);
+  if (isArgumentMark(c) || c == '-' || isDigit(c)) return readCountArgument(p);
   return SwitchEnd::SkipWord;
 }
 
-SwitchEnd switchM(Program &p) {
+SwitchEnd switchM(Program& p) {
   p.opt.keepDuplicateShares = true;
   return SwitchEnd::SkipWord;
 }
 
 // /US, /UK, /UJ: date order and clock of a country; /U followed by T or a
 // character that is no letter: the date range of /D.
-SwitchEnd switchU(Program &p) {
-  CountryInfo &country = p.opt.country;
+SwitchEnd switchU(Program& p) {
+  CountryInfo& country = p.opt.country;
   char c = peekUpper(p);
   uint8_t dateFormat = 0, timeFormat = 0;
   switch (c) {
-  case 'S':
-    dateFormat = 0, timeFormat = 0;
-    break;
-  case 'K':
-    dateFormat = 1, timeFormat = 1;
-    break;
-  case 'J':
-    dateFormat = 2, timeFormat = 1;
-    break;
-  default:
-    if (c == 'T' || !isLetter(c))
-      return readDateArgument(p);
-    dateHelpExit(p, true);
+    case 'S': dateFormat = 0, timeFormat = 0; break;
+    case 'K': dateFormat = 1, timeFormat = 1; break;
+    case 'J': dateFormat = 2, timeFormat = 1; break;
+    default:
+      if (c == 'T' || !isLetter(c)) return readDateArgument(p);
+      dateHelpExit(p, true);
   }
   country.dateFormat = dateFormat;
   country.timeFormat = timeFormat;
@@ -263,40 +224,35 @@ SwitchEnd switchU(Program &p) {
 }
 
 // /12: the 12-hour clock.
-SwitchEnd switch1(Program &p) {
-  if (peekChar(p) != '2')
-    helpExit(p, mainHelpText, true);
+SwitchEnd switch1(Program& p) {
+  if (peekChar(p) != '2') helpExit(p, mainHelpText, true);
   p.opt.timeStyle = TimeStyle::Hour12;
   return SwitchEnd::SkipOne;
 }
 
 // /K and /Y act on the command line only.
-SwitchEnd switchK(Program &p) {
-  if (onCommandLine(p))
-    p.opt.deleteMatches = true;
+SwitchEnd switchK(Program& p) {
+  if (onCommandLine(p)) p.opt.deleteMatches = true;
   return SwitchEnd::SkipWord;
 }
 
-SwitchEnd switchY(Program &p) {
-  if (onCommandLine(p))
-    p.opt.noConfirm = true;
+SwitchEnd switchY(Program& p) {
+  if (onCommandLine(p)) p.opt.noConfirm = true;
   return SwitchEnd::SkipWord;
 }
 
-SwitchEnd switchV(Program &p) {
+SwitchEnd switchV(Program& p) {
   exchangePagerKeys(p);
   return SwitchEnd::SkipWord;
 }
 
 // /Z[:|=]hhhh: normal, directory, hidden and prompt colours.
-SwitchEnd switchZ(Program &p) {
-  if (isArgumentMark(peekChar(p)))
-    advanceChar(p);
+SwitchEnd switchZ(Program& p) {
+  if (isArgumentMark(peekChar(p))) advanceChar(p);
   uint8_t digits[4];
-  for (uint8_t &digit : digits) {
+  for (uint8_t& digit : digits) {
     int value = hexDigitValue(peekChar(p));
-    if (value < 0)
-      helpExit(p, mainHelpText, true);
+    if (value < 0) helpExit(p, mainHelpText, true);
     advanceChar(p);
     digit = uint8_t(value);
   }
@@ -305,56 +261,46 @@ SwitchEnd switchZ(Program &p) {
 }
 
 // /0: empty files only.
-SwitchEnd switch0(Program &p) {
+SwitchEnd switch0(Program& p) {
   p.opt.sizeRangeGiven = true;
   p.opt.sizeLow = 0;
   p.opt.sizeHigh = 0;
   return SwitchEnd::SkipWord;
 }
 
-[[noreturn]] SwitchEnd switchHelp(Program &p) {
-  helpExit(p, mainHelpText, false);
-}
+[[noreturn]] SwitchEnd switchHelp(Program& p) { helpExit(p, mainHelpText, false); }
 
 // The switch table, in the order of "PAWSBOCNLI2TXRHDFGMU1KYVZ0?".
 const SwitchEntry switchTable[] = {
-    {'P', switchP}, {'A', switchA}, {'W', switchW},    {'S', switchS},
-    {'B', switchB}, {'O', switchO}, {'C', switchC},    {'N', switchN},
-    {'L', switchL}, {'I', switchI}, {'2', switch2},    {'T', switchT},
-    {'X', switchX}, {'R', switchR}, {'H', switchH},    {'D', switchD},
-    {'F', switchF}, {'G', switchG}, {'M', switchM},    {'U', switchU},
-    {'1', switch1}, {'K', switchK}, {'Y', switchY},    {'V', switchV},
-    {'Z', switchZ}, {'0', switch0}, {'?', switchHelp},
+    {'P', switchP}, {'A', switchA}, {'W', switchW}, {'S', switchS}, {'B', switchB}, {'O', switchO},    {'C', switchC},
+    {'N', switchN}, {'L', switchL}, {'I', switchI}, {'2', switch2}, {'T', switchT}, {'X', switchX},    {'R', switchR},
+    {'H', switchH}, {'D', switchD}, {'F', switchF}, {'G', switchG}, {'M', switchM}, {'U', switchU},    {'1', switch1},
+    {'K', switchK}, {'Y', switchY}, {'V', switchV}, {'Z', switchZ}, {'0', switch0}, {'?', switchHelp},
 };
 
 static_assert(sizeof(switchTable) / sizeof(switchTable[0]) == 27);
 
-} // namespace
+}  // namespace
 
 SwitchHandler findSwitch(char letter) {
-  for (const SwitchEntry &entry : switchTable) {
-    if (entry.letter == letter)
-      return entry.handler;
+  for (const SwitchEntry& entry : switchTable) {
+    if (entry.letter == letter) return entry.handler;
   }
   return nullptr;
 }
 
-const char *findEnvironmentVariable(const Program &p,
-                                    const char *nameWithEquals) {
-  const char *entry = p.opt.envSegment;
-  if (entry == nullptr)
-    return nullptr;
+const char* findEnvironmentVariable(const Program& p, const char* nameWithEquals) {
+  const char* entry = p.opt.envSegment;
+  if (entry == nullptr) return nullptr;
   while (*entry != '\0') {
-    const char *name = nameWithEquals;
-    const char *c = entry;
+    const char* name = nameWithEquals;
+    const char* c = entry;
     while (*name != '\0' && *c == *name) {
       ++c;
       ++name;
     }
-    if (*name == '\0')
-      return c;
-    while (*entry != '\0')
-      ++entry;
+    if (*name == '\0') return c;
+    while (*entry != '\0') ++entry;
     ++entry;
   }
   return nullptr;
@@ -363,32 +309,27 @@ const char *findEnvironmentVariable(const Program &p,
 // The DELVER value holds switches only, and nothing after a switch is
 // dropped: every character that is no separator is the next switch letter.
 // A skip-one ending still takes its sub-letter (the P of /NP).
-void scanDefaultSwitches(Program &p) {
+void scanDefaultSwitches(Program& p) {
   p.opt.envSegment = p.dos.environment();
-  if (p.opt.envSegment == nullptr)
-    return;
+  if (p.opt.envSegment == nullptr) return;
   p.opt.comspec = findEnvironmentVariable(p, "COMSPEC=");
-  const char *value = findEnvironmentVariable(p, "DELVER=");
-  if (value == nullptr)
-    return;
+  const char* value = findEnvironmentVariable(p, "DELVER=");
+  if (value == nullptr) return;
   p.source.defaults = value;
   p.source.defaultsPos = 0;
   p.opt.parsingDefaultSwitches = true;
   for (;;) {
     char c = toUpper(peekChar(p));
-    if (c == '\0')
-      break;
+    if (c == '\0') break;
     advanceChar(p);
-    if (isSwitchSeparator(c) || c == '\r')
-      continue;
+    if (isSwitchSeparator(c) || c == '\r') continue;
     SwitchHandler handler = findSwitch(c);
     if (handler == nullptr) {
       char message[] = "Illegal switch \"#\" in DELVER variable!";
       message[16] = c;
       errorExit(p, message, ExitCode::BadSwitch);
     }
-    if (handler(p) == SwitchEnd::SkipOne)
-      advanceChar(p);
+    if (handler(p) == SwitchEnd::SkipOne) advanceChar(p);
   }
   p.opt.parsingDefaultSwitches = false;
 }

@@ -5,7 +5,7 @@
 
 struct Program;
 
-using SwitchHandler = SwitchEnd (*)(Program &p);
+using SwitchHandler = SwitchEnd (*)(Program& p);
 
 struct SwitchEntry {
   char letter;
@@ -15,7 +15,6 @@ struct SwitchEntry {
 // The handler of an upper-cased switch letter, or nullptr.
 SwitchHandler findSwitch(char letter);
 // The value of a variable ("NAME=" with its '='), or nullptr.
-const char *findEnvironmentVariable(const Program &p,
-                                    const char *nameWithEquals);
+const char* findEnvironmentVariable(const Program& p, const char* nameWithEquals);
 // Finds COMSPEC and applies the switches of the DELVER variable.
-void scanDefaultSwitches(Program &p);
+void scanDefaultSwitches(Program& p);

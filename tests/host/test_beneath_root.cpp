@@ -23,11 +23,10 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-Strings lines(const std::string &text) {
+Strings lines(const std::string& text) {
   Strings out;
   size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos;
-       start = end + 2) {
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
     out.push_back(text.substr(start, end - start));
   }
   return out;
@@ -61,9 +60,9 @@ TEST(BeneathRoot, NoLinkInAnyComponentAndNothingAboveTheRoot) {
       {"real", true},
       {"real/sub", true},
       {"real/" + deep, true},
-      {"link", false},        // the last component is a link
-      {"link/sub", false},    // a middle one is
-      {"real/up/sub", false}, // a link that climbs out
+      {"link", false},         // the last component is a link
+      {"link/sub", false},     // a middle one is
+      {"real/up/sub", false},  // a link that climbs out
       {"real/../outside", false},
       {"real/./sub", false},
       {"real//sub", false},
@@ -71,9 +70,8 @@ TEST(BeneathRoot, NoLinkInAnyComponentAndNothingAboveTheRoot) {
       {"real/nosuch", false},
   };
   using Open = UniqueFd (*)(int, std::string_view);
-  for (Open open :
-       {Open(openDirectoryBeneath), Open(openDirectoryByComponents)}) {
-    for (const Case &c : cases) {
+  for (Open open : {Open(openDirectoryBeneath), Open(openDirectoryByComponents)}) {
+    for (const Case& c : cases) {
       UniqueFd fd = open(root.get(), c.relative);
       EXPECT_EQ(fd.valid(), c.opens) << c.relative.substr(0, 40);
       if (c.opens) {
@@ -106,12 +104,10 @@ TEST(BeneathRoot, ChangesNeverActThroughALinkedParent) {
   ASSERT_EQ(dos.findFirst("C:\\*.*", 0x16, e), dosOk);
   // Resolved (and its directory's listing kept) before the swap.
   ASSERT_EQ(dos.hostPathOf("C:\\A\\VICTIM.TXT"), t.root() + "/a/victim.txt");
-  ASSERT_EQ(::rename((t.root() + "/a").c_str(), (t.root() + "/old").c_str()),
-            0);
+  ASSERT_EQ(::rename((t.root() + "/a").c_str(), (t.root() + "/old").c_str()), 0);
   ASSERT_EQ(::symlink("elsewhere", (t.root() + "/a").c_str()), 0);
   EXPECT_EQ(dos.openFile("C:\\A\\VICTIM.TXT", 0), -1);
-  EXPECT_EQ(dos.setFileAttributes("C:\\A\\VICTIM.TXT", attrReadOnly),
-            dosPathNotFound);
+  EXPECT_EQ(dos.setFileAttributes("C:\\A\\VICTIM.TXT", attrReadOnly), dosPathNotFound);
   EXPECT_EQ(dos.deleteFile("C:\\A\\VICTIM.TXT"), dosPathNotFound);
   EXPECT_EQ(::access((t.root() + "/elsewhere/victim.txt").c_str(), W_OK), 0);
 }
@@ -137,7 +133,7 @@ TEST(BeneathRoot, ALinkSwappedInDuringTheWalkNeverLeadsOutOfTheDrive) {
     std::string l = numbered('L', n);
     t.file(s + "/etc/inside.txt");
     ASSERT_EQ(::symlink("/", (t.root() + "/" + l).c_str()), 0);
-    for (const std::string &top : {s, l}) {
+    for (const std::string& top : {s, l}) {
       std::string path = std::string("C:\\").append(top);
       inside.insert(path);
       inside.insert(path.append("\\ETC"));
@@ -161,16 +157,14 @@ TEST(BeneathRoot, ALinkSwappedInDuringTheWalkNeverLeadsOutOfTheDrive) {
   std::string firstLeak;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (runs < 60 && std::chrono::steady_clock::now() < deadline) {
-    ProcessResult r = runDelver(
-        {"C:*.*", "/N"}, {{"DELVER_DRIVES", "C=" + t.root()}}, "", {30, 0});
+    ProcessResult r = runDelver({"C:*.*", "/N"}, {{"DELVER_DRIVES", "C=" + t.root()}}, "", {30, 0});
     ++runs;
     EXPECT_LE(r.exitCode, 1) << r.err;
     bool leaked = false;
-    for (const std::string &line : lines(r.out)) {
+    for (const std::string& line : lines(r.out)) {
       if (inside.count(line) == 0) {
         leaked = true;
-        if (firstLeak.empty())
-          firstLeak = line;
+        if (firstLeak.empty()) firstLeak = line;
       }
     }
     leakedRuns += leaked ? 1 : 0;
@@ -179,9 +173,8 @@ TEST(BeneathRoot, ALinkSwappedInDuringTheWalkNeverLeadsOutOfTheDrive) {
   swapper.join();
   RecordProperty("runs", runs);
   RecordProperty("leaked_runs", leakedRuns);
-  std::printf("race: %d runs, %d listed entries outside the drive\n", runs,
-              leakedRuns);
+  std::printf("race: %d runs, %d listed entries outside the drive\n", runs, leakedRuns);
   EXPECT_EQ(leakedRuns, 0) << "first entry outside the drive: " << firstLeak;
 }
 
-} // namespace
+}  // namespace

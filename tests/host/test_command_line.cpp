@@ -10,8 +10,8 @@ namespace {
 
 TEST(CommandLine, StringSwitchesWithoutTheirQuotesGetThemBack) {
   const struct {
-    const char *argument;
-    const char *joined;
+    const char* argument;
+    const char* joined;
   } cases[] = {
       {"/O:&N &S", "/O:\"&N &S\""},
       {"/o=&N", "/o=\"&N\""},
@@ -40,15 +40,13 @@ TEST(CommandLine, StringSwitchesWithoutTheirQuotesGetThemBack) {
       {"*.TXT /O:\"&N\"", "*.TXT /O:\"&N\""},
       {"/O:&N /S", "/O:\"&N /S\""},
   };
-  for (const auto &c : cases)
-    EXPECT_EQ(tailArgument(c.argument), c.joined) << c.argument;
+  for (const auto& c : cases) EXPECT_EQ(tailArgument(c.argument), c.joined) << c.argument;
 }
 
 TEST(CommandLine, ArgumentsJoinedBySingleSpaces) {
-  EXPECT_EQ(commandTailFromArguments({"*.TXT", "/O:&N &S", "/N"}),
-            "*.TXT /O:\"&N &S\" /N");
+  EXPECT_EQ(commandTailFromArguments({"*.TXT", "/O:&N &S", "/N"}), "*.TXT /O:\"&N &S\" /N");
   EXPECT_EQ(commandTailFromArguments({}), "");
   EXPECT_EQ(commandTailFromArguments({"*.TXT /O:\"&N\""}), "*.TXT /O:\"&N\"");
 }
 
-} // namespace
+}  // namespace

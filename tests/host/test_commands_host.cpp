@@ -27,16 +27,16 @@ using Strings = std::vector<std::string>;
 
 // Records each request and answers with a set outcome.
 class RecordingSpawner : public ChildSpawner {
-public:
+ public:
   ChildOutcome outcome;
   std::vector<ChildRequest> requests;
-  ChildOutcome run(const ChildRequest &request) override {
+  ChildOutcome run(const ChildRequest& request) override {
     requests.push_back(request);
     return outcome;
   }
 };
 
-DriveMap mapOf(const std::string &entries) {
+DriveMap mapOf(const std::string& entries) {
   DriveMap map;
   std::string bad;
   EXPECT_TRUE(parseDriveSpec(entries, "/", map, bad)) << bad;
@@ -51,30 +51,28 @@ struct KeepWorkingDirectory {
   std::filesystem::path saved;
 };
 
-std::vector<uint8_t> tailOf(const std::string &text) {
+std::vector<uint8_t> tailOf(const std::string& text) {
   std::vector<uint8_t> tail = {uint8_t(text.size() + 2), '/', 'C'};
   tail.insert(tail.end(), text.begin(), text.end());
   tail.push_back(0x0D);
   return tail;
 }
 
-bool has(const Strings &strings, const std::string &s) {
-  for (const std::string &x : strings) {
-    if (x == s)
-      return true;
+bool has(const Strings& strings, const std::string& s) {
+  for (const std::string& x : strings) {
+    if (x == s) return true;
   }
   return false;
 }
 
-bool hasName(const Strings &environment, const std::string &name) {
-  for (const std::string &x : environment) {
-    if (x.compare(0, name.size() + 1, name + "=") == 0)
-      return true;
+bool hasName(const Strings& environment, const std::string& name) {
+  for (const std::string& x : environment) {
+    if (x.compare(0, name.size() + 1, name + "=") == 0) return true;
   }
   return false;
 }
 
-std::string readFile(const std::string &path) {
+std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -82,17 +80,12 @@ std::string readFile(const std::string &path) {
 }
 
 TEST(HostCommands, InterpreterArgumentsByKind) {
-  EXPECT_EQ(interpreterArguments("/bin/sh", "ls -l"),
-            Strings({"/bin/sh", "-c", "ls -l"}));
-  EXPECT_EQ(interpreterArguments("/usr/bin/zsh", "x"),
-            Strings({"/usr/bin/zsh", "-c", "x"}));
+  EXPECT_EQ(interpreterArguments("/bin/sh", "ls -l"), Strings({"/bin/sh", "-c", "ls -l"}));
+  EXPECT_EQ(interpreterArguments("/usr/bin/zsh", "x"), Strings({"/usr/bin/zsh", "-c", "x"}));
   EXPECT_EQ(interpreterArguments("fish", "x"), Strings({"fish", "-c", "x"}));
-  EXPECT_EQ(interpreterArguments("/bin/busybox", "x"),
-            Strings({"/bin/busybox", "sh", "-c", "x"}));
-  EXPECT_EQ(interpreterArguments("/opt/dos/COMMAND.COM", "DIR /W"),
-            Strings({"/opt/dos/COMMAND.COM", "/C", "DIR /W"}));
-  EXPECT_EQ(interpreterArguments("/bin/shell", "x"),
-            Strings({"/bin/shell", "/C", "x"}));
+  EXPECT_EQ(interpreterArguments("/bin/busybox", "x"), Strings({"/bin/busybox", "sh", "-c", "x"}));
+  EXPECT_EQ(interpreterArguments("/opt/dos/COMMAND.COM", "DIR /W"), Strings({"/opt/dos/COMMAND.COM", "/C", "DIR /W"}));
+  EXPECT_EQ(interpreterArguments("/bin/shell", "x"), Strings({"/bin/shell", "/C", "x"}));
 }
 
 TEST(HostCommands, SpawnErrorsAsDosCodes) {
@@ -126,9 +119,8 @@ TEST(HostCommands, TheChildGetsTheTextTheHostPathAndTheDirectory) {
   block.itemPath = dosItem.c_str();
   EXPECT_EQ(dos.loadAndExecute("/bin/sh", block), dosOk);
   ASSERT_EQ(spawner.requests.size(), 1u);
-  const ChildRequest &r = spawner.requests[0];
-  EXPECT_EQ(r.arguments,
-            Strings({"/bin/sh", "-c", "wc -l \"$DELVER_HOST_PATH\""}));
+  const ChildRequest& r = spawner.requests[0];
+  EXPECT_EQ(r.arguments, Strings({"/bin/sh", "-c", "wc -l \"$DELVER_HOST_PATH\""}));
   EXPECT_TRUE(has(r.environment, "DELVER_HOST_PATH=" + item));
   EXPECT_TRUE(has(r.environment, "DELVER_HOST_DIR=" + t.root() + "/Some Dir"));
   EXPECT_FALSE(hasName(r.environment, "DELVER_SHELL_FILE"));
@@ -148,7 +140,7 @@ TEST(HostCommands, TheChildGetsTheTextTheHostPathAndTheDirectory) {
 TEST(HostCommands, StoreCapacity) {
   EXPECT_EQ(rootStoreCapacity(1), 32768u);
   EXPECT_EQ(rootStoreCapacity(28672), 32768u);
-  EXPECT_EQ(rootStoreCapacity(30001), 34112u); // 34,097 in whole paragraphs
+  EXPECT_EQ(rootStoreCapacity(30001), 34112u);  // 34,097 in whole paragraphs
   EXPECT_EQ(rootStoreCapacity(62000), 65520u);
   EXPECT_EQ(rootStoreCapacity(65520), 65520u);
   EXPECT_EQ(rootStoreCapacity(65521), 0u);
@@ -190,41 +182,34 @@ TEST(HostCommands, EveryExitWritesTheEffectsSoFar) {
   ::unsetenv("DELVER_SHELL_FILE");
   ::unsetenv("DELVER_TEST_OLD");
   // What SET DELVER_TEST_OLD= and SET X=a'b leave in the store.
-  uint8_t *store = dos.segmentBytes(
-      dos.readPspWord(dos.readPspWord(dos.getPsp(), 0x16), 0x2C));
+  uint8_t* store = dos.segmentBytes(dos.readPspWord(dos.readPspWord(dos.getPsp(), 0x16), 0x2C));
   ASSERT_NE(store, nullptr);
   std::string now;
-  for (const char *s = dos.environment(); *s != '\0'; s += std::strlen(s) + 1) {
-    if (std::strncmp(s, "DELVER_TEST_OLD=", 16) != 0)
-      now += std::string(s) + '\0';
+  for (const char* s = dos.environment(); *s != '\0'; s += std::strlen(s) + 1) {
+    if (std::strncmp(s, "DELVER_TEST_OLD=", 16) != 0) now += std::string(s) + '\0';
   }
   now += std::string("X=a'b\0\0", 7);
   std::memcpy(store, now.data(), now.size());
   EXPECT_EQ(dos.changeDirectory("C:\\DEEP\\ER"), dosOk);
   dos.terminate(3);
-  EXPECT_EQ(readFile(file),
-            "cd -- '" + t.root() +
-                "/deep/er'\nexport X='a'\\''b'\nunset DELVER_TEST_OLD\n");
+  EXPECT_EQ(readFile(file), "cd -- '" + t.root() + "/deep/er'\nexport X='a'\\''b'\nunset DELVER_TEST_OLD\n");
 }
 
 TEST(ShellFile, QuotingAndRefusedNames) {
   EXPECT_EQ(singleQuoted("plain"), "'plain'");
   EXPECT_EQ(singleQuoted("it's"), "'it'\\''s'");
   EXPECT_EQ(singleQuoted(""), "''");
-  for (const char *name :
-       {"PS1", "PS4", "PROMPT", "RPROMPT", "PROMPT_COMMAND", "ENV", "BASH_ENV",
-        "IFS", "BASH_FUNC_X%%", "BASH_FUNC_LS", "MY VAR", "1X", "", "A-B"}) {
+  for (const char* name : {"PS1", "PS4", "PROMPT", "RPROMPT", "PROMPT_COMMAND", "ENV", "BASH_ENV", "IFS",
+                           "BASH_FUNC_X%%", "BASH_FUNC_LS", "MY VAR", "1X", "", "A-B"}) {
     EXPECT_NE(refusedShellName(name), nullptr) << name;
   }
-  for (const char *name : {"X", "_", "PATH", "MY_VAR2", "PS5"})
-    EXPECT_EQ(refusedShellName(name), nullptr) << name;
+  for (const char* name : {"X", "_", "PATH", "MY_VAR2", "PS5"}) EXPECT_EQ(refusedShellName(name), nullptr) << name;
 }
 
 TEST(ShellFile, ChangedVariables) {
   std::string before("A=1\0B=2\0C=3\0", 13);
   std::string now("A=1\0C=4\0D=\0", 12);
-  std::vector<VariableChange> changes =
-      changedVariables(before.data(), now.data());
+  std::vector<VariableChange> changes = changedVariables(before.data(), now.data());
   ASSERT_EQ(changes.size(), 3u);
   EXPECT_EQ(changes[0].name, "C");
   EXPECT_EQ(changes[0].value, "4");
@@ -236,15 +221,11 @@ TEST(ShellFile, ChangedVariables) {
 
 TEST(ShellFile, PathBackInHostForm) {
   DosPathVariable start;
-  start.made = {{"/usr/local/bin", "C:\\USR\\LOCAL\\BIN"},
-                {"/bin", "C:\\USR\\BIN"}};
+  start.made = {{"/usr/local/bin", "C:\\USR\\LOCAL\\BIN"}, {"/bin", "C:\\USR\\BIN"}};
   start.leftOut = {"bin", "/nowhere"};
-  auto hostDirectory = [](const std::string &dos) {
-    return dos == "C:\\OPT" ? std::string("/opt") : std::string();
-  };
+  auto hostDirectory = [](const std::string& dos) { return dos == "C:\\OPT" ? std::string("/opt") : std::string(); };
   std::vector<std::string> warnings;
-  EXPECT_EQ(hostPathValue("C:\\OPT;C:\\USR\\BIN;D:\\GONE;C:\\USR\\LOCAL\\BIN",
-                          start, hostDirectory, warnings),
+  EXPECT_EQ(hostPathValue("C:\\OPT;C:\\USR\\BIN;D:\\GONE;C:\\USR\\LOCAL\\BIN", start, hostDirectory, warnings),
             "/opt:/bin:/usr/local/bin:bin:/nowhere");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("D:\\GONE"), std::string::npos);
@@ -254,48 +235,40 @@ TEST(ShellFile, PathBackInHostForm) {
 // they hold.
 TEST(ShellFile, SafeToSourceWhateverTheValuesHold) {
   TempTree t;
-  const std::string nasty = "it's \"q\" \\ \\\\' $(touch " + t.root() +
-                            "/PWNED) `touch " + t.root() +
-                            "/PWNED2` $HOME\nline two ;|&<>*?";
-  std::vector<VariableChange> changes = {
-      {"NASTY", false, nasty},
-      {"GONE", true, ""},
-      {"PS1", false, "$(touch " + t.root() + "/PWNED3)"},
-      {"BAD NAME", false, "x"}};
+  const std::string nasty =
+      "it's \"q\" \\ \\\\' $(touch " + t.root() + "/PWNED) `touch " + t.root() + "/PWNED2` $HOME\nline two ;|&<>*?";
+  std::vector<VariableChange> changes = {{"NASTY", false, nasty},
+                                         {"GONE", true, ""},
+                                         {"PS1", false, "$(touch " + t.root() + "/PWNED3)"},
+                                         {"BAD NAME", false, "x"}};
   std::vector<std::string> warnings;
   std::string text = shellFileText(
-      t.root() + "/a dir's", changes, [](const std::string &v) { return v; },
-      warnings);
+      t.root() + "/a dir's", changes, [](const std::string& v) { return v; }, warnings);
   EXPECT_EQ(warnings.size(), 2u);
   std::string file = t.root() + "/shell";
   std::string error;
   ASSERT_TRUE(writeShellFile(file, text, error)) << error;
   t.dir("a dir's");
-  std::ofstream(t.root() + "/check")
-      << ". \"$1\"\nprintf %s \"$NASTY\" > \"$2\"\n"
-         "printf '\\n%s|%s' \"$PWD\" \"${GONE-unset}\" >> \"$2\"\n";
-  for (const char *shell : {"/bin/sh", "/bin/bash", "/usr/bin/zsh"}) {
-    if (::access(shell, X_OK) != 0)
-      continue;
+  std::ofstream(t.root() + "/check") << ". \"$1\"\nprintf %s \"$NASTY\" > \"$2\"\n"
+                                        "printf '\\n%s|%s' \"$PWD\" \"${GONE-unset}\" >> \"$2\"\n";
+  for (const char* shell : {"/bin/sh", "/bin/bash", "/usr/bin/zsh"}) {
+    if (::access(shell, X_OK) != 0) continue;
     SCOPED_TRACE(shell);
     std::string out = t.root() + "/out";
-    std::string command = std::string("GONE=1 ") + shell + " " + t.root() +
-                          "/check " + file + " " + out;
+    std::string command = std::string("GONE=1 ") + shell + " " + t.root() + "/check " + file + " " + out;
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(readFile(out), nasty + "\n" + t.root() + "/a dir's|unset");
   }
-  for (const char *pwned : {"/PWNED", "/PWNED2", "/PWNED3"})
-    EXPECT_NE(::access((t.root() + pwned).c_str(), F_OK), 0);
+  for (const char* pwned : {"/PWNED", "/PWNED2", "/PWNED3"}) EXPECT_NE(::access((t.root() + pwned).c_str(), F_OK), 0);
 }
 
 TEST(ShellFile, WrittenWholeOnlyOverARegularFileOrNothing) {
   TempTree t;
   std::string error;
   std::string file = t.root() + "/shell";
-  EXPECT_TRUE(writeShellFile(file, "cd -- '/'\n", error)); // absent
+  EXPECT_TRUE(writeShellFile(file, "cd -- '/'\n", error));  // absent
   EXPECT_EQ(readFile(file), "cd -- '/'\n");
-  EXPECT_TRUE(
-      writeShellFile(file, "unset X\n", error)); // a regular file, replaced
+  EXPECT_TRUE(writeShellFile(file, "unset X\n", error));  // a regular file, replaced
   EXPECT_EQ(readFile(file), "unset X\n");
   t.dir("adir");
   EXPECT_FALSE(writeShellFile(t.root() + "/adir", "x\n", error));
@@ -306,9 +279,8 @@ TEST(ShellFile, WrittenWholeOnlyOverARegularFileOrNothing) {
   EXPECT_FALSE(writeShellFile(t.root() + "/nodir/shell", "x\n", error));
   // Nothing but the file itself is left behind.
   int entries = 0;
-  for (auto &e : std::filesystem::directory_iterator(t.root()))
-    entries += e.path().filename() != "" ? 1 : 0;
-  EXPECT_EQ(entries, 4); // shell, adir, target, link
+  for (auto& e : std::filesystem::directory_iterator(t.root())) entries += e.path().filename() != "" ? 1 : 0;
+  EXPECT_EQ(entries, 4);  // shell, adir, target, link
 }
 
-} // namespace
+}  // namespace

@@ -40,10 +40,8 @@ struct FloppyHost {
 TEST(ImageDrive, FindsInStoredOrderWithTheStoredFields) {
   FloppyHost f;
   Host h("A=" + f.image.path());
-  EXPECT_EQ(h.names("A:\\"), (Strings{"README.TXT", "HIDDEN.SYS", "DOS",
-                                      "COST$5~1.TXT", "LONGDI~1"}));
-  EXPECT_EQ(h.names("A:\\DOS\\", true),
-            (Strings{".", "..", "EDIT.COM", "LONGNA~1.TXT"}));
+  EXPECT_EQ(h.names("A:\\"), (Strings{"README.TXT", "HIDDEN.SYS", "DOS", "COST$5~1.TXT", "LONGDI~1"}));
+  EXPECT_EQ(h.names("A:\\DOS\\", true), (Strings{".", "..", "EDIT.COM", "LONGNA~1.TXT"}));
   FindEntry e = h.entry("A:\\", "README.TXT");
   EXPECT_EQ(e.attribute, 0x20);
   EXPECT_EQ(e.date, ((1990 - 1980) << 9) | (3 << 5) | 4);
@@ -54,13 +52,10 @@ TEST(ImageDrive, FindsInStoredOrderWithTheStoredFields) {
   // A pattern and search attributes without hidden, system and directory.
   Strings found;
   FindEntry x;
-  for (uint16_t r = h.dos.findFirst("A:\\*.*", 0x00, x); r == dosOk;
-       r = h.dos.findNext(x))
-    found.push_back(x.name);
+  for (uint16_t r = h.dos.findFirst("A:\\*.*", 0x00, x); r == dosOk; r = h.dos.findNext(x)) found.push_back(x.name);
   EXPECT_EQ(found, (Strings{"README.TXT", "COST$5~1.TXT"}));
   found.clear();
-  for (uint16_t r = h.dos.findFirst("A:\\DOS\\*.COM", 0x16, x); r == dosOk;
-       r = h.dos.findNext(x)) {
+  for (uint16_t r = h.dos.findFirst("A:\\DOS\\*.COM", 0x16, x); r == dosOk; r = h.dos.findNext(x)) {
     found.push_back(x.name);
   }
   EXPECT_EQ(found, Strings{"EDIT.COM"});
@@ -96,7 +91,7 @@ TEST(ImageDrive, NothingIsEverWritten) {
   const std::vector<uint8_t> before = f.image.bytes();
   Host h("A=" + f.image.path());
   const struct {
-    const char *path;
+    const char* path;
     uint16_t remove, removeDirectory, attributes;
   } cases[] = {
       {"A:\\README.TXT", dosAccessDenied, dosAccessDenied, dosAccessDenied},
@@ -104,7 +99,7 @@ TEST(ImageDrive, NothingIsEverWritten) {
       {"A:\\LONGDI~1", dosAccessDenied, dosAccessDenied, dosAccessDenied},
       {"A:\\NOSUCH.TXT", dosFileNotFound, dosPathNotFound, dosFileNotFound},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(h.dos.deleteFile(c.path), c.remove) << c.path;
     EXPECT_EQ(h.dos.removeDirectory(c.path), c.removeDirectory) << c.path;
     EXPECT_EQ(h.dos.setFileAttributes(c.path, 0), c.attributes) << c.path;
@@ -121,8 +116,8 @@ TEST(ImageDrive, LongNamesOfShowableEntriesOnly) {
   FloppyHost f;
   Host h("A=" + f.image.path() + ",remote=\\\\SRV\\DISKS");
   const struct {
-    const char *shortPath;
-    const char *longPath; // nullptr: none
+    const char* shortPath;
+    const char* longPath;  // nullptr: none
   } cases[] = {
       {"A:\\DOS\\LONGNA~1.TXT", "A:\\DOS\\Long Name.txt"},
       {"A:\\LONGDI~1\\X.TXT", "A:\\Long Directory\\X.TXT"},
@@ -130,10 +125,10 @@ TEST(ImageDrive, LongNamesOfShowableEntriesOnly) {
       {"A:\\README.TXT", "A:\\README.TXT"},
       {"A:\\", "A:\\"},
       {"\\\\SRV\\DISKS\\LONGDI~1", "\\\\SRV\\DISKS\\Long Directory"},
-      {"A:\\COST$5~1.TXT", nullptr}, // "Cost $5.txt": '$' is refused
+      {"A:\\COST$5~1.TXT", nullptr},  // "Cost $5.txt": '$' is refused
       {"A:\\NOSUCH.TXT", nullptr},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     char buffer[256] = {};
     bool found = h.dos.getLongPathName(c.shortPath, buffer, sizeof(buffer));
     EXPECT_EQ(found, c.longPath != nullptr) << c.shortPath;
@@ -149,48 +144,38 @@ TEST(ImageDrive, KindsOfImageDrives) {
   FatImage notFat("", 160);
   notFat.write(std::vector<uint8_t>(4096, 0xF6));
   TempTree t;
-  Host h("A=" + floppy.path() + ";C=" + disk.path() + ";D=" + disk.path() +
-         ",removable;E=" + notFat.path() + ";F=" + t.root());
+  Host h("A=" + floppy.path() + ";C=" + disk.path() + ";D=" + disk.path() + ",removable;E=" + notFat.path() +
+         ";F=" + t.root());
   const struct {
     uint8_t drive1;
     bool usable;
     uint16_t removable;
-  } cases[] = {
-      {1, true, 0}, {3, true, 1}, {4, true, 0}, {5, false, 0}, {6, true, 1}};
-  for (const auto &c : cases) {
+  } cases[] = {{1, true, 0}, {3, true, 1}, {4, true, 0}, {5, false, 0}, {6, true, 1}};
+  for (const auto& c : cases) {
     SCOPED_TRACE(int(c.drive1));
     EXPECT_EQ(h.dos.getFreeDiskSpace(c.drive1) != 0xFFFF, c.usable);
     uint16_t result = 9;
-    if (!c.usable)
-      continue;
+    if (!c.usable) continue;
     ASSERT_TRUE(h.dos.ioctlIsRemovable(c.drive1, result));
     EXPECT_EQ(result, c.removable);
   }
 
   // The size rule through the probe, and what --drives calls the kind.
-  DriveMap map = mapOf(
-      "A=/a.img;B=/b.img;C=/c.img,partition=2;D=/dir;E=/e.img,remote=\\\\S\\X");
-  settleImageDrives(map, [](const std::string &path, uint64_t &size) {
+  DriveMap map = mapOf("A=/a.img;B=/b.img;C=/c.img,partition=2;D=/dir;E=/e.img,remote=\\\\S\\X");
+  settleImageDrives(map, [](const std::string& path, uint64_t& size) {
     const struct {
-      const char *path;
+      const char* path;
       uint64_t size;
-    } files[] = {{"/a.img", 1474560},
-                 {"/b.img", 2949121},
-                 {"/c.img", 2949120},
-                 {"/e.img", 1 << 30}};
-    for (const auto &f : files) {
-      if (path == f.path)
-        size = f.size;
-      if (path == f.path)
-        return true;
+    } files[] = {{"/a.img", 1474560}, {"/b.img", 2949121}, {"/c.img", 2949120}, {"/e.img", 1 << 30}};
+    for (const auto& f : files) {
+      if (path == f.path) size = f.size;
+      if (path == f.path) return true;
     }
     return false;
   });
-  const Strings kinds = {driveKind(map.drives[0]), driveKind(map.drives[1]),
-                         driveKind(map.drives[2]), driveKind(map.drives[3]),
-                         driveKind(map.drives[4])};
-  EXPECT_EQ(kinds, (Strings{"image,removable", "image,fixed",
-                            "image,partition=2,removable", "fixed",
+  const Strings kinds = {driveKind(map.drives[0]), driveKind(map.drives[1]), driveKind(map.drives[2]),
+                         driveKind(map.drives[3]), driveKind(map.drives[4])};
+  EXPECT_EQ(kinds, (Strings{"image,removable", "image,fixed", "image,partition=2,removable", "fixed",
                             "image,remote=\\\\S\\X"}));
 }
 
@@ -202,18 +187,14 @@ TEST(ImageDrive, DamagedImagesAreWalkedToTheirEnd) {
   image.datedDir("A", 1990, 1, 1);
   image.datedDir("A/B", 1990, 1, 1);
   image.datedDir("A/B/C", 1990, 1, 1);
-  for (int i = 0; i < 12; ++i)
-    image.datedDir("A/Sub directory " + std::to_string(i), 1990, 1, 1);
+  for (int i = 0; i < 12; ++i) image.datedDir("A/Sub directory " + std::to_string(i), 1990, 1, 1);
   const std::vector<uint8_t> good = image.bytes();
-  const size_t root = size_t(good[14] | (good[15] << 8)) * 512 +
-                      size_t(good[16]) * (good[22] | (good[23] << 8)) * 512;
+  const size_t root = size_t(good[14] | (good[15] << 8)) * 512 + size_t(good[16]) * (good[22] | (good[23] << 8)) * 512;
   // Every subdirectory entry of the root and the first clusters.
   std::vector<size_t> directoryEntries;
   const size_t data = root + size_t(good[17] | (good[18] << 8)) * 32;
   for (size_t at = root; at < data + 64 * 1024; at += 32) {
-    if (good[at] != 0 && good[at] != 0xE5 && good[at] != '.' &&
-        good[at + 11] == 0x10)
-      directoryEntries.push_back(at);
+    if (good[at] != 0 && good[at] != 0xE5 && good[at] != '.' && good[at + 11] == 0x10) directoryEntries.push_back(at);
   }
   ASSERT_GE(directoryEntries.size(), 15u);
   std::mt19937 random(13);
@@ -238,13 +219,11 @@ TEST(ImageDrive, DamagedImagesAreWalkedToTheirEnd) {
       ASSERT_LT(next, 2000u) << "round " << round;
       ASSERT_TRUE(scanned.insert(queue[next]).second) << queue[next];
       FindEntry e;
-      for (uint16_t r = h.dos.findFirst((queue[next] + "*.*").c_str(), 0x16, e);
-           r == dosOk; r = h.dos.findNext(e)) {
-        if ((e.attribute & attrDirectory) && e.name[0] != '.')
-          queue.push_back(queue[next] + e.name + "\\");
+      for (uint16_t r = h.dos.findFirst((queue[next] + "*.*").c_str(), 0x16, e); r == dosOk; r = h.dos.findNext(e)) {
+        if ((e.attribute & attrDirectory) && e.name[0] != '.') queue.push_back(queue[next] + e.name + "\\");
       }
     }
   }
 }
 
-} // namespace
+}  // namespace

@@ -31,32 +31,31 @@ TEST(TerminalKeys, BytesAndEscapeSequencesDecodeToKeystrokes) {
       {"/", false, true, 1, true, 0x352F},
       {"c", false, true, 1, true, 0x2E63},
       {"C", false, true, 1, true, 0x2E43},
-      {"\x03", false, true, 1, true, 0x1011}, // Ctrl-C through the hook: Ctrl-Q
-      {"\x03", false, false, 1, true, 0x2E03}, // and without it
-      {"\x10", false, true, 1, true, 0x1C0A},  // Ctrl-P: Ctrl-Enter
+      {"\x03", false, true, 1, true, 0x1011},   // Ctrl-C through the hook: Ctrl-Q
+      {"\x03", false, false, 1, true, 0x2E03},  // and without it
+      {"\x10", false, true, 1, true, 0x1C0A},   // Ctrl-P: Ctrl-Enter
       {"\x11", false, true, 1, true, 0x1011},
       {"\x7f", false, true, 1, true, 0x0E08},
       {"\xe9", false, true, 1, true, 0x00E9},
-      {"\x1b", false, true, 0, false, 0},    // wait: maybe a sequence
-      {"\x1b", true, true, 1, true, 0x011B}, // nothing followed: Esc
+      {"\x1b", false, true, 0, false, 0},     // wait: maybe a sequence
+      {"\x1b", true, true, 1, true, 0x011B},  // nothing followed: Esc
       {"\x1b\x1b", false, true, 1, true, 0x011B},
-      {"\x1bOR", false, true, 3, true, 0x3D00},    // F3
-      {"\x1b[13~", false, true, 5, true, 0x3D00},  // F3 (rxvt)
-      {"\x1b[[C", false, true, 4, true, 0x3D00},   // F3 (Linux console)
-      {"\x1bOQ", false, true, 3, true, 0x3C00},    // F2
-      {"\x1b[1;5R", false, true, 6, true, 0x6000}, // Ctrl-F3
+      {"\x1bOR", false, true, 3, true, 0x3D00},     // F3
+      {"\x1b[13~", false, true, 5, true, 0x3D00},   // F3 (rxvt)
+      {"\x1b[[C", false, true, 4, true, 0x3D00},    // F3 (Linux console)
+      {"\x1bOQ", false, true, 3, true, 0x3C00},     // F2
+      {"\x1b[1;5R", false, true, 6, true, 0x6000},  // Ctrl-F3
       {"\x1b[A", false, true, 3, true, 0x4800},
       {"\x1b[6~", false, true, 4, true, 0x5100},
-      {"\x1b[99~", false, true, 5, false, 0}, // unknown: skipped whole
-      {"\x1b[1", false, true, 0, false, 0},   // incomplete
+      {"\x1b[99~", false, true, 5, false, 0},  // unknown: skipped whole
+      {"\x1b[1", false, true, 0, false, 0},    // incomplete
       {"\x1b[1", true, true, 1, true, 0x011B},
-      {"\x1bx", false, true, 2, true, 0x2D00}, // Alt-X
+      {"\x1bx", false, true, 2, true, 0x2D00},  // Alt-X
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     uint16_t keystroke = 0;
     bool valid = false;
-    size_t used = decodeKey(reinterpret_cast<const uint8_t *>(c.bytes.data()),
-                            c.bytes.size(), c.complete,
+    size_t used = decodeKey(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), c.complete,
                             c.hook ? keyboardHook : nullptr, keystroke, valid);
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     EXPECT_EQ(used, c.used);
@@ -70,48 +69,43 @@ TEST(TerminalKeys, BytesAndEscapeSequencesDecodeToKeystrokes) {
 TEST(TerminalColours, AttributesAsSgrAndTheScreenFromColorFgBg) {
   struct Sgr {
     uint8_t attribute, normal;
-    const char *sequence;
+    const char* sequence;
   };
   const Sgr sgr[] = {
-      {0x07, 0x07, "\x1b[0m"},        {0x0B, 0x07, "\x1b[0;96;49m"},
-      {0x0C, 0x07, "\x1b[0;91;49m"},  {0x04, 0x07, "\x1b[0;31;49m"},
-      {0x1E, 0x07, "\x1b[0;93;44m"},  {0x17, 0x07, "\x1b[0;39;44m"},
-      {0xF1, 0xF0, "\x1b[0;34;49m"},  {0x70, 0x07, "\x1b[0;30;47m"},
-      {0x86, 0x07, "\x1b[0;33;100m"},
+      {0x07, 0x07, "\x1b[0m"},       {0x0B, 0x07, "\x1b[0;96;49m"}, {0x0C, 0x07, "\x1b[0;91;49m"},
+      {0x04, 0x07, "\x1b[0;31;49m"}, {0x1E, 0x07, "\x1b[0;93;44m"}, {0x17, 0x07, "\x1b[0;39;44m"},
+      {0xF1, 0xF0, "\x1b[0;34;49m"}, {0x70, 0x07, "\x1b[0;30;47m"}, {0x86, 0x07, "\x1b[0;33;100m"},
   };
-  for (const Sgr &c : sgr)
-    EXPECT_EQ(sgrFor(c.attribute, c.normal), c.sequence) << int(c.attribute);
+  for (const Sgr& c : sgr) EXPECT_EQ(sgrFor(c.attribute, c.normal), c.sequence) << int(c.attribute);
 
   struct FgBg {
-    const char *value;
+    const char* value;
     uint8_t attribute;
   };
   const FgBg fgbg[] = {
-      {nullptr, 0x07},       {"15;0", 0x0F},  {"0;15", 0xF0},
-      {"7;default;0", 0x07}, {"12;4", 0x19},  {"default", 0x07},
-      {"x;0", 0x07},         {"15;99", 0x07}, {"", 0x07},
+      {nullptr, 0x07}, {"15;0", 0x0F},  {"0;15", 0xF0}, {"7;default;0", 0x07}, {"12;4", 0x19}, {"default", 0x07},
+      {"x;0", 0x07},   {"15;99", 0x07}, {"", 0x07},
   };
-  for (const FgBg &c : fgbg) {
-    EXPECT_EQ(attributeFromColorFgBg(c.value), c.attribute)
-        << (c.value ? c.value : "(none)");
+  for (const FgBg& c : fgbg) {
+    EXPECT_EQ(attributeFromColorFgBg(c.value), c.attribute) << (c.value ? c.value : "(none)");
   }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 // The console layer writing to a terminal through PosixBios; the bytes land
 // in a file so the test sees exactly what the terminal would get.
 struct TerminalRig {
-  FILE *file = std::tmpfile();
+  FILE* file = std::tmpfile();
   PosixOutput output{fileno(file)};
   MemoryMachine dos;
-  bool plainTerminal = ::unsetenv("COLORFGBG") == 0; // light grey on black
+  bool plainTerminal = ::unsetenv("COLORFGBG") == 0;  // light grey on black
   PosixBios bios{output, dos, fileno(file)};
   Program p{dos, bios};
   TerminalRig() {
-    Pager &pager = p.pager;
+    Pager& pager = p.pager;
     pager.colourOutput = true;
     pager.cursorRecord = bios.cursorRecord(0);
     pager.normalColour = pager.currentColour = 0x07;
@@ -122,28 +116,26 @@ struct TerminalRig {
     std::string text;
     std::rewind(file);
     char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;)
-      text.append(buffer, n);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
     return text;
   }
 };
 
 TEST(TerminalOutput, ColoursOnlyWhenTheyChangeAndTheLastColumnWraps) {
   TerminalRig rig;
-  Program &p = rig.p;
+  Program& p = rig.p;
   putMessage(p, "ab$");
   p.pager.currentColour = 0x0B;
   putMessage(p, "cd$");
   putMessage(p, "ef$");
   useNormalColour(p);
   putString(p, "g");
-  putString(p, std::string(80, 'x').c_str()); // the 80th character wraps
-  putMessage(p, "t\tu\x1bv\x7f$"); // no control byte reaches the terminal
+  putString(p, std::string(80, 'x').c_str());  // the 80th character wraps
+  putMessage(p, "t\tu\x1bv\x7f$");             // no control byte reaches the terminal
   erasePromptLine(p);
   putMessage(p, "w$");
-  EXPECT_EQ(rig.written(), "ab\x1b[0;96;49mcdef\x1b[0mg\r\n" +
-                               std::string(80, 'x') + "\r\n\r\nt?u?v?\r" +
+  EXPECT_EQ(rig.written(), "ab\x1b[0;96;49mcdef\x1b[0mg\r\n" + std::string(80, 'x') + "\r\n\r\nt?u?v?\r" +
                                std::string(79, ' ') + "\rw");
 }
 
-} // namespace
+}  // namespace

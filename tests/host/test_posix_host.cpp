@@ -27,20 +27,19 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-Strings assign(const Strings &sortedNames) {
+Strings assign(const Strings& sortedNames) {
   std::vector<std::string_view> views(sortedNames.begin(), sortedNames.end());
   std::vector<ShortName> out(views.size());
   ShortNameAssigner assigner;
   assigner.assign(views.data(), views.size(), out.data());
   Strings result;
-  for (const ShortName &s : out)
-    result.push_back(s.text);
+  for (const ShortName& s : out) result.push_back(s.text);
   return result;
 }
 
 TEST(ShortNames, EachDirectoryNameGetsOneAlias) {
   struct Case {
-    Strings names; // sorted by bytes
+    Strings names;  // sorted by bytes
     Strings expected;
   };
   const Case cases[] = {
@@ -51,24 +50,18 @@ TEST(ShortNames, EachDirectoryNameGetsOneAlias) {
       {{"README.TXT", "readme.txt"}, {"README.TXT", "README~1.TXT"}},
       // A "~" is outside the set: such a name gets an alias of its own.
       {{"PROGRA~1", "Program Files"}, {"PROGRA~1", "PROGRA~2"}},
-      {{"Readme.Txt", "readme.txt", "readme~1.txt"},
-       {"README.TXT", "README~1.TXT", "README~2.TXT"}},
-      {{"a b.c", "foo.", "x.tar.gz", "...", "~"},
-       {"AB~1.C", "FOO~1", "XTAR~1.GZ", "_~1", "_~2"}},
+      {{"Readme.Txt", "readme.txt", "readme~1.txt"}, {"README.TXT", "README~1.TXT", "README~2.TXT"}},
+      {{"a b.c", "foo.", "x.tar.gz", "...", "~"}, {"AB~1.C", "FOO~1", "XTAR~1.GZ", "_~1", "_~2"}},
       // Shell syntax never survives into an alias; one character, one "_".
-      {{"$(x)", "a;rm.sh", "\xC3\x84rger.txt"},
-       {"__X_~1", "A_RM~1.SH", "_RGER~1.TXT"}},
-      {{"verylongextension.html", "Makefile.in", "abc.defg"},
-       {"VERYLO~1.HTM", "MAKEFILE.IN", "ABC~1.DEF"}},
+      {{"$(x)", "a;rm.sh", "\xC3\x84rger.txt"}, {"__X_~1", "A_RM~1.SH", "_RGER~1.TXT"}},
+      {{"verylongextension.html", "Makefile.in", "abc.defg"}, {"VERYLO~1.HTM", "MAKEFILE.IN", "ABC~1.DEF"}},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(assign(c.names), c.expected) << c.names[0];
+  for (const Case& c : cases) EXPECT_EQ(assign(c.names), c.expected) << c.names[0];
 }
 
 TEST(ShortNames, TheBaseShrinksWhereTheNumberNeedsRoom) {
   Strings names;
-  for (int i = 0; i < 12; ++i)
-    names.push_back("Program Files " + std::string(1, char('a' + i)));
+  for (int i = 0; i < 12; ++i) names.push_back("Program Files " + std::string(1, char('a' + i)));
   Strings aliases = assign(names);
   EXPECT_EQ(aliases[0], "PROGRA~1");
   EXPECT_EQ(aliases[8], "PROGRA~9");
@@ -79,34 +72,28 @@ TEST(ShortNames, TheBaseShrinksWhereTheNumberNeedsRoom) {
 // The aliases by the plain rule: for each name left for the second pass, in
 // order, every n from 1 up (after the last n of its BASE.EXT) until
 // BASE~n[.EXT], the base cut to make room, is free.
-Strings plainRuleAliases(const Strings &sortedNames, const Strings &firstPass) {
+Strings plainRuleAliases(const Strings& sortedNames, const Strings& firstPass) {
   std::set<std::string> taken;
-  for (const std::string &s : firstPass)
-    taken.insert(s);
+  for (const std::string& s : firstPass) taken.insert(s);
   std::map<std::string, uint32_t> last;
   Strings out = firstPass;
   for (size_t i = 0; i < sortedNames.size(); ++i) {
-    if (!out[i].empty())
-      continue;
+    if (!out[i].empty()) continue;
     std::string name = sortedNames[i];
     size_t dot = name.rfind('.');
     std::string base, extension;
-    for (char c : name.substr(0, dot))
-      base += char(std::toupper(static_cast<unsigned char>(c)));
+    for (char c : name.substr(0, dot)) base += char(std::toupper(static_cast<unsigned char>(c)));
     if (dot != std::string::npos) {
-      for (char c : name.substr(dot + 1))
-        extension += char(std::toupper(static_cast<unsigned char>(c)));
+      for (char c : name.substr(dot + 1)) extension += char(std::toupper(static_cast<unsigned char>(c)));
     }
     base = base.substr(0, 6);
     extension = extension.substr(0, 3);
-    uint32_t &n = last[base + "." + extension];
+    uint32_t& n = last[base + "." + extension];
     while (true) {
       std::string tail(1, '~');
       tail += std::to_string(++n);
-      std::string alias =
-          base.substr(0, std::min(base.size(), 8 - tail.size())) + tail;
-      if (!extension.empty())
-        alias += "." + extension;
+      std::string alias = base.substr(0, std::min(base.size(), 8 - tail.size())) + tail;
+      if (!extension.empty()) alias += "." + extension;
       if (taken.insert(alias).second) {
         out[i] = alias;
         break;
@@ -125,33 +112,24 @@ TEST(ShortNames, BasesThatMeetInOneAliasSpaceGetTheSmallestFreeNumbers) {
   const std::string letters = "abcdef";
   for (int n = 0; n < 6000; ++n) {
     std::string key = std::string(1, letters[n % 6]) + letters[n / 6 % 6];
-    names.push_back("data" + key + "entry" + std::to_string(n) +
-                    (n % 3 == 0   ? ".txt"
-                     : n % 3 == 1 ? ".md"
-                                  : ""));
+    names.push_back("data" + key + "entry" + std::to_string(n) + (n % 3 == 0 ? ".txt" : n % 3 == 1 ? ".md" : ""));
   }
-  for (int n = 0; n < 300; ++n)
-    names.push_back(
-        std::string(1, 'd').append(std::to_string(n)).append("longername.txt"));
-  for (const char *kept : {"DATA.TXT", "DATAA.MD", "D1.TXT", "DATAAB"})
-    names.push_back(kept);
+  for (int n = 0; n < 300; ++n) names.push_back(std::string(1, 'd').append(std::to_string(n)).append("longername.txt"));
+  for (const char* kept : {"DATA.TXT", "DATAA.MD", "D1.TXT", "DATAAB"}) names.push_back(kept);
   std::sort(names.begin(), names.end());
   Strings firstPass(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i].size() <= 8)
-      firstPass[i] = names[i];
+    if (names[i].size() <= 8) firstPass[i] = names[i];
   }
   Strings aliases = assign(names);
   EXPECT_EQ(aliases, plainRuleAliases(names, firstPass));
-  EXPECT_NE(std::find(aliases.begin(), aliases.end(), "DAT~1000.TXT"),
-            aliases.end());
+  EXPECT_NE(std::find(aliases.begin(), aliases.end(), "DAT~1000.TXT"), aliases.end());
 }
 
 TEST(ShortNames, ValidForms) {
-  for (const char *good : {"A", "README.TXT", "12345678.123", "_-.-_", "X.Y"})
+  for (const char* good : {"A", "README.TXT", "12345678.123", "_-.-_", "X.Y"})
     EXPECT_TRUE(isValidShortName(good)) << good;
-  for (const char *bad : {"", ".PROFILE", "123456789", "A.1234", "A.", "A.B.C",
-                          "A B", "A~1", "a"}) {
+  for (const char* bad : {"", ".PROFILE", "123456789", "A.1234", "A.", "A.B.C", "A B", "A~1", "a"}) {
     EXPECT_FALSE(isValidShortName(bad)) << bad;
   }
 }
@@ -165,8 +143,7 @@ TEST(PosixFind, EntriesComeSortedByHostBytesWithDirectoryBits) {
   t.file("CMakeLists.txt");
   ASSERT_EQ(::symlink("Program Files", (t.root() + "/link").c_str()), 0);
   Host h("C=" + t.root());
-  EXPECT_EQ(h.names("C:\\"), Strings({"BASHRC~1", "CMAKEL~1.TXT", "PROGRA~1",
-                                      "README.TXT", "LINK", "README~1.TXT"}));
+  EXPECT_EQ(h.names("C:\\"), Strings({"BASHRC~1", "CMAKEL~1.TXT", "PROGRA~1", "README.TXT", "LINK", "README~1.TXT"}));
   FindEntry e;
   ASSERT_EQ(h.dos.findFirst("C:\\PROGRA~1.*", 0x16, e), dosOk);
   EXPECT_EQ(e.attribute, attrDirectory);
@@ -187,7 +164,7 @@ TEST(PosixFind, AttributesFromTypePermissionDotAndDosAttrib) {
   ASSERT_EQ(::symlink("plain.txt", (t.root() + "/link").c_str()), 0);
   Host h("C=" + t.root());
   struct Case {
-    const char *name;
+    const char* name;
     uint8_t expected;
   };
   const Case cases[] = {
@@ -198,8 +175,7 @@ TEST(PosixFind, AttributesFromTypePermissionDotAndDosAttrib) {
       {"PIPE", attrSystem},
       {"LINK", attrSystem},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(h.entry("C:\\", c.name).attribute, c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(h.entry("C:\\", c.name).attribute, c.expected) << c.name;
 }
 
 // A run that reads only some details gets exactly those parts of the whole
@@ -222,20 +198,16 @@ TEST(PosixFind, EachPlannedDetailFillsItsOwnPart) {
                            detailSize,
                            detailDosAttributes | detailSize,
                            detailReadOnly | detailDateTime};
-  for (const char *name : {"PLAIN.TXT", "LOCKED.TXT", "HIDDEN~1", "MARKED.TXT",
-                           "SUB", "PIPE", "LINK"}) {
+  for (const char* name : {"PLAIN.TXT", "LOCKED.TXT", "HIDDEN~1", "MARKED.TXT", "SUB", "PIPE", "LINK"}) {
     h.dos.planEntryDetails(detailsAll);
     FindEntry whole = h.entry("C:\\", name);
     for (uint8_t plan : plans) {
       h.dos.planEntryDetails(plan);
       FindEntry part = h.entry("C:\\", name);
-      uint8_t bits = uint8_t(attrDirectory |
-                             ((plan & detailDosAttributes)
-                                  ? attrHidden | attrSystem | attrArchive
-                                  : 0) |
-                             ((plan & detailReadOnly) ? attrReadOnly : 0));
-      EXPECT_EQ(part.attribute, whole.attribute & bits)
-          << name << " plan " << int(plan);
+      uint8_t bits =
+          uint8_t(attrDirectory | ((plan & detailDosAttributes) ? attrHidden | attrSystem | attrArchive : 0) |
+                  ((plan & detailReadOnly) ? attrReadOnly : 0));
+      EXPECT_EQ(part.attribute, whole.attribute & bits) << name << " plan " << int(plan);
       EXPECT_EQ(part.date, (plan & detailDateTime) ? whole.date : 0) << name;
       EXPECT_EQ(part.time, (plan & detailDateTime) ? whole.time : 0) << name;
       EXPECT_EQ(part.size, (plan & detailSize) ? whole.size : 0u) << name;
@@ -243,36 +215,31 @@ TEST(PosixFind, EachPlannedDetailFillsItsOwnPart) {
   }
   if (xattrs) {
     h.dos.planEntryDetails(detailDosAttributes);
-    EXPECT_EQ(h.entry("C:\\", "MARKED.TXT").attribute &
-                  (attrHidden | attrSystem),
-              attrHidden | attrSystem);
+    EXPECT_EQ(h.entry("C:\\", "MARKED.TXT").attribute & (attrHidden | attrSystem), attrHidden | attrSystem);
   }
 }
 
 TEST(PosixFind, DosAttribTextForm) {
   TempTree t;
   struct Case {
-    const char *name;
+    const char* name;
     std::string value;
     uint8_t expected;
   };
   const Case cases[] = {
-      {"a", std::string("0x6", 3),
-       attrHidden | attrSystem}, // no archive without its bit
-      {"b", std::string("0x20\0junk", 9), attrArchive}, // a NUL ends the text
-      {"c", std::string("0x21"), attrArchive}, // its read-only bit is not used
-      {"d", std::string("\x01\x02\x03", 3),
-       attrArchive}, // not the text form: absent
+      {"a", std::string("0x6", 3), attrHidden | attrSystem},  // no archive without its bit
+      {"b", std::string("0x20\0junk", 9), attrArchive},       // a NUL ends the text
+      {"c", std::string("0x21"), attrArchive},                // its read-only bit is not used
+      {"d", std::string("\x01\x02\x03", 3), attrArchive},     // not the text form: absent
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     std::string path = t.file(c.name);
-    if (::setxattr(path.c_str(), "user.DOSATTRIB", c.value.data(),
-                   c.value.size(), 0) != 0) {
+    if (::setxattr(path.c_str(), "user.DOSATTRIB", c.value.data(), c.value.size(), 0) != 0) {
       GTEST_SKIP() << "this filesystem refuses user extended attributes";
     }
   }
   Host h("C=" + t.root());
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     std::string name(1, char(c.name[0] - 32));
     EXPECT_EQ(h.entry("C:\\", name).attribute, c.expected) << c.name;
   }
@@ -295,7 +262,7 @@ TEST(PosixFind, DatesInLocalTimeClampedToDosRange) {
   t.file("last", "", 2107, 12, 31, 23, 59, 59);
   Host h("C=" + t.root());
   struct Case {
-    const char *name;
+    const char* name;
     uint16_t date, time;
   };
   const Case cases[] = {
@@ -304,7 +271,7 @@ TEST(PosixFind, DatesInLocalTimeClampedToDosRange) {
       {"NEW", (127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},
       {"LAST", (127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     FindEntry e = h.entry("C:\\", c.name);
     EXPECT_EQ(e.date, c.date) << c.name;
     EXPECT_EQ(e.time, c.time) << c.name;
@@ -314,7 +281,7 @@ TEST(PosixFind, DatesInLocalTimeClampedToDosRange) {
 TEST(PosixFind, SizesAboveFourGigabytesShowTheLargest) {
   TempTree t;
   struct Case {
-    const char *name;
+    const char* name;
     off_t size;
     uint32_t expected;
   };
@@ -324,16 +291,15 @@ TEST(PosixFind, SizesAboveFourGigabytesShowTheLargest) {
       {"above", off_t(0x100000000ll), 0xFFFFFFFFu},
       {"huge", off_t(5) << 32, 0xFFFFFFFFu},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     int fd = ::open(t.file(c.name).c_str(), O_WRONLY);
-    ASSERT_EQ(::ftruncate(fd, c.size), 0); // sparse: no disk space used
+    ASSERT_EQ(::ftruncate(fd, c.size), 0);  // sparse: no disk space used
     ::close(fd);
   }
   Host h("C=" + t.root());
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     std::string name = c.name;
-    for (char &ch : name)
-      ch = char(ch - 32);
+    for (char& ch : name) ch = char(ch - 32);
     EXPECT_EQ(h.entry("C:\\", name).size, c.expected) << c.name;
   }
   EXPECT_EQ(h.entry("C:\\", "SMALL").attribute, attrArchive);
@@ -349,8 +315,8 @@ TEST(PosixPaths, DosPathsResolveThroughTheAliases) {
   Host h("C=" + r);
   ASSERT_EQ(h.dos.changeDirectory("C:\\PROGRA~1"), dosOk);
   struct Case {
-    const char *dos;
-    std::string host; // empty: does not resolve
+    const char* dos;
+    std::string host;  // empty: does not resolve
   };
   const Case cases[] = {
       {"C:\\PROGRA~1\\SUBDIR~1\\X.C", r + "/Program Files/Sub Dir/x.c"},
@@ -369,8 +335,7 @@ TEST(PosixPaths, DosPathsResolveThroughTheAliases) {
       {"C:\\Program Files\\", ""},
       {"D:\\", ""},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(h.dos.hostPathOf(c.dos), c.host) << c.dos;
+  for (const Case& c : cases) EXPECT_EQ(h.dos.hostPathOf(c.dos), c.host) << c.dos;
   char current[256];
   ASSERT_TRUE(h.dos.getCurrentDirectory(3, current, sizeof(current)));
   EXPECT_STREQ(current, "PROGRA~1");
@@ -421,8 +386,7 @@ TEST(PosixPaths, AQueuedDirectoryReplacedByALinkIsNotEntered) {
 // Many names of one form in one directory: each alias finds its own name.
 TEST(PosixPaths, EveryAliasOfALargeDirectoryResolves) {
   TempTree t;
-  for (int i = 0; i < 300; ++i)
-    t.file("Program Files " + std::to_string(1000 + i));
+  for (int i = 0; i < 300; ++i) t.file("Program Files " + std::to_string(1000 + i));
   Host h("C=" + t.root());
   Strings names = h.names("C:\\");
   ASSERT_EQ(names.size(), 300u);
@@ -443,31 +407,24 @@ TEST(PosixPaths, DeleteRemoveAndTheirErrors) {
   t.file("gone.txt");
   Host h("C=" + t.root());
   struct Case {
-    const char *what;
-    uint16_t (PosixDos::*call)(const char *);
-    const char *path;
+    const char* what;
+    uint16_t (PosixDos::*call)(const char*);
+    const char* path;
     uint16_t expected;
   };
   const Case cases[] = {
       {"delete", &PosixDos::deleteFile, "C:\\GONE.TXT", dosOk},
       {"delete again", &PosixDos::deleteFile, "C:\\GONE.TXT", dosFileNotFound},
-      {"delete below nothing", &PosixDos::deleteFile, "C:\\NOSUCH\\X",
-       dosPathNotFound},
-      {"delete read-only", &PosixDos::deleteFile, "C:\\LOCKED.TXT",
-       dosAccessDenied},
-      {"delete a directory", &PosixDos::deleteFile, "C:\\EMPTY",
-       dosAccessDenied},
-      {"remove not empty", &PosixDos::removeDirectory, "C:\\KEEP",
-       dosAccessDenied},
-      {"remove a file", &PosixDos::removeDirectory, "C:\\LOCKED.TXT",
-       dosAccessDenied},
+      {"delete below nothing", &PosixDos::deleteFile, "C:\\NOSUCH\\X", dosPathNotFound},
+      {"delete read-only", &PosixDos::deleteFile, "C:\\LOCKED.TXT", dosAccessDenied},
+      {"delete a directory", &PosixDos::deleteFile, "C:\\EMPTY", dosAccessDenied},
+      {"remove not empty", &PosixDos::removeDirectory, "C:\\KEEP", dosAccessDenied},
+      {"remove a file", &PosixDos::removeDirectory, "C:\\LOCKED.TXT", dosAccessDenied},
       {"remove", &PosixDos::removeDirectory, "C:\\EMPTY", dosOk},
-      {"remove again", &PosixDos::removeDirectory, "C:\\EMPTY",
-       dosPathNotFound},
+      {"remove again", &PosixDos::removeDirectory, "C:\\EMPTY", dosPathNotFound},
       {"remove the root", &PosixDos::removeDirectory, "C:\\", dosAccessDenied},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ((h.dos.*c.call)(c.path), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ((h.dos.*c.call)(c.path), c.expected) << c.what;
   EXPECT_EQ(::access((t.root() + "/locked.txt").c_str(), F_OK), 0);
   EXPECT_EQ(::access((t.root() + "/keep/inside.txt").c_str(), F_OK), 0);
   EXPECT_EQ(h.dos.setFileAttributes("C:\\NOSUCH", 0), dosFileNotFound);
@@ -486,8 +443,7 @@ TEST(PosixPaths, ChangesNeverFollowADirectorySwappedForALink) {
   ::chmod(outside.c_str(), 0444);
   Host h("C=" + t.root());
   EXPECT_EQ(h.names("C:\\A\\"), Strings({"OTHER.TXT", "VICTIM.TXT"}));
-  ASSERT_EQ(::rename((t.root() + "/a").c_str(), (t.root() + "/a.old").c_str()),
-            0);
+  ASSERT_EQ(::rename((t.root() + "/a").c_str(), (t.root() + "/a.old").c_str()), 0);
   ASSERT_EQ(::symlink("elsewhere", (t.root() + "/a").c_str()), 0);
   // Still scanning C:\A\: the listed directory, now a.old, is the one changed.
   EXPECT_EQ(h.dos.deleteFile("C:\\A\\VICTIM.TXT"), dosOk);
@@ -498,7 +454,7 @@ TEST(PosixPaths, ChangesNeverFollowADirectorySwappedForALink) {
   EXPECT_EQ(h.dos.setFileAttributes("C:\\A\\OTHER.TXT", 0), dosPathNotFound);
   EXPECT_EQ(h.dos.deleteFile("C:\\A\\OTHER.TXT"), dosPathNotFound);
   EXPECT_EQ(h.dos.removeDirectory("C:\\A"),
-            dosAccessDenied); // a link, not a directory
+            dosAccessDenied);  // a link, not a directory
   struct stat st;
   ASSERT_EQ(::stat(outside.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
@@ -532,23 +488,19 @@ TEST(PosixPaths, LongNamesOfShowableComponentsOnly) {
   ASSERT_EQ(names.size(), 5u);
   struct Case {
     std::string shortPath;
-    std::string longPath; // empty: no long name
+    std::string longPath;  // empty: no long name
   };
-  std::vector<Case> cases = {{"C:\\", "C:\\"},
-                             {"C:\\PROGRA~1", "C:\\Program Files"}};
-  for (const std::string &n : names) {
+  std::vector<Case> cases = {{"C:\\", "C:\\"}, {"C:\\PROGRA~1", "C:\\Program Files"}};
+  for (const std::string& n : names) {
     std::string host = h.dos.hostPathOf(("C:\\PROGRA~1\\" + n).c_str());
     std::string leaf = host.substr(host.rfind('/') + 1);
     bool showable = leaf == "R\xC3\xA9sum\xC3\xA9.txt";
-    cases.push_back(
-        {"C:\\PROGRA~1\\" + n, showable ? "C:\\Program Files\\" + leaf : ""});
+    cases.push_back({"C:\\PROGRA~1\\" + n, showable ? "C:\\Program Files\\" + leaf : ""});
   }
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     char buffer[512];
-    bool found =
-        h.dos.getLongPathName(c.shortPath.c_str(), buffer, sizeof(buffer));
-    EXPECT_EQ(found ? std::string(buffer) : std::string(), c.longPath)
-        << c.shortPath;
+    bool found = h.dos.getLongPathName(c.shortPath.c_str(), buffer, sizeof(buffer));
+    EXPECT_EQ(found ? std::string(buffer) : std::string(), c.longPath) << c.shortPath;
   }
 }
 
@@ -560,7 +512,7 @@ TEST(PosixPaths, MountPointsAreNotEnteredOnAutoMappedDrives) {
   t.file("mine.txt");
   DriveMap map = mapOf("C=" + t.root());
   map.fromMountTable = true;
-  char *real = ::realpath(t.root().c_str(), nullptr);
+  char* real = ::realpath(t.root().c_str(), nullptr);
   map.mountPoints = {std::string(real) + "/other"};
   std::free(real);
   PosixOutput output(::open("/dev/null", O_WRONLY));
@@ -576,8 +528,8 @@ TEST(PosixPaths, MountPointsAreNotEnteredOnAutoMappedDrives) {
 
 TEST(PosixDrives, DriveSpecEntriesAndTheirErrors) {
   struct Case {
-    const char *entries;
-    const char *bad; // nullptr: accepted
+    const char* entries;
+    const char* bad;  // nullptr: accepted
   };
   const Case cases[] = {
       {"C=/tmp", nullptr},
@@ -600,7 +552,7 @@ TEST(PosixDrives, DriveSpecEntriesAndTheirErrors) {
       {"A=/disks/a.img,partition=12", "A=/disks/a.img,partition=12"},
       {"A=/disks/a.img,partition=", "A=/disks/a.img,partition="},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     DriveMap map;
     std::string bad;
     bool ok = parseDriveSpec(c.entries, "/work", map, bad);
@@ -611,9 +563,7 @@ TEST(PosixDrives, DriveSpecEntriesAndTheirErrors) {
   }
   DriveMap map;
   std::string bad;
-  ASSERT_TRUE(parseDriveSpec(
-      "c=/tmp;d=rel/dir,removable;E=/mnt,subst,remote=\\\\SRV\\DATA\\A",
-      "/work", map, bad));
+  ASSERT_TRUE(parseDriveSpec("c=/tmp;d=rel/dir,removable;E=/mnt,subst,remote=\\\\SRV\\DATA\\A", "/work", map, bad));
   EXPECT_EQ(map.drives[2].hostDir, "/tmp");
   EXPECT_EQ(map.drives[3].hostDir, "/work/rel/dir");
   EXPECT_TRUE(map.drives[3].removable);
@@ -625,11 +575,11 @@ TEST(PosixDrives, DriveSpecEntriesAndTheirErrors) {
 TEST(PosixDrives, DriveQueriesOfTheHost) {
   TempTree t;
   t.dir("net");
-  Host h("C=" + t.root() + ";D=" + t.root() + "/missing;E=" + t.root() +
-         "/net,remote=\\\\SRV\\DATA\\A;F=" + t.root() + ",removable,subst");
+  Host h("C=" + t.root() + ";D=" + t.root() + "/missing;E=" + t.root() + "/net,remote=\\\\SRV\\DATA\\A;F=" + t.root() +
+         ",removable,subst");
   EXPECT_NE(h.dos.getFreeDiskSpace(3), 0xFFFF);
-  EXPECT_EQ(h.dos.getFreeDiskSpace(4), 0xFFFF); // missing directory
-  EXPECT_EQ(h.dos.getFreeDiskSpace(7), 0xFFFF); // unmapped
+  EXPECT_EQ(h.dos.getFreeDiskSpace(4), 0xFFFF);  // missing directory
+  EXPECT_EQ(h.dos.getFreeDiskSpace(7), 0xFFFF);  // unmapped
   uint16_t result = 9, attributes = 0;
   ASSERT_TRUE(h.dos.ioctlIsRemovable(3, result));
   EXPECT_EQ(result, 1);
@@ -649,21 +599,20 @@ TEST(PosixDrives, DriveQueriesOfTheHost) {
   // reached that way begins with the network name.
   EXPECT_EQ(h.dos.hostPathOf("\\\\SRV\\DATA\\A\\"), h.dos.hostPathOf("E:\\"));
   t.file("net/Long Name.txt");
-  const std::pair<const char *, const char *> longPaths[] = {
+  const std::pair<const char*, const char*> longPaths[] = {
       {"\\\\SRV\\DATA\\A\\LONGNA~1.TXT", "\\\\SRV\\DATA\\A\\Long Name.txt"},
       {"\\\\srv\\data\\a\\", "\\\\SRV\\DATA\\A\\"},
       {"E:\\LONGNA~1.TXT", "E:\\Long Name.txt"},
   };
-  for (const auto &[shortPath, longPath] : longPaths) {
+  for (const auto& [shortPath, longPath] : longPaths) {
     char buffer[256] = {};
-    EXPECT_TRUE(h.dos.getLongPathName(shortPath, buffer, sizeof(buffer)))
-        << shortPath;
+    EXPECT_TRUE(h.dos.getLongPathName(shortPath, buffer, sizeof(buffer))) << shortPath;
     EXPECT_STREQ(buffer, longPath) << shortPath;
   }
 }
 
 TEST(PosixDrives, MountTableGivesCAndTheRealFilesystems) {
-  const char *mountinfo =
+  const char* mountinfo =
       "22 28 0:21 / /proc rw - proc proc rw\n"
       "28 1 254:0 / / rw - ext4 /dev/vda rw\n"
       "30 28 8:2 / /home rw - ext4 /dev/sda2 rw\n"
@@ -683,36 +632,29 @@ TEST(PosixDrives, MountTableGivesCAndTheRealFilesystems) {
       "41 28 0:50 /@home/me/proj /work rw - btrfs /dev/sdd1 "
       "rw,subvolid=257,subvol=/@home\n";
   DriveMap map = driveMapFromMounts(
-      parseMountInfo(mountinfo),
-      [](unsigned major, unsigned minor) { return major == 8 && minor == 17; },
-      [](const std::string &path) { return path != "/etc/hosts"; });
+      parseMountInfo(mountinfo), [](unsigned major, unsigned minor) { return major == 8 && minor == 17; },
+      [](const std::string& path) { return path != "/etc/hosts"; });
   Strings got;
   for (int d = 0; d < 26; ++d) {
     if (map.drives[d].mapped)
-      got.push_back(std::string(1, char('A' + d)) + " " +
-                    map.drives[d].hostDir + " " + driveKind(map.drives[d]));
+      got.push_back(std::string(1, char('A' + d)) + " " + map.drives[d].hostDir + " " + driveKind(map.drives[d]));
   }
-  EXPECT_EQ(got, Strings({"C / fixed", "D /home fixed", "E /home2 fixed",
-                          "F /mnt/nas remote=\\\\srv\\export\\data",
-                          "G /mnt/share remote=\\\\fileserver\\public",
-                          "H /mnt/usb stick removable",
-                          "I /run/media/me/CARD removable", "J /srv/data subst",
-                          "K /tmp fixed", "L /work subst"}));
+  EXPECT_EQ(got, Strings({"C / fixed", "D /home fixed", "E /home2 fixed", "F /mnt/nas remote=\\\\srv\\export\\data",
+                          "G /mnt/share remote=\\\\fileserver\\public", "H /mnt/usb stick removable",
+                          "I /run/media/me/CARD removable", "J /srv/data subst", "K /tmp fixed", "L /work subst"}));
   EXPECT_TRUE(map.fromMountTable);
-  EXPECT_TRUE(std::binary_search(map.mountPoints.begin(), map.mountPoints.end(),
-                                 "/proc"));
+  EXPECT_TRUE(std::binary_search(map.mountPoints.begin(), map.mountPoints.end(), "/proc"));
 }
 
 TEST(PosixDrives, NetworkNamesFromMountSources) {
-  const std::pair<const char *, const char *> cases[] = {
+  const std::pair<const char*, const char*> cases[] = {
       {"//srv/share", "\\\\srv\\share"},
       {"//srv/share/", "\\\\srv\\share"},
       {"srv:/export/a", "\\\\srv\\export\\a"},
       {"user@host:/home/u", "\\\\host\\home\\u"},
       {"srv:/", "\\\\srv"},
   };
-  for (const auto &[source, expected] : cases)
-    EXPECT_EQ(networkNameFromSource(source), expected) << source;
+  for (const auto& [source, expected] : cases) EXPECT_EQ(networkNameFromSource(source), expected) << source;
 }
 
 TEST(PosixConsole, DeviceInformationOfHandles) {
@@ -725,8 +667,7 @@ TEST(PosixConsole, DeviceInformationOfHandles) {
   EXPECT_EQ(h.dos.getDeviceInformation(null), 0x8084);
   EXPECT_EQ(h.dos.getDeviceInformation(file) & 0x80, 0);
   EXPECT_EQ(h.dos.getDeviceInformation(pipeEnds[1]) & 0x80, 0);
-  for (int fd : {null, file, pipeEnds[0], pipeEnds[1]})
-    ::close(fd);
+  for (int fd : {null, file, pipeEnds[0], pipeEnds[1]}) ::close(fd);
 }
 
 // Files open through their aliases; a FIFO or a directory never opens (a
@@ -747,7 +688,7 @@ TEST(PosixConsole, OpenFileTakesRegularFilesAndNul) {
   EXPECT_GE(null, 0);
   EXPECT_EQ(h.dos.getDeviceInformation(null), 0x8084);
   h.dos.closeFile(null);
-  for (const char *refused : {"C:\\FIFO", "C:\\DIR", "C:\\NOSUCH"})
+  for (const char* refused : {"C:\\FIFO", "C:\\DIR", "C:\\NOSUCH"})
     EXPECT_EQ(h.dos.openFile(refused, 0), -1) << refused;
 }
 
@@ -755,22 +696,18 @@ TEST(PosixCountry, FromTheFormatsOfTheLocale) {
   struct Case {
     const char *date, *time, *thousands, *decimal;
     bool us;
-    uint8_t dateFormat, dateSeparator, thousandsSeparator, decimalSeparator,
-        timeSeparator, clock;
+    uint8_t dateFormat, dateSeparator, thousandsSeparator, decimalSeparator, timeSeparator, clock;
   };
   const Case cases[] = {
-      {nullptr, nullptr, nullptr, nullptr, true, 0, '-', ',', '.', ':',
-       0}, // C and POSIX
-      {"%m/%d/%Y", "%r", ",", ".", false, 0, '/', ',', '.', ':', 0}, // en_US
-      {"%d.%m.%Y", "%T", ".", ",", false, 1, '.', '.', ',', ':', 1}, // de_DE
-      {"%d/%m/%y", "%H:%M:%S", ",", ".", false, 1, '/', ',', '.', ':',
-       1}, // en_GB
-      {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "%H\xE6\x99\x82%M", ",",
-       ".", false, 2, '-', ',', '.', ':', 1},
+      {nullptr, nullptr, nullptr, nullptr, true, 0, '-', ',', '.', ':', 0},  // C and POSIX
+      {"%m/%d/%Y", "%r", ",", ".", false, 0, '/', ',', '.', ':', 0},         // en_US
+      {"%d.%m.%Y", "%T", ".", ",", false, 1, '.', '.', ',', ':', 1},         // de_DE
+      {"%d/%m/%y", "%H:%M:%S", ",", ".", false, 1, '/', ',', '.', ':', 1},   // en_GB
+      {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "%H\xE6\x99\x82%M", ",", ".", false, 2, '-', ',', '.', ':', 1},
       {"%F", "%H.%M.%S", "\xE2\x80\xAF", ",", false, 2, '-', ' ', ',', '.', 1},
       {"%d-%m-%Y", "%T", "", ",", false, 1, '-', '.', ',', ':', 1},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     uint8_t b[34];
     countryFromFormats(c.date, c.time, c.thousands, c.decimal, c.us, b);
     std::string label = c.date != nullptr ? c.date : "C";
@@ -786,11 +723,11 @@ TEST(PosixCountry, FromTheFormatsOfTheLocale) {
 // The C and POSIX locales, and a locale that is not installed, give the
 // United States conventions.
 TEST(PosixCountry, CLocalesAreTheUnitedStates) {
-  const char *saved = std::getenv("LC_ALL");
+  const char* saved = std::getenv("LC_ALL");
   std::string keep = saved != nullptr ? saved : "";
   uint8_t us[34];
   countryFromFormats(nullptr, nullptr, nullptr, nullptr, true, us);
-  for (const char *name : {"C", "POSIX", "C.UTF-8", "xx_NOWHERE.UTF-8"}) {
+  for (const char* name : {"C", "POSIX", "C.UTF-8", "xx_NOWHERE.UTF-8"}) {
     ::setenv("LC_ALL", name, 1);
     uint8_t b[34];
     countryFromLocale(b);
@@ -809,8 +746,8 @@ TEST(PosixEntries, DosAttribParsing) {
   EXPECT_EQ(bits, 0x26);
   EXPECT_TRUE(parseDosAttrib("0X2\0zz", 6, bits));
   EXPECT_EQ(bits, 0x02);
-  for (const char *bad : {"", "0x", "26", "0xg1", "x26"})
+  for (const char* bad : {"", "0x", "26", "0xg1", "x26"})
     EXPECT_FALSE(parseDosAttrib(bad, std::strlen(bad), bits)) << bad;
 }
 
-} // namespace
+}  // namespace

@@ -14,12 +14,11 @@
 namespace {
 
 // mkfs.fat lives in /usr/sbin, which a user's PATH may lack.
-constexpr const char *toolEnvironment =
+constexpr const char* toolEnvironment =
     "PATH=\"$PATH:/usr/sbin:/sbin\" MTOOLS_SKIP_CHECK=1 TZ=UTC LC_ALL=C "
     "timeout 60 ";
 
-void setTime(const std::string &path, int year, int month, int day, int hour,
-             int minute, int second) {
+void setTime(const std::string& path, int year, int month, int day, int hour, int minute, int second) {
   std::tm t = {};
   t.tm_year = year - 1900;
   t.tm_mon = month - 1;
@@ -32,9 +31,9 @@ void setTime(const std::string &path, int year, int month, int day, int hour,
   ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-} // namespace
+}  // namespace
 
-std::string shellQuoted(const std::string &word) {
+std::string shellQuoted(const std::string& word) {
   std::string quoted = "'";
   for (char c : word) {
     if (c == '\'') {
@@ -46,10 +45,9 @@ std::string shellQuoted(const std::string &word) {
   return quoted + "'";
 }
 
-std::string runTool(const std::string &command) {
-  std::string full =
-      std::string(toolEnvironment) + "sh -c " + shellQuoted(command) + " 2>&1";
-  FILE *pipe = ::popen(full.c_str(), "r");
+std::string runTool(const std::string& command) {
+  std::string full = std::string(toolEnvironment) + "sh -c " + shellQuoted(command) + " 2>&1";
+  FILE* pipe = ::popen(full.c_str(), "r");
   if (pipe == nullptr) {
     ADD_FAILURE() << "cannot run: " << command;
     return "";
@@ -57,24 +55,19 @@ std::string runTool(const std::string &command) {
   std::string out;
   char buffer[4096];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-    out.append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
   int status = ::pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    ADD_FAILURE() << "failed: " << command << "\n" << out;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ADD_FAILURE() << "failed: " << command << "\n" << out;
   return out;
 }
 
-FatImage::FatImage(const std::string &options, unsigned kilobytes) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "delver-fat-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
+FatImage::FatImage(const std::string& options, unsigned kilobytes) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "delver-fat-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   dir_ = pattern;
   path_ = dir_ + "/disk.img";
   scratch_ = dir_ + "/scratch";
-  runTool("mkfs.fat -C " + options + " " + shellQuoted(path_) + " " +
-          std::to_string(kilobytes) + " >/dev/null");
+  runTool("mkfs.fat -C " + options + " " + shellQuoted(path_) + " " + std::to_string(kilobytes) + " >/dev/null");
 }
 
 FatImage::~FatImage() {
@@ -84,43 +77,33 @@ FatImage::~FatImage() {
 
 std::string FatImage::image() const { return "-i " + shellQuoted(path_); }
 
-void FatImage::mkdir(const std::string &dosPath) {
-  runTool("mmd " + image() + " " + shellQuoted("::" + dosPath));
-}
+void FatImage::mkdir(const std::string& dosPath) { runTool("mmd " + image() + " " + shellQuoted("::" + dosPath)); }
 
-void FatImage::file(const std::string &dosPath, const std::string &content,
-                    int year, int month, int day, int hour, int minute,
-                    int second) {
+void FatImage::file(const std::string& dosPath, const std::string& content, int year, int month, int day, int hour,
+                    int minute, int second) {
   std::string source = scratch_ + std::to_string(counter_++);
   std::ofstream(source, std::ios::binary) << content;
-  if (year != 0)
-    setTime(source, year, month, day, hour, minute, second);
-  runTool("mcopy -m " + image() + " " + shellQuoted(source) + " " +
-          shellQuoted("::" + dosPath));
+  if (year != 0) setTime(source, year, month, day, hour, minute, second);
+  runTool("mcopy -m " + image() + " " + shellQuoted(source) + " " + shellQuoted("::" + dosPath));
   std::filesystem::remove(source);
 }
 
-void FatImage::datedDir(const std::string &dosPath, int year, int month,
-                        int day, int hour, int minute, int second) {
+void FatImage::datedDir(const std::string& dosPath, int year, int month, int day, int hour, int minute, int second) {
   std::string source = scratch_ + std::to_string(counter_++);
   std::filesystem::create_directory(source);
   setTime(source, year, month, day, hour, minute, second);
   // mcopy -s copies the directory itself with its time.
-  runTool("mcopy -s -m " + image() + " " + shellQuoted(source) + " " +
-          shellQuoted("::" + dosPath));
+  runTool("mcopy -s -m " + image() + " " + shellQuoted(source) + " " + shellQuoted("::" + dosPath));
   std::filesystem::remove(source);
 }
 
-void FatImage::attrib(const std::string &flags, const std::string &dosPath) {
-  runTool("mattrib " + image() + " " + flags + " " +
-          shellQuoted("::" + dosPath));
+void FatImage::attrib(const std::string& flags, const std::string& dosPath) {
+  runTool("mattrib " + image() + " " + flags + " " + shellQuoted("::" + dosPath));
 }
 
-void FatImage::remove(const std::string &dosPath) {
-  runTool("mdel " + image() + " " + shellQuoted("::" + dosPath));
-}
+void FatImage::remove(const std::string& dosPath) { runTool("mdel " + image() + " " + shellQuoted("::" + dosPath)); }
 
-std::string FatImage::mdir(const std::string &arguments) {
+std::string FatImage::mdir(const std::string& arguments) {
   return runTool("mdir " + image() + " " + arguments + " ::");
 }
 
@@ -128,21 +111,17 @@ std::vector<uint8_t> FatImage::bytes() const {
   std::ifstream in(path_, std::ios::binary | std::ios::ate);
   std::vector<uint8_t> bytes(size_t(in.tellg()));
   in.seekg(0);
-  in.read(reinterpret_cast<char *>(bytes.data()),
-          std::streamsize(bytes.size()));
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
   return bytes;
 }
 
-void FatImage::write(const std::vector<uint8_t> &bytes) const {
+void FatImage::write(const std::vector<uint8_t>& bytes) const {
   std::ofstream(path_, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char *>(bytes.data()),
-             std::streamsize(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::vector<uint64_t>
-writePartitionedImage(const std::string &path,
-                      const std::vector<const FatImage *> &volumes,
-                      const std::vector<uint8_t> &types) {
+std::vector<uint64_t> writePartitionedImage(const std::string& path, const std::vector<const FatImage*>& volumes,
+                                            const std::vector<uint8_t>& types) {
   std::vector<uint8_t> disk(2048 * 512, 0);
   std::vector<uint64_t> offsets;
   for (size_t i = 0; i < volumes.size() && i < 4; ++i) {
@@ -150,7 +129,7 @@ writePartitionedImage(const std::string &path,
     volume.resize((volume.size() + 511) / 512 * 512);
     uint32_t first = uint32_t(disk.size() / 512);
     uint32_t sectors = uint32_t(volume.size() / 512);
-    uint8_t *entry = disk.data() + 446 + 16 * i;
+    uint8_t* entry = disk.data() + 446 + 16 * i;
     entry[0] = 0x00;
     entry[4] = types[i];
     for (int k = 0; k < 4; ++k) {
@@ -163,7 +142,6 @@ writePartitionedImage(const std::string &path,
   disk[510] = 0x55;
   disk[511] = 0xAA;
   std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char *>(disk.data()),
-             std::streamsize(disk.size()));
+      .write(reinterpret_cast<const char*>(disk.data()), std::streamsize(disk.size()));
   return offsets;
 }

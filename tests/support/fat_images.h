@@ -8,41 +8,39 @@
 
 // Runs a shell command (with a 60-second deadline); its standard output.
 // Adds a test failure naming the command when it does not succeed.
-std::string runTool(const std::string &command);
+std::string runTool(const std::string& command);
 
 // Quotes a word for the shell.
-std::string shellQuoted(const std::string &word);
+std::string shellQuoted(const std::string& word);
 
 class FatImage {
-public:
+ public:
   // A new image of `kilobytes` KiB, formatted by mkfs.fat with `options`
   // ("-F 16 -n LABEL"), in a temporary directory removed with the object.
-  FatImage(const std::string &options, unsigned kilobytes);
+  FatImage(const std::string& options, unsigned kilobytes);
   ~FatImage();
-  FatImage(const FatImage &) = delete;
-  FatImage &operator=(const FatImage &) = delete;
+  FatImage(const FatImage&) = delete;
+  FatImage& operator=(const FatImage&) = delete;
 
-  const std::string &path() const { return path_; }
+  const std::string& path() const { return path_; }
   // The mtools drive argument ("-i PATH").
   std::string image() const;
 
-  void mkdir(const std::string &dosPath);
+  void mkdir(const std::string& dosPath);
   // A file with `content`, dated when `year` is not 0.
-  void file(const std::string &dosPath, const std::string &content = "",
-            int year = 0, int month = 1, int day = 1, int hour = 0,
-            int minute = 0, int second = 0);
+  void file(const std::string& dosPath, const std::string& content = "", int year = 0, int month = 1, int day = 1,
+            int hour = 0, int minute = 0, int second = 0);
   // A directory's date: the directory is made with it.
-  void datedDir(const std::string &dosPath, int year, int month, int day,
-                int hour = 0, int minute = 0, int second = 0);
-  void attrib(const std::string &flags, const std::string &dosPath); // "+h +s"
-  void remove(const std::string &dosPath);
+  void datedDir(const std::string& dosPath, int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+  void attrib(const std::string& flags, const std::string& dosPath);  // "+h +s"
+  void remove(const std::string& dosPath);
   // mdir with `arguments` on the image.
-  std::string mdir(const std::string &arguments);
+  std::string mdir(const std::string& arguments);
 
   std::vector<uint8_t> bytes() const;
-  void write(const std::vector<uint8_t> &bytes) const;
+  void write(const std::vector<uint8_t>& bytes) const;
 
-private:
+ private:
   std::string dir_;
   std::string path_;
   std::string scratch_;
@@ -52,7 +50,5 @@ private:
 // Builds a disk image at `path` with an MBR whose entries hold the given
 // volumes (bare images) from sector 2048 on, one after the other; `types`
 // are the partition types. Returns the byte offset of each partition.
-std::vector<uint64_t>
-writePartitionedImage(const std::string &path,
-                      const std::vector<const FatImage *> &volumes,
-                      const std::vector<uint8_t> &types);
+std::vector<uint64_t> writePartitionedImage(const std::string& path, const std::vector<const FatImage*>& volumes,
+                                            const std::vector<uint8_t>& types);

@@ -18,16 +18,15 @@ const FixtureTree contractTree = {
 };
 
 const FixtureTree workedExampleTree = {
-    {"AUTOEXEC.BAT", attrArchive, 10}, {"DOS", attrDirectory, 0},
-    {"UTIL", attrDirectory, 0},        {"DOS\\EDIT.COM", attrArchive, 20},
-    {"DOS\\SUB", attrDirectory, 0},    {"DOS\\SUB\\X.TXT", attrArchive, 30},
+    {"AUTOEXEC.BAT", attrArchive, 10},  {"DOS", attrDirectory, 0},      {"UTIL", attrDirectory, 0},
+    {"DOS\\EDIT.COM", attrArchive, 20}, {"DOS\\SUB", attrDirectory, 0}, {"DOS\\SUB\\X.TXT", attrArchive, 30},
     {"UTIL\\A.EXE", attrArchive, 40},
 };
 
-void buildTree(MemoryMachine &dos, char drive, const FixtureTree &tree) {
+void buildTree(MemoryMachine& dos, char drive, const FixtureTree& tree) {
   dos.addDrive(drive);
   const std::string root = std::string(1, drive) + ":\\";
-  for (const FixtureEntry &e : tree) {
+  for (const FixtureEntry& e : tree) {
     if (e.attribute & attrDirectory) {
       dos.addDirectory(root + e.path, e.attribute);
     } else {
@@ -36,28 +35,22 @@ void buildTree(MemoryMachine &dos, char drive, const FixtureTree &tree) {
   }
 }
 
-bool buildTree(TempTree &host, const FixtureTree &tree) {
+bool buildTree(TempTree& host, const FixtureTree& tree) {
   bool attributesKept = true;
-  for (const FixtureEntry &e : tree) {
+  for (const FixtureEntry& e : tree) {
     std::string relative = e.path;
-    for (char &c : relative) {
-      if (c == '\\')
-        c = '/';
+    for (char& c : relative) {
+      if (c == '\\') c = '/';
     }
-    std::string path = (e.attribute & attrDirectory)
-                           ? host.dir(relative)
-                           : host.file(relative, std::string(e.size, 'x'));
+    std::string path =
+        (e.attribute & attrDirectory) ? host.dir(relative) : host.file(relative, std::string(e.size, 'x'));
     uint8_t kept = e.attribute & (attrHidden | attrSystem);
     if (kept != 0) {
       char value[8];
-      int length = std::snprintf(value, sizeof(value), "0x%x",
-                                 unsigned(e.attribute & ~attrDirectory & 0x27));
-      if (::setxattr(path.c_str(), "user.DOSATTRIB", value, size_t(length) + 1,
-                     0) != 0)
-        attributesKept = false;
+      int length = std::snprintf(value, sizeof(value), "0x%x", unsigned(e.attribute & ~attrDirectory & 0x27));
+      if (::setxattr(path.c_str(), "user.DOSATTRIB", value, size_t(length) + 1, 0) != 0) attributesKept = false;
     }
-    if (e.attribute & attrReadOnly)
-      ::chmod(path.c_str(), 0444);
+    if (e.attribute & attrReadOnly) ::chmod(path.c_str(), 0444);
   }
   return attributesKept;
 }

@@ -10,10 +10,10 @@
 #include "support/run_helpers.h"
 
 struct FixtureEntry {
-  std::string path;  // below the root, '\' between components, valid 8.3 names
-  uint8_t attribute; // attrDirectory for a directory; else attrReadOnly,
-                     // attrHidden...
-  uint32_t size;     // a file's bytes
+  std::string path;   // below the root, '\' between components, valid 8.3 names
+  uint8_t attribute;  // attrDirectory for a directory; else attrReadOnly,
+                      // attrHidden...
+  uint32_t size;      // a file's bytes
 };
 
 // Entries in the byte order of their names within each directory, the order
@@ -36,8 +36,8 @@ extern const FixtureTree contractTree;
 extern const FixtureTree workedExampleTree;
 
 // The tree under the root of `drive` on the machine.
-void buildTree(MemoryMachine &dos, char drive, const FixtureTree &tree);
+void buildTree(MemoryMachine& dos, char drive, const FixtureTree& tree);
 // The tree in the host directory: read-only as the owner-write bit, the
 // other bits in user.DOSATTRIB. False when the filesystem takes no user
 // extended attributes (the entries are made all the same).
-bool buildTree(TempTree &host, const FixtureTree &tree);
+bool buildTree(TempTree& host, const FixtureTree& tree);

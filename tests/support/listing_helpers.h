@@ -12,8 +12,8 @@
 
 // Records the colour in force for every character written through DOS.
 class ColourMachine : public MemoryMachine {
-public:
-  const Pager *pager = nullptr;
+ public:
+  const Pager* pager = nullptr;
   std::string colours;
   void displayOutput(uint8_t c) override {
     MemoryMachine::displayOutput(c);
@@ -28,10 +28,10 @@ struct ItemBench : ProgramFixture<ColourMachine> {
     setItem("C:\\WINDOWS\\WIN.COM");
   }
   // Makes `path` the current item with the attribute, size, date and time.
-  void setItem(const std::string &path, uint8_t attribute = attrArchive,
-               uint32_t size = 0, uint16_t date = 0, uint16_t time = 0) {
+  void setItem(const std::string& path, uint8_t attribute = attrArchive, uint32_t size = 0, uint16_t date = 0,
+               uint16_t time = 0) {
     std::strcpy(p.walk.pathWork.get(), path.c_str());
-    FindEntry &e = p.walk.findEntry;
+    FindEntry& e = p.walk.findEntry;
     e.attribute = attribute;
     e.size = size;
     e.date = date;

@@ -37,74 +37,71 @@ RawKey ctrlKey(char c);
 RawKey scanKey(uint8_t scanCode, uint8_t shiftFlags = 0, bool extended = false);
 
 class MemoryBios : public Bios {
-public:
+ public:
   MemoryBios();
 
   // Connects the BIOS to the machine: the keyboard intercept is the
   // machine's vector 15h, and DOS console output and BIOS output both land
   // on this screen and in the machine's console transcript.
-  void attach(MemoryMachine &machine);
+  void attach(MemoryMachine& machine);
 
   // --- Set-up ---
-  bool reportsState = true; // 1B00h supported
+  bool reportsState = true;  // 1B00h supported
   uint8_t rows = 25;
   uint16_t columns = 80;
-  uint16_t colours = 16; // offset 27h of the state reply; 0: monochrome
+  uint16_t colours = 16;  // offset 27h of the state reply; 0: monochrome
   uint8_t activePage = 0;
-  uint8_t ctrlFlags = 0; // shift flags reported by 02h
-  uint8_t ticks = 0;     // advances by one at every read
+  uint8_t ctrlFlags = 0;  // shift flags reported by 02h
+  uint8_t ticks = 0;      // advances by one at every read
   std::deque<uint16_t> keys;
   std::vector<std::pair<unsigned, RawKey>> pressAtCheck;
   std::deque<RawKey> answers;
   // Fills the screen with spaces in the attribute and homes the cursor. A
   // change of rows or columns clears the screen at its next use.
   void clearScreen(uint8_t attribute);
-  void answer(const std::string &characters); // one answer per character
+  void answer(const std::string& characters);  // one answer per character
   void answer(RawKey key) { answers.push_back(key); }
   // A key pressed now: intercept, translation, into the buffer.
   void press(RawKey key);
 
   // --- Observation ---
-  unsigned checks = 0;          // keystroke checks (01h)
-  unsigned reads = 0;           // keystroke reads (00h)
-  unsigned unansweredReads = 0; // reads that found no key and no answer
+  unsigned checks = 0;           // keystroke checks (01h)
+  unsigned reads = 0;            // keystroke reads (00h)
+  unsigned unansweredReads = 0;  // reads that found no key and no answer
   unsigned tickReads = 0;
   unsigned bells = 0;
-  unsigned characterWrites = 0; // write character and attribute (09h)
-  std::string shown;            // every character that appeared, in order
-  std::vector<uint8_t> shownAttributes; // the attribute of each, 0 for controls
+  unsigned characterWrites = 0;          // write character and attribute (09h)
+  std::string shown;                     // every character that appeared, in order
+  std::vector<uint8_t> shownAttributes;  // the attribute of each, 0 for controls
   uint8_t cursorColumn() const { return dataArea_[0x50 + 2 * activePage]; }
   uint8_t cursorRow() const { return dataArea_[0x51 + 2 * activePage]; }
   char charAt(unsigned row, unsigned column) const;
   uint8_t attributeAt(unsigned row, unsigned column) const;
-  std::string rowText(unsigned row) const; // without trailing spaces
+  std::string rowText(unsigned row) const;  // without trailing spaces
   uint8_t keyboardStatus() const { return dataArea_[0x96]; }
 
   // --- Bios ---
-  void getVideoMode(uint8_t &mode, uint8_t &page) override;
+  void getVideoMode(uint8_t& mode, uint8_t& page) override;
   bool getFunctionalityState(uint8_t buffer[64]) override;
   uint16_t readCharAndAttribute(uint8_t page) override;
-  void writeCharAndAttribute(uint8_t c, uint8_t page, uint8_t attribute,
-                             uint16_t count) override;
+  void writeCharAndAttribute(uint8_t c, uint8_t page, uint8_t attribute, uint16_t count) override;
   void teletype(uint8_t c, uint8_t page, uint8_t attribute) override;
   bool keystrokeWaiting() override;
   uint16_t readKeystroke() override;
   uint8_t shiftFlags() override { return ctrlFlags; }
-  uint8_t *cursorRecord(uint8_t page) override {
-    return dataArea_ + 0x50 + 2 * (page & 7);
-  }
+  uint8_t* cursorRecord(uint8_t page) override { return dataArea_ + 0x50 + 2 * (page & 7); }
   uint8_t timerTickLow() override;
 
   // DOS console output drawn on the screen (the console device's teletype).
   void drawFromDos(uint8_t c);
 
-private:
-  void draw(uint8_t c); // teletype semantics on the active page
+ private:
+  void draw(uint8_t c);  // teletype semantics on the active page
   void show(uint8_t c, uint8_t attribute);
   void scrollUp();
-  void fitScreen(); // a screen of rows x columns, after either changed
-  uint16_t &cell(unsigned row, unsigned column);
-  MemoryMachine *machine_ = nullptr;
-  std::vector<uint16_t> cells_; // AH attribute, AL character
+  void fitScreen();  // a screen of rows x columns, after either changed
+  uint16_t& cell(unsigned row, unsigned column);
+  MemoryMachine* machine_ = nullptr;
+  std::vector<uint16_t> cells_;  // AH attribute, AL character
   uint8_t dataArea_[256] = {};
 };

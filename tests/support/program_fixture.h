@@ -20,19 +20,21 @@
 
 // Runs an operation that may end the program: the exit code, or -1 when the
 // operation returned.
-template <typename Operation> int exitCodeOf(Operation &&operation) {
+template <typename Operation>
+int exitCodeOf(Operation&& operation) {
   try {
     operation();
-  } catch (const ProgramExit &exit) {
+  } catch (const ProgramExit& exit) {
     return exit.code;
   }
   return -1;
 }
 
-template <typename Machine = MemoryMachine> struct MachineFixture {
+template <typename Machine = MemoryMachine>
+struct MachineFixture {
   MachineFixture() = default;
-  MachineFixture(const MachineFixture &) = delete;
-  MachineFixture &operator=(const MachineFixture &) = delete;
+  MachineFixture(const MachineFixture&) = delete;
+  MachineFixture& operator=(const MachineFixture&) = delete;
   Machine dos;
   MemoryBios bios;
 };
@@ -42,31 +44,31 @@ struct ProgramFixture : MachineFixture<Machine> {
   Program p{this->dos, this->bios};
 
   // The exit code an operation ended the run with, or -1 when it returned.
-  template <typename Operation> int attempt(Operation &&operation) {
+  template <typename Operation>
+  int attempt(Operation&& operation) {
     return exitCodeOf(operation);
   }
 };
 
 struct ProgramOnMachine : ProgramFixture<> {
-  void setFilespec(const std::string &text) {
+  void setFilespec(const std::string& text) {
     std::memset(p.opt.filespec, 0, sizeof(p.opt.filespec));
     std::memcpy(p.opt.filespec, text.data(), text.size());
   }
   // Start-up, then the search for a file specification as the command tail
   // would leave it (options set beforehand stand): the exit code.
-  int search(const std::string &filespec) {
+  int search(const std::string& filespec) {
     return attempt([&] {
       startUp(p);
       setFilespec(filespec);
-      if (filespec.find('\\') != std::string::npos)
-        p.opt.explicitDirectory = true;
+      if (filespec.find('\\') != std::string::npos) p.opt.explicitDirectory = true;
       startSearch(p);
     });
   }
   // The strings of the TreeBuffer queue, head first.
   std::vector<std::string> queue() const {
     std::vector<std::string> strings;
-    const char *s = queueHead(p);
+    const char* s = queueHead(p);
     while (*s != '\0') {
       strings.emplace_back(s);
       s += strings.back().size() + 1;

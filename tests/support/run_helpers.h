@@ -14,30 +14,28 @@
 // An in-process run: the machine, its BIOS and the exit code.
 struct MachineRun : MachineFixture<> {
   MachineRun() { bios.attach(dos); }
-  int run(const std::string &tail);
+  int run(const std::string& tail);
 };
 
 // A temporary directory tree, removed with the object.
 class TempTree {
-public:
+ public:
   TempTree();
   ~TempTree();
-  TempTree(const TempTree &) = delete;
-  TempTree &operator=(const TempTree &) = delete;
-  const std::string &root() const { return root_; }
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+  const std::string& root() const { return root_; }
   // Creates a file (and its directories) with the content; a modification
   // time in local time when year is not 0.
-  std::string file(const std::string &relative, const std::string &content = "",
-                   int year = 0, int month = 1, int day = 1, int hour = 0,
-                   int minute = 0, int second = 0);
-  std::string dir(const std::string &relative);
+  std::string file(const std::string& relative, const std::string& content = "", int year = 0, int month = 1,
+                   int day = 1, int hour = 0, int minute = 0, int second = 0);
+  std::string dir(const std::string& relative);
   // Sets the modification time of an existing entry (local time).
-  void touch(const std::string &relative, int year, int month, int day,
-             int hour = 0, int minute = 0, int second = 0);
+  void touch(const std::string& relative, int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
-private:
+ private:
   std::string root_;
 };
 
 // Joins lines with CR LF after each.
-std::string crlf(const std::vector<std::string> &lines);
+std::string crlf(const std::vector<std::string>& lines);

@@ -16,7 +16,7 @@
 using Environment = std::map<std::string, std::string>;
 
 struct ProcessResult {
-  int exitCode = -1; // 128 + the signal that ended it
+  int exitCode = -1;  // 128 + the signal that ended it
   std::string out;
   std::string err;
 };
@@ -30,49 +30,46 @@ struct RunLimits {
 
 // Runs build/delver with the arguments and environment in `cwd`, standard
 // input from /dev/null.
-ProcessResult runDelver(const std::vector<std::string> &args,
-                        const Environment &env = {},
-                        const std::string &cwd = "",
-                        const RunLimits &limits = {});
+ProcessResult runDelver(const std::vector<std::string>& args, const Environment& env = {}, const std::string& cwd = "",
+                        const RunLimits& limits = {});
 
 // How a run on a terminal starts besides its terminal.
 struct PtyOptions {
-  std::map<int, std::string> files; // standard handles sent to files instead
-  std::string typedAhead;           // keys typed before the run
-  std::vector<int> ignoredSignals;  // ignored from the start, as under nohup
+  std::map<int, std::string> files;  // standard handles sent to files instead
+  std::string typedAhead;            // keys typed before the run
+  std::vector<int> ignoredSignals;   // ignored from the start, as under nohup
 };
 
 // One run of build/delver on a pseudo-terminal of rows x columns.
 class PtyRun {
-public:
-  PtyRun(const std::vector<std::string> &args, const Environment &env,
-         unsigned short rows, unsigned short columns,
-         const PtyOptions &options = {});
+ public:
+  PtyRun(const std::vector<std::string>& args, const Environment& env, unsigned short rows, unsigned short columns,
+         const PtyOptions& options = {});
   ~PtyRun();
-  PtyRun(const PtyRun &) = delete;
-  PtyRun &operator=(const PtyRun &) = delete;
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
 
   // What the terminal still holds for the program to read.
   std::string unread();
   // Reads until the output holds `text` after position `from`; false at the
   // deadline.
-  bool expect(const std::string &text, size_t from = 0, int timeoutMs = 5000);
+  bool expect(const std::string& text, size_t from = 0, int timeoutMs = 5000);
   // The number of pager prompts seen so far.
   size_t prompts() const;
   // Waits for the n-th prompt.
   bool expectPrompt(size_t n, int timeoutMs = 5000);
   // Keys typed on the terminal.
-  void send(const std::string &keys);
+  void send(const std::string& keys);
   void signal(int sig);
   // Waits for the end of the run and reads the rest; the exit code, 128 +
   // the signal, or -1 when the deadline passed (the child is then killed).
   int finish(int timeoutMs = 10000);
 
-  std::string out;     // everything the terminal showed
-  termios before = {}; // the terminal's settings before the run
-  termios after = {};  // and after it
+  std::string out;      // everything the terminal showed
+  termios before = {};  // the terminal's settings before the run
+  termios after = {};   // and after it
 
-private:
+ private:
   bool readSome(int timeoutMs);
 
   int master_ = -1;
@@ -82,4 +79,4 @@ private:
 };
 
 // The text without its SGR sequences (ESC [ ... m).
-std::string withoutColours(const std::string &text);
+std::string withoutColours(const std::string& text);
