@@ -46,6 +46,10 @@ void ImageScan::close() {
   unfollowed_.clear();
   unfollowedCount_ = 0;
   next_ = 0;
+  current_ = SIZE_MAX;
+  longDirectoryKnown_ = false;
+  longDirectoryFound_ = false;
+  longDirectory_.clear();
   finished_ = false;
   reported_ = false;
 }
@@ -67,6 +71,7 @@ uint16_t ImageScan::next(FindEntry& entry) {
     entry.time = e.time;
     entry.date = e.date;
     entry.size = e.size;
+    current_ = index;
     return dosOk;
   }
   finished_ = true;
@@ -91,4 +96,26 @@ std::string ImageScan::takeReport() {
               " cross-linked skipped\r\n";
   }
   return report;
+}
+
+bool ImageScan::longNameOf(std::string_view dosPath, std::string& name) const {
+  if (image_ == nullptr || dosPath.size() <= dos_.size() || dosPath.substr(0, dos_.size()) != dos_) return false;
+  std::string_view leaf = dosPath.substr(dos_.size());
+  if (leaf[0] == '.') return false;  // "." and "..": the path, not an entry
+  const FatEntry* e = nullptr;
+  if (current_ < listing_.size() && leaf == listing_[current_].name) {
+    e = &listing_[current_];
+  } else {
+    e = listing_.find(leaf);
+  }
+  if (e == nullptr || unfollowed_[size_t(e - &listing_[0])]) return false;
+  std::string_view longName = listing_.longName(*e);
+  name.assign(longName.empty() ? std::string_view(e->name) : longName);
+  return true;
+}
+
+void ImageScan::setLongDirectory(bool found, std::string path) {
+  longDirectoryKnown_ = true;
+  longDirectoryFound_ = found;
+  longDirectory_ = std::move(path);
 }

@@ -36,6 +36,15 @@ class ImageScan {
   // The report lines of the directory once its last entry has been
   // returned (each ends in CR LF), then nothing; empty when all was well.
   std::string takeReport();
+  // The long name (or 8.3 name) of the entry of this directory that
+  // `dosPath` names, the last one returned looked at first; false when it
+  // names none.
+  bool longNameOf(std::string_view dosPath, std::string& name) const;
+  // The long path of this directory, once the caller has worked it out:
+  // nullptr when it has none (or it is not known yet).
+  bool longDirectoryKnown() const { return longDirectoryKnown_; }
+  const std::string* longDirectory() const { return longDirectoryFound_ ? &longDirectory_ : nullptr; }
+  void setLongDirectory(bool found, std::string path);
 
  private:
   ImageDrive* image_ = nullptr;
@@ -44,6 +53,10 @@ class ImageScan {
   std::vector<bool> unfollowed_;  // a subdirectory entry that may not be followed
   uint32_t unfollowedCount_ = 0;
   size_t next_ = 0;
+  size_t current_ = SIZE_MAX;
+  bool longDirectoryKnown_ = false;
+  bool longDirectoryFound_ = false;
+  std::string longDirectory_;
   bool finished_ = false;
   bool reported_ = false;
   char pattern_[11] = {};

@@ -432,12 +432,50 @@ bool PosixDos::getVolumeInformation(const char* root, uint16_t& flags) {
   return true;
 }
 
+namespace {
+
+// A name that can stand in a long path: the host's rule, and no '/' (an
+// image's long name may hold one, a host name cannot).
+bool isLongPathComponent(std::string_view name) {
+  return isShowableName(name) && name.find('/') == std::string_view::npos;
+}
+
+}  // namespace
+
 bool PosixDos::getLongPathName(const char* shortPath, char* buffer, size_t capacity) {
+  std::string longPath;
+  std::string leaf;
+  if (imageScan_.longNameOf(shortPath, leaf)) {
+    // An entry of the image directory being scanned, as /L asks for each:
+    // the directory's own long path is worked out once a scan.
+    if (!imageScan_.longDirectoryKnown()) {
+      std::string directory(imageScan_.dosDirectory());
+      if (directory.size() > 1 && directory.back() == '\\' && directory[directory.size() - 2] != ':' &&
+          directory[directory.size() - 2] != '\\') {
+        directory.pop_back();
+      }
+      std::string text;
+      bool found = longPathOf(directory.c_str(), text);
+      imageScan_.setLongDirectory(found, std::move(text));
+    }
+    const std::string* directory = imageScan_.longDirectory();
+    if (directory == nullptr || !isLongPathComponent(leaf)) return false;
+    longPath = *directory;
+    if (longPath.back() != '\\') longPath += '\\';
+    longPath += leaf;
+  } else if (!longPathOf(shortPath, longPath)) {
+    return false;
+  }
+  if (longPath.size() + 1 > capacity) return false;
+  std::memcpy(buffer, longPath.c_str(), longPath.size() + 1);
+  return true;
+}
+
+bool PosixDos::longPathOf(const char* shortPath, std::string& longPath) {
   ResolvedPath r;
   if (resolveItem(shortPath, r) != dosOk) return false;
   const HostDriveState& drive = resolver_.drive(r.drive);
   // A network path keeps its network name; any other path starts at its drive.
-  std::string longPath;
   if (shortPath[0] == '\\' && shortPath[1] == '\\') {
     longPath = drive.config.networkName;
     if (longPath.back() != '\\') longPath += '\\';
@@ -463,13 +501,10 @@ bool PosixDos::getLongPathName(const char* shortPath, char* buffer, size_t capac
     }
   }
   for (size_t i = 0; i < names.size(); ++i) {
-    // No '/' either: an image's long name may hold one, a host name cannot.
-    if (!isShowableName(names[i]) || names[i].find('/') != std::string::npos) return false;
+    if (!isLongPathComponent(names[i])) return false;
     if (i > 0) longPath += '\\';
     longPath += names[i];
   }
-  if (longPath.size() + 1 > capacity) return false;
-  std::memcpy(buffer, longPath.c_str(), longPath.size() + 1);
   return true;
 }
 

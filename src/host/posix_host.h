@@ -104,6 +104,8 @@ class PosixDos : public DosServices {
   // A DOS path of a file or directory: first by the scan in progress, then
   // by the resolver.
   uint16_t resolveItem(std::string_view dosPath, ResolvedPath& r);
+  // 7160h by resolution: the long path of any DOS path.
+  bool longPathOf(const char* shortPath, std::string& longPath);
   // The open directory that holds a resolved item, for the calls that
   // change it: the directory being scanned when the item is one of its
   // entries (the very directory that was listed), else the item's directory

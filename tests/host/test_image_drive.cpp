@@ -136,6 +136,39 @@ TEST(ImageDrive, LongNamesOfShowableEntriesOnly) {
       EXPECT_STREQ(buffer, c.longPath) << c.shortPath;
     }
   }
+  // The same while the directory is being scanned, as /L asks: for each
+  // entry, by any form of the directory, and for paths beyond its entries.
+  const struct {
+    const char* search;
+    const char* entry;
+    const char* longPath;  // nullptr: none
+  } scanning[] = {
+      {"A:\\*.*", "A:\\COST$5~1.TXT", nullptr},
+      {"A:\\*.*", "A:\\LONGDI~1", "A:\\Long Directory"},
+      {"A:\\LONGDI~1\\*.*", "A:\\LONGDI~1\\X.TXT", "A:\\Long Directory\\X.TXT"},
+      {"A:\\LONGDI~1\\*.*", "A:\\LONGDI~1\\..", "A:\\"},
+      {"A:\\DOS\\*.*", "A:\\DOS\\LONGNA~1.TXT", "A:\\DOS\\Long Name.txt"},
+      {"A:\\DOS\\*.*", "A:\\DOS\\NOSUCH", nullptr},
+      {"A:\\DOS\\*.*", "A:\\README.TXT", "A:\\README.TXT"},
+      {"\\\\SRV\\DISKS\\DOS\\*.*", "\\\\SRV\\DISKS\\DOS\\LONGNA~1.TXT", "\\\\SRV\\DISKS\\DOS\\Long Name.txt"},
+  };
+  for (const auto& c : scanning) {
+    FindEntry e;
+    ASSERT_EQ(h.dos.findFirst(c.search, 0x16, e), dosOk) << c.search;
+    char buffer[256] = {};
+    bool found = h.dos.getLongPathName(c.entry, buffer, sizeof(buffer));
+    EXPECT_EQ(found, c.longPath != nullptr) << c.entry;
+    if (found && c.longPath != nullptr) {
+      EXPECT_STREQ(buffer, c.longPath) << c.entry;
+    }
+  }
+  // Relative to the current directory.
+  ASSERT_EQ(h.dos.changeDirectory("A:\\DOS"), dosOk);
+  FindEntry e;
+  ASSERT_EQ(h.dos.findFirst("A:*.*", 0x16, e), dosOk);
+  char buffer[256] = {};
+  ASSERT_TRUE(h.dos.getLongPathName("A:LONGNA~1.TXT", buffer, sizeof(buffer)));
+  EXPECT_STREQ(buffer, "A:\\DOS\\Long Name.txt");
 }
 
 TEST(ImageDrive, KindsOfImageDrives) {
