@@ -12,6 +12,7 @@ set -uo pipefail
 prefix=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 command -v groff >/dev/null || { echo "groff is not installed"; exit 77; }
+command -v mformat >/dev/null || { echo "mtools is not installed"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 # The commands of /C run through SHELL, as in a login session.
@@ -32,6 +33,9 @@ head -c 2000 /dev/zero | tr '\0' 'x' >"$tree/src/main.cpp"
 # the shell never runs it.
 mkdir "$tree/bin"
 : >"$tree/bin/grep"
+# A floppy image beside the tree.
+mformat -C -f 1440 -i "$tree/floppy.img" :: && mmd -i "$tree/floppy.img" ::DOS &&
+  mcopy -i "$tree/floppy.img" "$tree/readme.txt" ::DOS/README.TXT || fail "cannot make a floppy image"
 
 page=$(groff -man -Tutf8 -P-cbou "$prefix/share/man/man1/delver.1")
 # The example lines: the indented ones of the EXAMPLES section.
@@ -62,13 +66,14 @@ done <<<"$examples"
 
 # --- The README, and the sample the manual page shows with its command ---
 # A transcript: "$ " lines are commands, the lines after each its output.
-# The README's console blocks of its first search, listings and shell
-# function come first;
+# The README's console blocks of its first search, listings, shell function
+# and disk images come first;
 # the manual page's listing sample runs on the tree they made.
 transcript=$work/transcript
 # The README installs under ~/.local; here that is the scratch prefix.
 awk -v prefix="$prefix" '
-  /^## / { section = ($0 == "## A first search" || $0 == "## The listings" || $0 == "## The shell function"); next }
+  /^##+ / { section = ($0 == "## A first search" || $0 == "## The listings" || $0 == "## The shell function" ||
+                      $0 == "### Disk images"); next }
   section && /^```console$/ { block = 1; next }
   block && /^```$/ { block = 0; next }
   block { gsub(/~\/\.local/, prefix); print }
