@@ -21,25 +21,41 @@ namespace {
 
 // The rules: the pattern covers the whole name; "?", "*" and a class never
 // cover "."; once the name is used up, what is left of the pattern may hold
-// only "*" and ".".
-bool referenceMatch(const NamePattern& pattern, const std::string& name, size_t n, size_t at) {
-  const char* pat = pattern.namePattern;
-  if (n == name.size()) {
-    for (; pat[at] != '\0'; ++at) {
-      if (pat[at] != '*' && pat[at] != '.') return false;
+// only "*" and ".". Memoized by position pair, so that many "*" stay cheap.
+class ReferenceMatcher {
+ public:
+  ReferenceMatcher(const NamePattern& pattern, const std::string& name) : pattern_(pattern), name_(name) {
+    memo_.assign((name.size() + 1) * sizeof(pattern.namePattern), 0);
+  }
+  bool matches() { return match(0, 0); }
+
+ private:
+  bool match(size_t n, size_t at) {
+    char& known = memo_[n * sizeof(pattern_.namePattern) + at];
+    if (known == 0) known = compute(n, at) ? 1 : 2;
+    return known == 1;
+  }
+  bool compute(size_t n, size_t at) {
+    const char* pat = pattern_.namePattern;
+    if (n == name_.size()) {
+      for (; pat[at] != '\0'; ++at) {
+        if (pat[at] != '*' && pat[at] != '.') return false;
+      }
+      return true;
     }
-    return true;
+    char c = name_[n];
+    switch (pat[at]) {
+      case '\0': return false;
+      case '*': return match(n, at + 1) || (c != '.' && match(n + 1, at));
+      case '?': return c != '.' && match(n + 1, at + 1);
+      case '[': return c != '.' && classContains(pattern_, pat[at + 1] - 'A', c) && match(n + 1, at + 2);
+      default: return c == pat[at] && match(n + 1, at + 1);
+    }
   }
-  char c = name[n];
-  switch (pat[at]) {
-    case '\0': return false;
-    case '*': return referenceMatch(pattern, name, n, at + 1) || (c != '.' && referenceMatch(pattern, name, n + 1, at));
-    case '?': return c != '.' && referenceMatch(pattern, name, n + 1, at + 1);
-    case '[':
-      return c != '.' && classContains(pattern, pat[at + 1] - 'A', c) && referenceMatch(pattern, name, n + 1, at + 2);
-    default: return c == pat[at] && referenceMatch(pattern, name, n + 1, at + 1);
-  }
-}
+  const NamePattern& pattern_;
+  const std::string& name_;
+  std::vector<char> memo_;  // per (name position, pattern position): 0 unknown, 1 yes, 2 no
+};
 
 const char* const fixedNames[] = {"A",
                                   "AB",
@@ -131,10 +147,11 @@ void checkMatcher(const std::string& spec) {
   std::vector<std::string> names(std::begin(fixedNames), std::end(fixedNames));
   for (const std::string& name : namesFrom(m.p.pattern)) names.push_back(name);
   for (const std::string& name : names) {
-    if (name.find('\0') != std::string::npos) continue;
+    // Find records hold names of at most 12 characters.
+    if (name.size() > 12 || name.find('\0') != std::string::npos) continue;
     // A specification that begins with "/" or "-" is switches, /X among them.
     bool expected =
-        referenceMatch(m.p.pattern, name, 0, 0) && (!m.p.opt.executablesOnly || isExecutableName(name.c_str()));
+        ReferenceMatcher(m.p.pattern, name).matches() && (!m.p.opt.executablesOnly || isExecutableName(name.c_str()));
     if (matchName(m.p, name.c_str()) != expected) {
       std::fprintf(stderr, "\nfuzz: pattern \"%s\" %s \"%s\"\n", m.p.pattern.namePattern,
                    expected ? "must match" : "must not match", name.c_str());

@@ -74,6 +74,31 @@ TEST(Matcher, ManyStarsBacktrackFully) {
   EXPECT_FALSE(matchName(m.p, "AAAAAAA"));
 }
 
+// Patterns of many stars that nearly fit take no longer than a few hundred
+// steps: each pair of positions is tried once (an exhaustive search that
+// retried them took minutes for each of these).
+TEST(Matcher, ManyStarsTryEachPositionOnce) {
+  const struct {
+    const char* filespec;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"********************************************(", "ABCDEFGH.IJK", false},
+      {"********************************************(", "ABCDEFGH", false},
+      {"*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*C", "AAAAAAAA.AAA", false},
+      {"*A*A*A*A*A*A*A*A*.*A*A*A*", "AAAAAAAA.AAA", true},
+      {"**********************.*********************", "ABCDEFGH.IJK", true},
+      {"**********************.********************X", "ABCDEFGH.IJK", false},
+      {"*.?******************************************", "AAAAAAAA.AAB", true},
+  };
+  for (const auto& c : cases) {
+    ProgramOnMachine m;
+    m.setFilespec(c.filespec);
+    ASSERT_EQ(m.attempt([&] { prepareFilespec(m.p); }), -1) << c.filespec;
+    EXPECT_EQ(matchName(m.p, c.name), c.match) << c.filespec << " against " << c.name;
+  }
+}
+
 struct ClassCase {
   const char* filespec;
   const char* compiled;  // the pattern with each class as '[' and its letter

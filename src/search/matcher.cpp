@@ -1,6 +1,7 @@
 #include "search/matcher.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/char_classes.h"
 #include "core/program.h"
@@ -87,11 +88,26 @@ bool matchName(const Program& p, const char* name) {
   size_t depth = 0;
   size_t n = 0;   // position in the name
   size_t at = 0;  // position in the pattern
+  // The positions already tried, a bit per pattern position for each name
+  // position of an 8.3 name. A pair met again has failed before (the search
+  // goes depth first and its positions only grow), so it fails at once: a
+  // pattern of many "*" costs name length x pattern length steps, never an
+  // exponential number.
+  uint64_t tried[13] = {};
+  static_assert(sizeof(p.pattern.namePattern) <= 64, "a bit per pattern position");
   for (;;) {
     bool failed = false;
     char c = name[n];
     char e = pat[at];
-    if (c == '\0') {
+    bool seen = false;
+    if (n < std::size(tried)) {
+      uint64_t bit = uint64_t(1) << at;
+      seen = (tried[n] & bit) != 0;
+      tried[n] |= bit;
+    }
+    if (seen) {
+      failed = true;
+    } else if (c == '\0') {
       while (pat[at] == '*' || pat[at] == '.') ++at;
       if (pat[at] == '\0') break;  // match
       failed = true;

@@ -11,7 +11,8 @@ struct Program;
 void compileClasses(Program& p);
 // Membership of c (upper-cased) in class k.
 bool classContains(const NamePattern& pattern, int k, char c);
-// True when the 8.3 name matches the compiled pattern (and, under /X, is an
+// True when the 8.3 name (at most 12 characters, as in a find record)
+// matches the compiled pattern (and, under /X, is an
 // executable name).
 bool matchName(const Program& p, const char* name);
 // True when the three characters after the first "." are COM, EXE or BAT.
