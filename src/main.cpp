@@ -63,6 +63,7 @@
 //   its arguments and environment, posix_spawn host/shell_file
 //   DELVER_SHELL_FILE: cd, export, unset for the calling shell host/host_files
 //   directories opened beneath a drive root through no link, at any length
+//   host/read_ahead             worker threads that read queued directories ahead, in queue order
 //   host/unique_fd              UniqueFd, the owning file descriptor
 //   host/host_directory         one host directory read in full, with its
 //   aliases host/short_names            the 8.3 aliases of host names

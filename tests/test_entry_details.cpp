@@ -17,8 +17,8 @@ namespace {
 // found entry are blanked unless the run planned to read them.
 class PlannedDetailsMachine : public MemoryMachine {
  public:
-  void planEntryDetails(uint8_t details) override {
-    details_ = details;
+  void planWalk(const WalkPlan& plan) override {
+    details_ = plan.details;
     ++plans;
   }
   // (Find First hands back its first entry through Find Next.)

@@ -50,11 +50,30 @@ void DirectoryScan::open(std::string_view dosDirectory, UniqueFd fd, const std::
   next_ = subdirectory ? 0 : dotEntries;
   dos_.assign(dosDirectory);
   host_ = host;
+  reader_.startDirectory(fd_.get(), host_);
+}
+
+void DirectoryScan::adopt(std::string_view dosDirectory, UniqueFd fd, const std::string& host, bool subdirectory,
+                          const char pattern[11], uint8_t attributes, DirectoryListing& listing,
+                          std::vector<PreparedDetails>& prepared, uint8_t preparedDetails) {
+  close();
+  std::memcpy(pattern_, pattern, sizeof(pattern_));
+  attributes_ = attributes;
+  fd_ = std::move(fd);
+  if (!fd_.valid()) return;
+  std::swap(listing_, listing);
+  prepared_.swap(prepared);
+  preparedDetails_ = preparedDetails;
+  next_ = subdirectory ? 0 : dotEntries;
+  dos_.assign(dosDirectory);
+  host_ = host;
+  reader_.startDirectory(fd_.get(), host_);
 }
 
 void DirectoryScan::close() {
   fd_.reset();
-  deviceKnown_ = false;
+  prepared_.clear();
+  preparedDetails_ = 0;
   listing_.clear();
   next_ = 0;
   dos_.clear();
@@ -93,12 +112,12 @@ uint16_t DirectoryScan::next(FindEntry& entry) {
   return dosNoMoreFiles;
 }
 
-ssize_t DirectoryScan::readDosAttrib(const char* name, char* value, size_t capacity) {
+ssize_t EntryDetailsReader::readDosAttrib(const char* name, char* value, size_t capacity) {
 #ifdef DELVER_SYS_GETXATTRAT
   if (getxattratWorks_) {
     // One lookup from the directory being scanned, not a walk of the full path.
     XattrArgs args = {reinterpret_cast<uint64_t>(value), uint32_t(capacity), 0};
-    long n = ::syscall(DELVER_SYS_GETXATTRAT, fd_.get(), name, AT_SYMLINK_NOFOLLOW, dosAttribName, &args, sizeof(args));
+    long n = ::syscall(DELVER_SYS_GETXATTRAT, dirFd_, name, AT_SYMLINK_NOFOLLOW, dosAttribName, &args, sizeof(args));
     if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return ssize_t(n);
     // An older kernel, or a sandbox that refuses the call: by path from now on
     // (a real EPERM is answered the same way by path).
@@ -111,8 +130,8 @@ ssize_t DirectoryScan::readDosAttrib(const char* name, char* value, size_t capac
   return readDosAttribByPath(name, value, capacity);
 }
 
-ssize_t DirectoryScan::readDosAttribByPath(const char* name, char* value, size_t capacity) {
-  pathVia(fd_.get(), host_, name, pathBuffer_);
+ssize_t EntryDetailsReader::readDosAttribByPath(const char* name, char* value, size_t capacity) {
+  pathVia(dirFd_, *host_, name, pathBuffer_);
   return ::lgetxattr(pathBuffer_.c_str(), dosAttribName, value, capacity);
 }
 
@@ -133,12 +152,31 @@ void DirectoryScan::complete(FindEntry& entry, uint8_t details) {
     return;
   }
   if (current_ - dotEntries >= listing_.size()) return;
-  const HostEntry& e = listing_[current_ - dotEntries];
-  const char* name = listing_.hostName(e).data();  // NUL-terminated in the listing
+  size_t index = current_ - dotEntries;
+  const HostEntry& e = listing_[index];
+  if (index < prepared_.size() && prepared_[index].known && (details & ~preparedDetails_) == 0) {
+    const PreparedDetails& d = prepared_[index];
+    uint8_t asked = uint8_t(((details & detailDosAttributes) ? attrHidden | attrSystem | attrArchive : 0) |
+                            ((details & detailReadOnly) ? attrReadOnly : 0) | attrDirectory);
+    entry.attribute = uint8_t(d.attribute & asked);
+    if (details & detailDateTime) entry.date = d.date, entry.time = d.time;
+    if (details & detailSize) entry.size = d.size;
+    return;
+  }
+  reader_.read(e, listing_.hostName(e).data(), details, entry);  // the name is NUL-terminated
+}
+
+void EntryDetailsReader::startDirectory(int dirFd, const std::string& host) {
+  dirFd_ = dirFd;
+  host_ = &host;
+  deviceKnown_ = false;
+}
+
+void EntryDetailsReader::read(const HostEntry& e, const char* name, uint8_t details, FindEntry& entry) {
   struct stat st = {};
   bool statTaken = (details & (detailReadOnly | detailDateTime | detailSize)) != 0;
   if (statTaken) {
-    if (::fstatat(fd_.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(dirFd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       // Gone since the directory was read: what the listing knew.
       entry.attribute = e.directory ? attrDirectory : attrArchive;
       entry.date = packDate(dosFirstYear, 1, 1);
@@ -179,10 +217,10 @@ void DirectoryScan::complete(FindEntry& entry, uint8_t details) {
   if (details & detailSize) entry.size = e.directory ? 0 : clampSize(st.st_size);
 }
 
-dev_t DirectoryScan::directoryDevice() {
+dev_t EntryDetailsReader::directoryDevice() {
   if (!deviceKnown_) {
     struct stat st;
-    device_ = ::fstat(fd_.get(), &st) == 0 ? st.st_dev : 0;
+    device_ = ::fstat(dirFd_, &st) == 0 ? st.st_dev : 0;
     deviceKnown_ = true;
   }
   return device_;

@@ -4,8 +4,8 @@
 // user.DOSATTRIB are read only for the entries that match (by getxattrat
 // from the directory's descriptor where the kernel has it), and only as far
 // as the run reads them: the attribute file for the hidden, system and
-// archive bits, the lstat for the read-only bit, dates and sizes. A
-// subdirectory begins with "." and "..", as in DOS; a drive's root has neither.
+// archive bits, the lstat for the read-only bit, dates and sizes. A subdirectory
+// begins with "." and "..", as in DOS; a drive's root has neither.
 #pragma once
 #include <sys/types.h>
 
@@ -22,6 +22,45 @@
 struct ResolvedPath;
 class PathResolver;
 
+// Reads the details of the entries of one open directory at a time. Each
+// thread has its own: it remembers the filesystems that refuse user
+// attributes and whether the kernel has getxattrat.
+class EntryDetailsReader {
+ public:
+  // The directory open as `dirFd` at the host path `host` (both outlive
+  // the reads of its entries).
+  void startDirectory(int dirFd, const std::string& host);
+  // The EntryDetail bits `details` of entry `e` (its host name `name`) in
+  // `entry`; bits not asked for stay 0.
+  void read(const HostEntry& e, const char* name, uint8_t details, FindEntry& entry);
+
+ private:
+  // user.DOSATTRIB of an entry, as getxattr answers: its length, or -1 with
+  // errno.
+  ssize_t readDosAttrib(const char* name, char* value, size_t capacity);
+  ssize_t readDosAttribByPath(const char* name, char* value, size_t capacity);
+  // The device of the directory (one fstat per directory).
+  dev_t directoryDevice();
+
+  int dirFd_ = -1;
+  const std::string* host_ = nullptr;
+  std::string pathBuffer_;
+  bool getxattratWorks_ = true;
+  bool deviceKnown_ = false;
+  dev_t device_ = 0;
+  std::vector<unsigned long> noXattrDevices_;
+};
+
+// The details of one entry read before its Find Next came (by a read-ahead
+// worker), index for index with the listing's entries.
+struct PreparedDetails {
+  bool known;  // read; else read when asked
+  uint8_t attribute;
+  uint16_t time;
+  uint16_t date;
+  uint32_t size;
+};
+
 class DirectoryScan {
  public:
   // Starts a search of the host directory `host`, open in `fd` (reached
@@ -29,6 +68,12 @@ class DirectoryScan {
   // the FCB pattern with the search attributes.
   void open(std::string_view dosDirectory, UniqueFd fd, const std::string& host, bool subdirectory,
             const char pattern[11], uint8_t attributes);
+  // The same for a directory read ahead: its listing, and the details read
+  // with `preparedDetails`, are swapped in (the caller gets the storage
+  // this scan held).
+  void adopt(std::string_view dosDirectory, UniqueFd fd, const std::string& host, bool subdirectory,
+             const char pattern[11], uint8_t attributes, DirectoryListing& listing,
+             std::vector<PreparedDetails>& prepared, uint8_t preparedDetails);
   void close();
   bool active() const { return fd_.valid(); }
   int descriptor() const { return fd_.get(); }
@@ -50,13 +95,6 @@ class DirectoryScan {
   bool resolveWithin(std::string_view dosPath, const PathResolver& resolver, ResolvedPath& r) const;
 
  private:
-  // user.DOSATTRIB of an entry, as getxattr answers: its length, or -1 with
-  // errno.
-  ssize_t readDosAttrib(const char* name, char* value, size_t capacity);
-  ssize_t readDosAttribByPath(const char* name, char* value, size_t capacity);
-  // The device of the directory being scanned (one fstat per directory).
-  dev_t directoryDevice();
-
   // The entry last returned is "." or "..".
   bool currentIsDot() const { return current_ < dotEntries; }
 
@@ -72,9 +110,7 @@ class DirectoryScan {
   char pattern_[11] = {};
   uint8_t attributes_ = 0;
   uint8_t details_ = detailsAll;
-  std::string pathBuffer_;
-  bool getxattratWorks_ = true;
-  bool deviceKnown_ = false;
-  dev_t device_ = 0;
-  std::vector<unsigned long> noXattrDevices_;
+  EntryDetailsReader reader_;
+  std::vector<PreparedDetails> prepared_;
+  uint8_t preparedDetails_ = 0;
 };

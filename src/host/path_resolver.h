@@ -86,6 +86,10 @@ class PathResolver {
 
   // A directory a scan listed, which the walk may queue.
   void rememberDirectory(const std::string& dosDirectory, std::string host);
+  // A directory a scan listed and the walk may have queued.
+  bool remembers(std::string_view dosDirectory) const {
+    return directoryCache_.find(dosDirectory) != directoryCache_.end();
+  }
   // A queued directory is scanned once: its cache entry has served.
   void forgetDirectory(std::string_view dosDirectory);
   // After a change of current directory: the caches keyed by relative paths

@@ -308,6 +308,13 @@ uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEnt
   ResolvedPath r;
   if (resolver_.resolveDirectory(directory, r) != dosOk) return dosPathNotFound;
   resolver_.forgetDirectory(directory);
+  // The read-ahead follows every Find First of the walk, also of the
+  // directories it leaves alone (images, mount points).
+  ReadAhead::Slot* ahead = readAhead_.active() ? readAhead_.take(directory) : nullptr;
+  if (ahead != nullptr && (r.inImage || resolver_.blockedMountPoint(r.drive, r.host))) {
+    readAhead_.release(ahead);
+    ahead = nullptr;
+  }
   if (r.inImage) {
     imageScan_.open(*resolver_.image(r.drive), directory, r.cluster, fcb, attributes);
     return findNext(entry);
@@ -315,10 +322,21 @@ uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEnt
   if (resolver_.blockedMountPoint(r.drive, r.host)) return dosNoMoreFiles;
   // Beneath the drive's root, through no link: a directory swapped for a
   // link since it was queued, or below one, is not there.
-  UniqueFd fd = openDirectoryBeneath(r.rootFd, r.relative());
-  if (!fd.valid()) return dosPathNotFound;
   bool subdirectory = r.host != resolver_.drive(r.drive).root;
-  scan_.open(directory, std::move(fd), r.host, subdirectory, fcb, attributes);
+  if (ahead != nullptr) {
+    // Read by a worker when the walk queued it, the same way.
+    bool opened = ahead->fd.valid();
+    if (opened) {
+      scan_.adopt(directory, std::move(ahead->fd), r.host, subdirectory, fcb, attributes, ahead->listing,
+                  ahead->prepared, plannedDetails_);
+    }
+    readAhead_.release(ahead);
+    if (!opened) return dosPathNotFound;
+  } else {
+    UniqueFd fd = openDirectoryBeneath(r.rootFd, r.relative());
+    if (!fd.valid()) return dosPathNotFound;
+    scan_.open(directory, std::move(fd), r.host, subdirectory, fcb, attributes);
+  }
   // Every subdirectory may be queued: remember where it is.
   const DirectoryListing& listing = scan_.listing();
   std::string key;
@@ -346,6 +364,29 @@ uint16_t PosixDos::findNext(FindEntry& entry) {
 
 void PosixDos::completeFindEntry(FindEntry& entry) {
   if (!imageScan_.active()) scan_.complete(entry);  // an image's entries come complete
+}
+
+void PosixDos::planWalk(const WalkPlan& plan) {
+  scan_.setDetails(plan.details);
+  plannedDetails_ = plan.details;
+  readAhead_.plan(plan);
+}
+
+void PosixDos::directoryQueued(const char* path, size_t length) {
+  if (!readAhead_.active()) return;
+  // Only a directory a scan listed (its host path known without reading
+  // anything) that the walk may enter is read ahead.
+  ReadAheadRequest request;
+  request.dos.assign(path, length);
+  ResolvedPath r;
+  if (resolver_.remembers(request.dos) && resolver_.resolveDirectory(request.dos, r) == dosOk && !r.inImage &&
+      !resolver_.blockedMountPoint(r.drive, r.host)) {
+    request.read = true;
+    request.rootFd = r.rootFd;
+    request.relative.assign(r.relative());
+    request.host = std::move(r.host);
+  }
+  readAhead_.queued(std::move(request));
 }
 
 // --- Directories and files ---

@@ -17,6 +17,7 @@
 #include "host/image_finds.h"
 #include "host/path_resolver.h"
 #include "host/posix_output.h"
+#include "host/read_ahead.h"
 #include "platform/dos_services.h"
 
 class PosixDos : public DosServices {
@@ -76,7 +77,8 @@ class PosixDos : public DosServices {
   uint16_t findFirst(const char* searchSpec, uint8_t attributes, FindEntry& entry) override;
   uint16_t findNext(FindEntry& entry) override;
   void completeFindEntry(FindEntry& entry) override;
-  void planEntryDetails(uint8_t details) override { scan_.setDetails(details); }
+  void planWalk(const WalkPlan& plan) override;
+  void directoryQueued(const char* path, size_t length) override;
   bool getCurrentDirectory(uint8_t drive1, char* buffer, size_t capacity) override;
   uint16_t changeDirectory(const char* path) override;
   uint16_t deleteFile(const char* path) override;
@@ -121,6 +123,9 @@ class PosixDos : public DosServices {
   PathResolver resolver_;
   DirectoryScan scan_;
   ImageScan imageScan_;
+  // Destroyed before the resolver, whose root descriptors its workers use.
+  ReadAhead readAhead_{ReadAhead::defaultWorkers()};
+  uint8_t plannedDetails_ = detailsAll;
   KeyboardIntercept intercept_ = nullptr;
   DosPathVariable dosPath_;
   std::string environment_;

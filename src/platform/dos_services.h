@@ -52,6 +52,20 @@ struct ExecParameterBlock {
 inline constexpr uint8_t childEndedNormally = 0;
 inline constexpr uint8_t childEndedByCtrlC = 1;
 
+// The walk's plan, decided before it starts.
+struct WalkPlan {
+  // The EntryDetail bits the run reads: completeFindEntry may fill only
+  // those.
+  uint8_t details = detailsAll;
+  // Queued directories may be read ahead of the walk: the run changes
+  // nothing in the tree (no command, no delete).
+  bool readAhead = false;
+  // The names the walk will complete (its own matcher; callable from any
+  // thread while the walk runs), so that their details can be read ahead.
+  bool (*wanted)(const void* context, const char* name) = nullptr;
+  const void* context = nullptr;
+};
+
 class DosServices {
  public:
   virtual ~DosServices() = default;
@@ -135,9 +149,12 @@ class DosServices {
   // Fills the attribute, time, date and size of the entry the last find call
   // returned, when the platform left them for later.
   virtual void completeFindEntry(FindEntry& entry) = 0;
-  // Optional: the EntryDetail bits the run reads, said once before the walk.
-  // completeFindEntry may then fill only those. Ignoring it is always right.
-  virtual void planEntryDetails(uint8_t details) { (void)details; }
+  // Optional, said once before the walk: what it reads and whether the
+  // platform may read ahead of it. Ignoring it is always right.
+  virtual void planWalk(const WalkPlan& plan) { (void)plan; }
+  // Optional: a directory the walk queued (the TreeBuffer string, without
+  // its NUL), in queue order; it will come to Find First in that order.
+  virtual void directoryQueued(const char* path, size_t length) { (void)path, (void)length; }
   // 47h: the current directory of a drive without drive and leading
   // backslash; false for an invalid drive.
   virtual bool getCurrentDirectory(uint8_t drive1, char* buffer, size_t capacity) = 0;

@@ -158,7 +158,7 @@ void excludeDuplicateShares(Program& p) {
 
 void walkDrives(Program& p) {
   WalkState& walk = p.walk;
-  planEntryDetails(p);
+  planWalk(p);
   if (p.opt.pathSearch) {
     searchPath(p);
   } else if (walk.uncPath) {

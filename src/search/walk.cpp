@@ -106,6 +106,7 @@ void enqueueDirectory(Program& p, const char* path, size_t length) {
   tree.treeEnd += length;
   tree.data[tree.treeEnd++] = '\0';
   tree.data[tree.treeEnd] = '\0';
+  p.dos.directoryQueued(path, length);
 }
 
 const char* queueHead(const Program& p) { return reinterpret_cast<const char*>(p.walk.tree.data + p.walk.tree.head); }
@@ -132,7 +133,7 @@ void walkQueue(Program& p) {
   }
 }
 
-void planEntryDetails(Program& p) {
+void planWalk(Program& p) {
   const SearchOptions& opt = p.opt;
   uint8_t details = 0;
   // The filters.
@@ -157,7 +158,16 @@ void planEntryDetails(Program& p) {
     default: break;
   }
   p.walk.entryDetails = details;
-  p.dos.planEntryDetails(details);
+  WalkPlan plan;
+  plan.details = details;
+  // Commands and deletes can change the tree under the walk: the same
+  // commands must see the same directories, so nothing is read ahead.
+  plan.readAhead = !opt.runCommands && !p.actions.executingCommands && !opt.deleteMatches;
+  plan.wanted = [](const void* context, const char* name) {
+    return matchName(*static_cast<const Program*>(context), name);
+  };
+  plan.context = &p;
+  p.dos.planWalk(plan);
 }
 
 void examineEntry(Program& p) {

@@ -30,9 +30,11 @@ void dropHead(Program& p);
 void compactQueue(Program& p);
 // Decides, before the walk, which details of a found entry the run reads
 // (filters, /H, the listing's columns, colour, the summary's counts and
-// totals, deletes) and tells the platform. Entries are completed with those
-// when they are found, before any action or command for them runs.
-void planEntryDetails(Program& p);
+// totals, deletes) and tells the platform, with whether it may read queued
+// directories ahead (not when commands or deletes can change the tree).
+// Entries are completed with those details when they are found, before any
+// action or command for them runs.
+void planWalk(Program& p);
 // Scans directories from the head of the queue until it is empty.
 void walkQueue(Program& p);
 // Match, filters and report for the entry in FindEntry and pathWork.

@@ -199,10 +199,10 @@ TEST(PosixFind, EachPlannedDetailFillsItsOwnPart) {
                            detailDosAttributes | detailSize,
                            detailReadOnly | detailDateTime};
   for (const char* name : {"PLAIN.TXT", "LOCKED.TXT", "HIDDEN~1", "MARKED.TXT", "SUB", "PIPE", "LINK"}) {
-    h.dos.planEntryDetails(detailsAll);
+    h.dos.planWalk(WalkPlan{detailsAll});
     FindEntry whole = h.entry("C:\\", name);
     for (uint8_t plan : plans) {
-      h.dos.planEntryDetails(plan);
+      h.dos.planWalk(WalkPlan{plan});
       FindEntry part = h.entry("C:\\", name);
       uint8_t bits =
           uint8_t(attrDirectory | ((plan & detailDosAttributes) ? attrHidden | attrSystem | attrArchive : 0) |
@@ -214,7 +214,7 @@ TEST(PosixFind, EachPlannedDetailFillsItsOwnPart) {
     }
   }
   if (xattrs) {
-    h.dos.planEntryDetails(detailDosAttributes);
+    h.dos.planWalk(WalkPlan{detailDosAttributes});
     EXPECT_EQ(h.entry("C:\\", "MARKED.TXT").attribute & (attrHidden | attrSystem), attrHidden | attrSystem);
   }
 }

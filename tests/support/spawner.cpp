@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -27,6 +28,9 @@ struct Exec {
   Exec(const std::vector<std::string>& args, const Environment& env, bool terminal) {
     Environment variables = {{"TZ", "UTC"}, {"LC_ALL", "C"}, {"PATH", "/usr/bin:/bin"}};
     if (terminal) variables["TERM"] = "xterm";
+    // The suite runs alike with the read-ahead workers on and off: the
+    // count the suite was given reaches every run.
+    if (const char* threads = std::getenv("DELVER_THREADS")) variables["DELVER_THREADS"] = threads;
     for (const auto& [name, value] : env) variables[name] = value;
     for (const auto& [name, value] : variables) envStrings.push_back(name + "=" + value);
     argStrings.push_back(DELVER_BINARY);

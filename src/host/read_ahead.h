@@ -1,0 +1,95 @@
+// ReadAhead: worker threads that read the directories the walk queued ahead
+// of it, in queue order, through a small ring of slots. Find First takes
+// each finished listing in the same order, so the walk itself stays
+// single-threaded and reads each directory once: only the reading (and, for
+// the names the walk will complete, their lstat and attribute file) moves
+// to the workers.
+//
+//   queued:  seq 7     8        9        10     11 ...  (the walk's order)
+//   ring:   [7 ready][8 reading][9 reading][10 waiting]  slot = seq % size
+//            ^ taken by the next Find First, then refilled with seq 11
+//
+// Workers block every signal, so that the terminal's handlers run on the
+// main thread; waiting is on condition variables, never spinning.
+#pragma once
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "host/host_directory.h"
+#include "host/host_finds.h"
+#include "host/unique_fd.h"
+#include "platform/dos_services.h"
+
+// A queued directory, as the worker needs it.
+struct ReadAheadRequest {
+  std::string dos;       // the TreeBuffer string
+  bool read = false;     // false: left for Find First to read itself
+  int rootFd = -1;       // the drive's root (the resolver keeps it open)
+  std::string relative;  // beneath the root
+  std::string host;      // the full host path
+};
+
+class ReadAhead {
+ public:
+  struct Slot {
+    enum class State : uint8_t { Free, Waiting, Reading, Ready };
+    State state = State::Free;
+    ReadAheadRequest request;
+    UniqueFd fd;  // invalid: the directory could not be opened
+    DirectoryListing listing;
+    std::vector<PreparedDetails> prepared;
+  };
+
+  // The workers DELVER_THREADS asks for (a number, 0 for none), else
+  // min(4, cores - 1).
+  static unsigned defaultWorkers();
+
+  explicit ReadAhead(unsigned workers) : workers_(workers) {}
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // The walk's plan: the workers start when it allows reading ahead.
+  void plan(const WalkPlan& plan);
+  bool active() const { return !threads_.empty(); }
+  // A directory the walk queued (main thread).
+  void queued(ReadAheadRequest request);
+  // The slot of `dos` once it is read, or nullptr when it is not read ahead
+  // (Find First reads it itself). Queued directories before it that never
+  // came to Find First are dropped.
+  Slot* take(std::string_view dos);
+  // The slot taken is done with; it takes the next request.
+  void release(Slot* slot);
+
+ private:
+  void work();
+  void fill(Slot& slot, EntryDetailsReader& reader);
+  Slot& slotOf(uint64_t seq) { return ring_[seq % ring_.size()]; }
+  // Moves backlog requests into free slots, in order (lock held).
+  void assignSlots();
+  // Wakes a sleeping worker when enough directories wait (lock held).
+  void wakeWorker();
+  static constexpr unsigned wakeBatch = 4;
+
+  unsigned workers_;
+  WalkPlan plan_;
+  EntryDetailsReader reader_;  // the walk's own, for a slot no worker took yet
+  std::vector<Slot> ring_;
+  std::deque<ReadAheadRequest> backlog_;  // queued, waiting for a slot
+  uint64_t takeSeq_ = 0;                  // the next request Find First takes
+  uint64_t assignedSeq_ = 0;              // the next request to get a slot
+  unsigned waiting_ = 0;                  // slots in state Waiting
+  unsigned idleWorkers_ = 0;              // workers asleep on work_
+  bool stop_ = false;
+  std::mutex mutex_;
+  std::condition_variable work_;   // a slot is waiting, or stop
+  std::condition_variable ready_;  // a slot is ready (or no longer reading)
+  std::vector<std::thread> threads_;
+};
