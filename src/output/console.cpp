@@ -104,26 +104,36 @@ void putChar(Program& p, uint8_t c) {
   putCharBios(p, c);
 }
 
+void putCharacters(Program& p, const char* text, size_t length) {
+  if (length == 0) return;
+  if (p.opt.runCommands || (p.pager.colourOutput && p.pager.cursorRecord != nullptr)) {
+    for (size_t i = 0; i < length; ++i) putChar(p, static_cast<uint8_t>(text[i]));
+    return;
+  }
+  p.dos.writeHandle(1, text, length);
+}
+
 void putSpaces(Program& p, unsigned n) {
-  while (n-- > 0) putChar(p, ' ');
+  static const char spaces[] = "                ";
+  for (; n > sizeof(spaces) - 1; n -= sizeof(spaces) - 1) putCharacters(p, spaces, sizeof(spaces) - 1);
+  putCharacters(p, spaces, n);
 }
 
 void putString(Program& p, const char* s) {
   bool noLineEnd = false;
-  for (; *s != '\0'; ++s) {
+  // Runs of characters between the 01h and FFh bytes, each in one write.
+  for (const char* run = s;; ++s) {
     uint8_t c = static_cast<uint8_t>(*s);
-    if (c == 0x01) {
-      noLineEnd = true;
-    } else if (c != 0xFF) {
-      putChar(p, c);
-    }
+    if (c != '\0' && c != 0x01 && c != 0xFF) continue;
+    putCharacters(p, run, size_t(s - run));
+    run = s + 1;
+    if (c == 0x01) noLineEnd = true;
+    if (c == '\0') break;
   }
   if (!noLineEnd) endLine(p);
 }
 
-void putMessage(Program& p, const char* m) {
-  for (; *m != '$'; ++m) putChar(p, static_cast<uint8_t>(*m));
-}
+void putMessage(Program& p, const char* m) { putCharacters(p, m, size_t(std::strchr(m, '$') - m)); }
 
 void endLine(Program& p) {
   putChar(p, '\r');

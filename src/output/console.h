@@ -1,6 +1,7 @@
 // The console layer: every character the program writes goes through
 // putChar, every line ends through endLine, which counts lines for the pager.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct Program;
@@ -8,6 +9,9 @@ struct Program;
 // Writes c to the CommandBuffer (while runCommands), through DOS, or through
 // the BIOS in currentColour.
 void putChar(Program& p, uint8_t c);
+// Writes `length` characters as putChar would, on the DOS path in one write
+// to handle 1 (40h) instead of one call per character.
+void putCharacters(Program& p, const char* text, size_t length);
 // Writes n spaces.
 void putSpaces(Program& p, unsigned n);
 // Writes a NUL-ended string; 01h suppresses the line end, FFh is skipped;

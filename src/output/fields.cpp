@@ -9,9 +9,7 @@
 
 namespace {
 
-void putText(Program& p, const char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i) putChar(p, static_cast<uint8_t>(text[i]));
-}
+void putText(Program& p, const char* text, size_t length) { putCharacters(p, text, length); }
 
 // The month by name, or a space and two digits when out of range.
 void putMonth(Program& p, unsigned month) {
