@@ -4,9 +4,16 @@
 // once. Every entry must be a name DOS can hold, with a long name in valid
 // UTF-8 inside the directory's store. Then the entries found become drive C:
 // of the in-memory machine, and the whole program lists them, plainly and
-// with long names.
+// with long names. Last, the POSIX host's own walk of an image drive runs on
+// the bytes (held in a memory file): every directory scanned once as a find
+// does it, each subdirectory queued as the host remembers it, each entry
+// looked up again from the root; the walk must end within one scan per
+// 32 bytes of image.
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+
 #include <cstring>
 #include <deque>
 #include <string>
@@ -15,6 +22,8 @@
 #include "fuzz/fuzz_run.h"
 #include "host/byte_source.h"
 #include "host/fat_volume.h"
+#include "host/image_drive.h"
+#include "host/image_finds.h"
 #include "platform/find_entry.h"
 
 namespace {
@@ -89,6 +98,57 @@ void walkVolume(FatVolume& volume, MemoryMachine& dos) {
   }
 }
 
+// The host's walk of the image as drive C:.
+void walkImageDrive(const uint8_t* data, size_t size, int partition) {
+  int fd = memfd_create("image", MFD_CLOEXEC);
+  if (fd < 0) fail("memfd_create", std::strerror(errno));
+  for (size_t done = 0; done < size;) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n <= 0) fail("writing the memory file", std::strerror(errno));
+    done += size_t(n);
+  }
+  ImageDrive drive;
+  if (drive.open("/proc/self/fd/" + std::to_string(fd), partition) == VolumeStatus::ok) {
+    struct Pending {
+      std::string dos;  // "C:\DOS\"
+      uint32_t cluster;
+      std::vector<std::string> components;
+    };
+    std::deque<Pending> queue{{"C:\\", 0, {}}};
+    const char everything[11] = {'?', '?', '?', '?', '?', '?', '?', '?', '?', '?', '?'};
+    ImageScan scan;
+    FindEntry entry;
+    size_t scans = 0;
+    while (!queue.empty()) {
+      Pending next = std::move(queue.front());
+      queue.pop_front();
+      if (++scans > size / 32 + 2) fail("the walk of an image drive does not end", next.dos.c_str());
+      scan.open(drive, next.dos, next.cluster, everything, attrDirectory | attrHidden | attrSystem);
+      while (scan.next(entry) == dosOk) {
+        std::vector<std::string> components = next.components;
+        components.emplace_back(entry.name);
+        uint32_t cluster = 0;
+        bool directory = false;
+        drive.resolve(components, cluster, directory);
+        std::string name;
+        scan.longNameOf(next.dos + entry.name, name);
+        if (!(entry.attribute & attrDirectory) || std::strcmp(entry.name, ".") == 0 ||
+            std::strcmp(entry.name, "..") == 0) {
+          continue;
+        }
+        std::string dos = next.dos + entry.name + "\\";
+        if (drive.queuedDirectory(dos, cluster)) {
+          drive.forgetDirectory(dos);
+          queue.push_back({dos, cluster, components});
+        }
+      }
+      scan.takeReport();
+      scan.close();
+    }
+  }
+  ::close(fd);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -103,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       walkVolume(volume, run.dos);
       run.run(tail);
     }
+    walkImageDrive(data, size, partition);
   }
   return 0;
 }
