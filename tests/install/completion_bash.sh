@@ -6,9 +6,7 @@
 #
 #   completion_bash.sh PREFIX SOURCE_DIR
 set -uo pipefail
-prefix=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
+. "$(dirname "$0")/common.sh"
 mkdir "$work/c" "$work/e"
 
 # Runs completion for the line; prints the candidates on one line.
@@ -29,13 +27,6 @@ SCRIPT
 
 export PATH=$prefix/bin:$PATH
 export DELVER_DRIVES="C=$work/c;E=$work/e;G=$work/missing"
-failures=0
-check() {  # description, expected (one a line), actual
-  if [ "$2" != "$3" ]; then
-    echo "FAIL: $1"; echo "  expected: $(echo $2)"; echo "  actual:   $(echo $3)"
-    failures=$((failures + 1))
-  fi
-}
 
 # The completion as the bash-completion package would find it.
 loader=/usr/share/bash-completion/bash_completion
@@ -65,5 +56,4 @@ check 'no drive after the file specification' '' "${blocks[7]}"
 check '"/d" gives the D forms' '/d /d+ /d- /d:' "${blocks[8]}"
 check 'every argument of --host-path may begin with a drive' 'C: E:' "${blocks[9]}"
 
-[ "$failures" -eq 0 ] && echo "bash completion as expected"
-exit $((failures > 0))
+finish "bash completion as expected"

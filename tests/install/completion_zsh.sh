@@ -7,10 +7,8 @@
 #
 #   completion_zsh.sh PREFIX SOURCE_DIR
 set -uo pipefail
-prefix=$(cd "$1" && pwd)
+. "$(dirname "$0")/common.sh"
 command -v zsh >/dev/null || { echo "zsh is not installed"; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
 mkdir "$work/c" "$work/e"
 export PATH=$prefix/bin:$PATH
 export DELVER_DRIVES="C=$work/c;E=$work/e;G=$work/missing"
@@ -44,10 +42,6 @@ out=$(timeout 20 zsh -f -c '
 ' _ "$prefix" 2>&1)
 [ $? -eq 0 ] || { echo "the completion did not load: $out"; exit 1; }
 mapfile -t blocks < <(tr '\n' ' ' <<<"$out" | sed 's/ *| */\n/g')
-failures=0
-check() {
-  [ "$2" = "$3" ] || { echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"; failures=$((failures + 1)); }
-}
 check '"/N" gives the N forms' '/N /NR /NP /NV' "${blocks[0]}"
 check '"--" gives the argument options' '--help --version --drives --host-path' "${blocks[1]}"
 check 'an empty word gives the mapped drives that exist' 'C: E:' "${blocks[2]}"
@@ -55,5 +49,4 @@ check '"e" gives its drive in its case' 'e:' "${blocks[3]}"
 check 'no drive after the file specification' '' "${blocks[4]}"
 check '"/b" gives its form with an argument, in its case' '/b:' "${blocks[5]}"
 check 'every argument of --host-path may begin with a drive' 'C: E:' "${blocks[6]}"
-[ "$failures" -eq 0 ] && echo "zsh completion as expected"
-exit $((failures > 0))
+finish "zsh completion as expected"

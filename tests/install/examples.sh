@@ -9,17 +9,12 @@
 #
 #   examples.sh PREFIX SOURCE_DIR
 set -uo pipefail
-prefix=$(cd "$1" && pwd)
-source_dir=$(cd "$2" && pwd)
+. "$(dirname "$0")/common.sh"
 command -v groff >/dev/null || { echo "groff is not installed"; exit 77; }
 command -v mformat >/dev/null || { echo "mtools is not installed"; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
 # The commands of /C run through SHELL, as in a login session.
 export LC_ALL=C TZ=UTC PATH=$prefix/bin:$PATH TMPDIR=$work SHELL=/bin/sh
 unset DELVER DELVER_DRIVES COMSPEC
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # --- The manual page ---
 tree=$work/tree
@@ -114,5 +109,4 @@ for ((n = 1; n <= count; n++)); do
     fail "\"$cmd\" prints something else than shown:"; cat "$work/diff"
   fi
 done
-[ "$failures" -eq 0 ] && echo "examples run as shown"
-exit $((failures > 0))
+finish "examples run as shown"

@@ -4,7 +4,7 @@
 #
 #   man_page.sh PREFIX SOURCE_DIR
 set -euo pipefail
-prefix=$(cd "$1" && pwd)
+. "$(dirname "$0")/common.sh"
 page=$prefix/share/man/man1/delver.1
 command -v groff >/dev/null || { echo "groff is not installed"; exit 77; }
 

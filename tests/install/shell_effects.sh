@@ -6,11 +6,7 @@
 #
 #   shell_effects.sh PREFIX SOURCE_DIR
 set -uo pipefail
-prefix=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/common.sh"
 
 mkdir -p "$work/tree/docs/deep dir" "$work/tree/bin"
 printf 'x\n' >"$work/tree/docs/deep dir/readme.txt"
@@ -50,5 +46,4 @@ $expected"
   [ -z "$(ls -A "$TMPDIR")" ] || fail "$shell: no file is left: $(ls -A "$TMPDIR")"
 done
 
-[ "$failures" -eq 0 ] && echo "go-to and SET reach the calling shell"
-exit $((failures > 0))
+finish "go-to and SET reach the calling shell"

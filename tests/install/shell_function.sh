@@ -7,11 +7,7 @@
 #
 #   shell_function.sh PREFIX SOURCE_DIR
 set -uo pipefail
-prefix=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/common.sh"
 
 # A stand-in program that writes what a go-to and two SETs would write, and
 # records the file it was given.
@@ -84,5 +80,4 @@ pwd=$work/tree"
   [ -z "$(ls -A "$tmp")" ] || fail "$shell: no file is left after the real program: $(ls -A "$tmp")"
 done
 
-[ "$failures" -eq 0 ] && echo "shell functions as expected"
-exit $((failures > 0))
+finish "shell functions as expected"
