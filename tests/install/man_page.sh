@@ -29,8 +29,15 @@ for switch in /P /I /W /N /L /S /B: /O: /C: /H /X /D- /D+ /A: /0 /NR /T /R /M /F
               /NP /NV /V /Z: /US /12 /D: /T: /S:; do
   grep -q -- "^ *${switch}" <<<"$text" || { echo "no entry for $switch"; exit 1; }
 done
-# So do the host settings.
-for variable in DELVER DELVER_DRIVES DELVER_SHELL_FILE COMSPEC SHELL NO_COLOR COLORFGBG; do
-  grep -qx -- " *$variable\( .*\)\?" <<<"$text" || { echo "no entry for $variable"; exit 1; }
+# Every variable the program reads has its entry under ENVIRONMENT: those
+# it looks up with getenv and in its environment block.
+entries=$(awk '/^[A-Z]/ { in_section = ($0 == "ENVIRONMENT"); next }
+               in_section && match($0, /^       [A-Z_]+(, [A-Z_]+)*/) {
+                 names = substr($0, 8, RLENGTH - 7); gsub(/, /, "\n", names); print names }' <<<"$text")
+read_by_program=$(grep -rhoE 'getenv\("[A-Z_]+"\)|"[A-Z][A-Z_]*="' "$source_dir/src" |
+                  grep -oE '[A-Z][A-Z_]+' | grep -vx 'NAME' | sort -u)
+[ -n "$read_by_program" ] || { echo "found no variable the program reads"; exit 1; }
+for variable in $read_by_program DELVER SHELL; do
+  grep -qx -- "$variable" <<<"$entries" || { echo "no ENVIRONMENT entry for $variable"; exit 1; }
 done
 echo "manual page renders cleanly"
