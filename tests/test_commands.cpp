@@ -319,6 +319,50 @@ TEST(ShellCheck, ItemCharactersThatWouldBeSyntax) {
   }
 }
 
+// The quoting the shell is really in at each item character: the user's own
+// quotes and backslashes count, and past a command substitution or a $'
+// string every item character is held to the unquoted rule.
+TEST(ShellCheck, TheQuotingTheShellReallySees) {
+  using O = CharOrigin;
+  const O T = O::Text, I = O::ItemName, Q = O::CodeQuote;
+  struct Piece {
+    CharOrigin origin;
+    const char* text;
+  };
+  const struct {
+    const char* name;
+    std::vector<Piece> pieces;
+    size_t refusedAt;  // SIZE_MAX: none
+    bool fish = false;
+  } cases[] = {
+      {"the user's quotes around &W: the name's quote ends them",
+       {{T, "ls '"}, {Q, "\""}, {I, "x';touch P;'"}, {Q, "\""}, {T, "'"}}, 6},
+      {"a backslash of the user's escapes the code's mark", {{T, "ls \\"}, {Q, "\""}, {I, "a;b"}, {Q, "\""}}, 6},
+      {"inside $( ) the code's marks are a new pair", {{Q, "\""}, {T, "$(echo "}, {I, "a&b"}, {T, ")"}, {Q, "\""}}, 9},
+      {"inside backquotes", {{Q, "\""}, {T, "`"}, {I, "a;b"}, {T, "`"}, {Q, "\""}}, 3},
+      {"a name right after the user's $", {{Q, "\""}, {T, "$"}, {I, "(id)"}, {Q, "\""}}, 2},
+      {"a name's backslash escaping the user's quote", {{T, "ls "}, {I, "C:\\D\\"}, {T, "'; x'"}}, 7},
+      {"a $' string", {{T, "ls $'"}, {I, "a b"}, {T, "'"}}, 6},
+      {"fish: a backslash before the closing quote", {{T, "ls '"}, {I, "C:\\D\\"}, {T, "'"}}, 8, true},
+      {"the user's quotes around &W hold anything but a quote",
+       {{T, "ls '"}, {Q, "\""}, {I, "a b;c&(d)$`"}, {Q, "\""}, {T, "'"}}, SIZE_MAX},
+      {"a path in the user's quotes", {{T, "ls '"}, {I, "C:\\D\\"}, {T, "'"}}, SIZE_MAX},
+      {"a path before a name", {{T, "ls "}, {I, "C:\\D\\"}, {I, "X.TXT"}}, SIZE_MAX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    std::vector<CharOrigin> origins;
+    for (const Piece& piece : c.pieces) {
+      text += piece.text;
+      origins.insert(origins.end(), std::string(piece.text).size(), piece.origin);
+    }
+    size_t expected = c.refusedAt == SIZE_MAX ? text.size() : c.refusedAt;
+    EXPECT_EQ(shellSyntaxFromItem(reinterpret_cast<const uint8_t*>(text.data()), origins.data(), text.size(), c.fish),
+              expected);
+  }
+}
+
 TEST(ShellCheck, NamesThatWouldBeSyntaxAreNotRun) {
   const struct {
     const char* name;

@@ -115,6 +115,20 @@ TEST(EndToEndCommands, NamesNeverBecomeShellSyntax) {
   EXPECT_EQ(readFile(t.root() + "/safe/names.log").size() + readFile(t.root() + "/names.log").size(), 6u);
 }
 
+// The user's own single quotes around &W: a quote in the name would end
+// them, so the name is refused; a name without one runs inside them.
+TEST(EndToEndCommands, TheUsersQuotesCountInTheNameCheck) {
+  TempTree t;
+  t.file("x';touch PWNED;'.txt");
+  t.file("a b;c.txt");
+  std::map<std::string, std::string> env = {{"DELVER_DRIVES", "C=" + t.root()}, {"COMSPEC", "/bin/sh"}};
+  ProcessResult r = runDelver({"*.TXT", "/C:printf %s '&W' >> ran.log", "/Y"}, env, t.root());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(exists(t.root() + "/PWNED"));
+  EXPECT_EQ(r.err, "Not run: the name of C:\\X__TOU~1.TXT would be read as shell syntax\n");
+  EXPECT_EQ(readFile(t.root() + "/ran.log"), "\"C:\\a b;c.txt\"");
+}
+
 // --host-path gives back the host path of every path of a /N listing.
 TEST(EndToEndCommands, HostPathRoundTrip) {
   TempTree t;

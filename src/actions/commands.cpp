@@ -51,7 +51,9 @@ void resizeTreeBuffer(Program& p, size_t bytes) {
 // on standard error names the item.
 bool refusedForShell(Program& p) {
   if (interpreterKind(p.opt.comspec) == InterpreterKind::Dos) return false;
-  if (shellSyntaxFromItem(text(p), p.commands.origins.get(), textLength(p)) == textLength(p)) return false;
+  size_t length = textLength(p);
+  bool fish = singleQuotesTakeEscapes(p.opt.comspec);
+  if (shellSyntaxFromItem(text(p), p.commands.origins.get(), length, fish) == length) return false;
   std::string line = "Not run: the name of ";
   line += p.walk.pathWork.get();
   line += " would be read as shell syntax\n";
@@ -144,21 +146,56 @@ void runCommand(Program& p) {
   if (!p.actions.actionsCancelled) p.opt.runCommands = true;
 }
 
-size_t shellSyntaxFromItem(const uint8_t* t, const CharOrigin* origins, size_t length) {
-  bool quoted = false;
+size_t shellSyntaxFromItem(const uint8_t* t, const CharOrigin* origins, size_t length, bool fishQuoting) {
+  enum class Quoting : uint8_t { None, Double, Single } quoting = Quoting::None;
+  bool escaped = false;      // this character was escaped by a backslash
+  bool afterDollar = false;  // the previous character is an unquoted or double-quoted '$'
+  bool strict = false;       // past a construct not followed here
   for (size_t i = 0; i < length; ++i) {
     uint8_t c = t[i];
-    if (origins[i] == CharOrigin::CodeQuote) {
-      quoted = !quoted;
+    uint8_t next = i + 1 < length ? t[i + 1] : 0;
+    bool nextFromItem = i + 1 < length && origins[i + 1] == CharOrigin::ItemName;
+    if (origins[i] == CharOrigin::ItemName) {
+      if (afterDollar) return i;
+      switch (strict ? Quoting::None : quoting) {
+        case Quoting::None:
+          if (!plainOutsideQuotes(c) || (c == '\\' && i + 1 < length && !nextFromItem)) return i;
+          break;
+        case Quoting::Double:
+          if (c == '$' || c == '`' || c == '"') return i;
+          if (c == '\\' && !nextFromItem && next != 0 && std::strchr("$`\"\\\n", next) != nullptr) return i;
+          break;
+        case Quoting::Single:
+          if (c == '\'' || (fishQuoting && c == '\\' && (next == '\'' || next == '\\'))) return i;
+          break;
+      }
+    }
+    afterDollar = false;
+    if (escaped) {
+      escaped = false;
       continue;
     }
-    if (origins[i] != CharOrigin::ItemName) continue;
-    if (!quoted) {
-      if (!plainOutsideQuotes(c)) return i;
-      continue;
+    switch (quoting) {
+      case Quoting::None:
+      case Quoting::Double:
+        if (c == '\\') {
+          escaped = quoting == Quoting::None || (next != 0 && std::strchr("$`\"\\\n", next) != nullptr);
+        } else if (c == '"') {
+          quoting = quoting == Quoting::None ? Quoting::Double : Quoting::None;
+        } else if (c == '\'' && quoting == Quoting::None) {
+          quoting = Quoting::Single;
+        } else if (c == '`') {
+          strict = true;
+        } else if (c == '$') {
+          if (next == '(' || next == '{' || next == '[' || next == '\'') strict = true;
+          afterDollar = true;
+        }
+        break;
+      case Quoting::Single:
+        if (c == '\'') quoting = Quoting::None;
+        if (fishQuoting && c == '\\' && (next == '\'' || next == '\\')) escaped = true;
+        break;
     }
-    if (c == '$' || c == '`' || c == '"') return i;
-    if (c == '\\' && i + 1 < length && origins[i + 1] == CharOrigin::CodeQuote) return i;
   }
   return length;
 }

@@ -21,8 +21,15 @@ void putCommandChar(Program& p, uint8_t c);
 void runCommand(Program& p);
 
 // The first position of `text` whose character came from an item name and
-// a POSIX shell would read as syntax, or `length` when there is none.
-// Outside the quotation marks a code wrote, only letters, digits and
-// "_-.~:,+=@%/\" are plain; inside them '$', '`', '"' and a backslash right
-// before the closing mark are not.
-size_t shellSyntaxFromItem(const uint8_t* text, const CharOrigin* origins, size_t length);
+// a POSIX shell would read as syntax, or `length` when there is none. The
+// quoting is followed as the shell reads it, the user's own quotes and
+// backslashes included. Unquoted, only letters, digits and "_-.~:,+=@%/\"
+// are plain, and a backslash only before another character of a name; in
+// double quotes '$', '`', '"' and a backslash that escapes anything but a
+// character of a name are not; in
+// single quotes the quote is not (nor, for fish, a backslash before a quote
+// or backslash). An item character right after the user's '$' is syntax,
+// and past a command substitution, "${", "$[" or a $'...' string every item
+// character is held to the unquoted rule.
+size_t shellSyntaxFromItem(const uint8_t* text, const CharOrigin* origins, size_t length,
+                           bool fishQuoting = false);

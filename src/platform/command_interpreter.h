@@ -8,9 +8,13 @@
 
 enum class InterpreterKind { Dos, PosixShell, Busybox };
 
-inline InterpreterKind interpreterKind(std::string_view path) {
+inline std::string_view interpreterName(std::string_view path) {
   size_t slash = path.find_last_of("/\\");
-  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+inline InterpreterKind interpreterKind(std::string_view path) {
+  std::string_view base = interpreterName(path);
   static const char* const posixShells[] = {"sh", "bash", "dash", "zsh", "ksh", "mksh", "ash", "fish"};
   for (const char* shell : posixShells) {
     if (base == shell) return InterpreterKind::PosixShell;
@@ -18,3 +22,7 @@ inline InterpreterKind interpreterKind(std::string_view path) {
   if (base == "busybox") return InterpreterKind::Busybox;
   return InterpreterKind::Dos;
 }
+
+// fish reads a backslash before a quote or a backslash as an escape even
+// inside single quotes.
+inline bool singleQuotesTakeEscapes(std::string_view path) { return interpreterName(path) == "fish"; }
