@@ -128,6 +128,21 @@ TEST(EndToEndImages, DeletesAreRefusedAndGoToStaysInTheProgram) {
   EXPECT_EQ(text.find("cd "), std::string::npos);
 }
 
+// With an image as the current drive, a child starts in the directory the
+// program started in, and gets no host path for an item of the image.
+TEST(EndToEndImages, ChildrenStartWhereTheProgramStarted) {
+  FatImage image("-n SAMPLE", 1440);
+  buildSample(image);
+  TempTree t;
+  ProcessResult r = runDelver({"C:\\DOS\\EDIT.COM", "/C:echo ${DELVER_HOST_PATH-none} >> started.log", "/Y"},
+                              {{"DELVER_DRIVES", "C=" + image.path()}, {"COMSPEC", "/bin/sh"}}, t.root());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("DOS error"), std::string::npos) << r.out;
+  std::ifstream log(t.root() + "/started.log");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "none\n");
+}
+
 // --- The same entries as mdir shows ---
 
 // One entry as both tools can show it:

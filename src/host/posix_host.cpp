@@ -105,7 +105,9 @@ uint16_t PosixDos::loadAndExecute(const char* program, const ExecParameterBlock&
   ChildRequest request;
   request.arguments = interpreterArguments(program, text);
   request.environment = childEnvironment(environ, itemHost);
-  request.directory = resolver_.drive(resolver_.currentDrive()).currentHost;
+  // An image drive has no host directory to start in (its root is the image
+  // file): the child starts where the program started.
+  request.directory = currentHostDirectory(resolver_.currentDrive());
   if (request.directory.empty()) request.directory = startDirectory_;
   output_.flush();
   ChildOutcome outcome = spawner_->run(request);
