@@ -49,7 +49,10 @@ PosixDos::PosixDos(PosixOutput& output, DriveMap map) : output_(output), resolve
   const char* shellFile = std::getenv("DELVER_SHELL_FILE");
   size_t capacity = rootStoreCapacity(environment_.size());
   if (shellFile != nullptr && shellFile[0] != '\0' && capacity != 0) {
-    shellFile_ = shellFile;
+    // A relative name is taken where the program started: a go-to moves
+    // the program's own directory before the file is written.
+    shellFile_ = shellFile[0] == '/' || startDirectory_.empty() ? std::string(shellFile)
+                                                                 : startDirectory_ + "/" + shellFile;
     rootStore_.assign(capacity, 0);
     std::memcpy(rootStore_.data(), environment_.data(), environment_.size());
   }

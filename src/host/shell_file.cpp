@@ -16,9 +16,12 @@ constexpr size_t storeLeast = 32768;
 constexpr size_t storeRoom = 4096;
 constexpr size_t storeMost = 65520;  // the largest block the built-in SET accepts
 
-// Variables the shell itself evaluates or runs.
-constexpr const char* shellOwned[] = {"PS1", "PS2",      "PS3", "PS4", "PROMPT", "RPROMPT", "PROMPT_COMMAND",
-                                      "ENV", "BASH_ENV", "IFS"};
+// Variables the shell itself evaluates or runs: the prompts of bash (PS0
+// too) and zsh (with their zsh spellings), the start-up files, IFS.
+constexpr const char* shellOwned[] = {
+    "PS0",     "PS1",      "PS2",  "PS3",     "PS4",      "PROMPT",  "PROMPT2",         "PROMPT3",
+    "PROMPT4", "RPS1",     "RPS2", "RPROMPT", "RPROMPT2", "SPROMPT", "PROMPT_EOL_MARK", "PROMPT_COMMAND",
+    "ENV",     "BASH_ENV", "IFS"};
 
 bool validName(std::string_view name) {
   if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;

@@ -195,12 +195,31 @@ TEST(HostCommands, EveryExitWritesTheEffectsSoFar) {
   EXPECT_EQ(readFile(file), "cd -- '" + t.root() + "/deep/er'\nexport X='a'\\''b'\nunset DELVER_TEST_OLD\n");
 }
 
+// A relative DELVER_SHELL_FILE names the file where the program started,
+// also after a go-to moved the program's own directory.
+TEST(HostCommands, ARelativeShellFileStaysWhereTheProgramStarted) {
+  KeepWorkingDirectory keep;
+  TempTree t;
+  t.dir("deep");
+  std::filesystem::current_path(t.root());
+  ::setenv("DELVER_SHELL_FILE", "effects.sh", 1);
+  PosixOutput output(::open("/dev/null", O_WRONLY));
+  PosixDos dos(output, mapOf("C=" + t.root()));
+  ::unsetenv("DELVER_SHELL_FILE");
+  EXPECT_EQ(dos.changeDirectory("C:\\DEEP"), dosOk);
+  dos.selectDrive(2);
+  dos.terminate(0);
+  EXPECT_EQ(readFile(t.root() + "/effects.sh"), "cd -- '" + t.root() + "/deep'\n");
+  EXPECT_FALSE(std::filesystem::exists(t.root() + "/deep/effects.sh"));
+}
+
 TEST(ShellFile, QuotingAndRefusedNames) {
   EXPECT_EQ(singleQuoted("plain"), "'plain'");
   EXPECT_EQ(singleQuoted("it's"), "'it'\\''s'");
   EXPECT_EQ(singleQuoted(""), "''");
   for (const char* name : {"PS1", "PS4", "PROMPT", "RPROMPT", "PROMPT_COMMAND", "ENV", "BASH_ENV", "IFS",
-                           "BASH_FUNC_X%%", "BASH_FUNC_LS", "MY VAR", "1X", "", "A-B"}) {
+                           "BASH_FUNC_X%%", "BASH_FUNC_LS", "MY VAR", "1X", "", "A-B", "PS0", "PROMPT2",
+                           "PROMPT4", "RPS1", "RPS2", "RPROMPT2", "SPROMPT", "PROMPT_EOL_MARK"}) {
     EXPECT_NE(refusedShellName(name), nullptr) << name;
   }
   for (const char* name : {"X", "_", "PATH", "MY_VAR2", "PS5"}) EXPECT_EQ(refusedShellName(name), nullptr) << name;
