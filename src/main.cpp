@@ -95,7 +95,7 @@
 //   runs of the binary tests/host/                 tests of the POSIX host and
 //   the terminal; host_fixture, a host on a drive map tests/install/ the
 //   installed tree: man page, completions, shell functions, examples bench/
-//   walk, walk_speed, terminal, listing_writes, macro_output and image_walk
+//   walk, walk_speed, terminal, listing_writes, macro_output, image_walk and queue_memory
 //   figures fuzz/                       libFuzzer targets (-DDELVER_FUZZ=ON,
 //   clang), replayed as tests fuzz/fuzz_run               one whole run per
 //   input and the checks of its end fuzz/fuzz_*                 the targets:
@@ -116,7 +116,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/exit.h"
@@ -126,18 +129,57 @@
 #include "host/posix_console.h"
 #include "host/posix_host.h"
 #include "host/posix_output.h"
+#include "host/terminal_guard.h"
 #include "startup/help.h"
 #include "startup/startup.h"
 
 namespace {
 
-void writeAll(int fd, const std::string& text) {
+void writeAll(int fd, std::string_view text) {
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n <= 0) return;
     done += size_t(n);
   }
+}
+
+// Out of memory outside the run's own exit path (before or after
+// runProgram, or escaping a thread): the same message and code. Writes
+// without allocating.
+int outOfMemoryExit() {
+  writeAll(2, "\r\nError:  ");
+  writeAll(2, outOfMemoryMessage);
+  writeAll(2, "\r\n");
+  return int(ExitCode::NoMemory);
+}
+
+// A block held from the start and given back at the first failed
+// allocation, so that the out-of-memory exit (unwinding, the message, the
+// terminal put back) has room to run.
+void* memoryReserve = nullptr;
+constexpr size_t memoryReserveBytes = 1 << 20;
+
+void releaseMemoryReserve() {
+  std::free(memoryReserve);
+  memoryReserve = nullptr;
+  throw std::bad_alloc();
+}
+
+// A std::bad_alloc that reaches std::terminate (thrown where no handler can
+// take it) still ends as the out-of-memory exit, the terminal put back;
+// anything else aborts as before.
+[[noreturn]] void terminateOnOutOfMemory() {
+  if (std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+      releaseTerminalGuard();
+      ::_exit(outOfMemoryExit());
+    } catch (...) {
+    }
+  }
+  std::abort();
 }
 
 // The main help screen without its '$'.
@@ -203,9 +245,7 @@ int printHostPaths(DriveMap map, int count, char** dosPaths) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runHost(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     writeAll(1, helpText());
     return 0;
@@ -254,4 +294,17 @@ int main(int argc, char** argv) {
     return int(ExitCode::OutputFailed);
   }
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  memoryReserve = std::malloc(memoryReserveBytes);
+  std::set_new_handler(releaseMemoryReserve);
+  std::set_terminate(terminateOnOutOfMemory);
+  try {
+    return runHost(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return outOfMemoryExit();
+  }
 }

@@ -1,6 +1,7 @@
 // build/delver on a pseudo-terminal: paging, the pager keys, aborts, colour
 // sequences and the terminal settings around a run. Every read has a
 // deadline and the child is killed when one passes, so nothing can hang.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
@@ -231,6 +232,46 @@ TEST(Terminal, AStopThatCannotHappenLeavesTheKeysRaw) {
   run.send(" ");
   EXPECT_EQ(run.finish(), 0);
   EXPECT_EQ(run.out, naked(1, 22) + promptText + eraseText + naked(23, 30));
+  EXPECT_TRUE(sameSettings(run.before, run.after));
+}
+
+// Memory that runs out during the walk (a listing too large for what is
+// left, like a directory of 200,000 files under ulimit -v 30000) ends with
+// the program's own message and exit 4, the terminal as it was.
+TEST(Terminal, OutOfMemoryEndsWithExitFourAndTheTerminalBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit would leave";
+#endif
+  Tree t(3);
+  // The least address space a run on the small tree needs, to 64 KiB.
+  auto runsWithin = [&](size_t bytes) {
+    PtyOptions options;
+    options.addressSpaceBytes = bytes;
+    PtyRun run({"/N"}, t.env(), 24, 80, options);
+    return run.finish() == 0;
+  };
+  size_t low = size_t(1) << 20;
+  size_t high = size_t(256) << 20;
+  ASSERT_TRUE(runsWithin(high));
+  while (high - low > (size_t(64) << 10)) {
+    size_t middle = low + (high - low) / 2;
+    (runsWithin(middle) ? high : low) = middle;
+  }
+  // A directory whose listing needs several MiB more than that.
+  std::string big = t.tree.dir("big");
+  std::string name(240, 'n');
+  for (int i = 0; i < 20000; ++i) {
+    std::string path = big + "/" + name + std::to_string(i);
+    ::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0644));
+  }
+  PtyOptions options;
+  options.addressSpaceBytes = high + (size_t(2) << 20);
+  PtyRun run({"/N"}, t.env(), 24, 80, options);
+  EXPECT_EQ(run.finish(), 4);
+  const std::string message = "\r\nError:  Out of memory!\r\n";
+  ASSERT_GE(run.out.size(), message.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - message.size()), message);
+  EXPECT_EQ(run.out.find("terminate called"), std::string::npos);
   EXPECT_TRUE(sameSettings(run.before, run.after));
 }
 

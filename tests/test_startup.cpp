@@ -59,6 +59,40 @@ TEST(StartUp, MemoryFailuresEndWithExitFour) {
   }
 }
 
+// Memory that the platform cannot get later in the run (a host call that
+// throws std::bad_alloc, a queue that cannot grow) is the same exit 4, with
+// its message, through the one exit path.
+TEST(StartUp, OutOfMemoryDuringTheRunEndsWithExitFour) {
+  const struct {
+    const char* what;
+    int outOfMemoryAtFind;
+    bool failResize;
+    std::string outputBefore;
+  } cases[] = {
+      {"the first listing", 1, false, ""},
+      {"a later listing", 2, false, crlf({"C:\\A.TXT", "C:\\SUB"})},
+      {"the queue growing", 0, true, crlf({"C:\\A.TXT", "C:\\SUB"})},
+  };
+  for (const auto& c : cases) {
+    MachineRun m;
+    m.dos.addFile("C:\\A.TXT");
+    for (int i = 0; i < 4000; ++i) {  // 84,000 bytes of queue
+      char name[32];
+      std::snprintf(name, sizeof(name), "C:\\SUB\\D%07d.DIR", i);
+      m.dos.addDirectory(name);
+    }
+    m.dos.treeBufferLimit = 4 * 65536;
+    m.dos.outOfMemoryAtFind = c.outOfMemoryAtFind;
+    m.dos.failMemoryResize = c.failResize;
+    m.dos.appendPresent = true;
+    m.dos.appendState = 0x0301;
+    EXPECT_EQ(m.run("/N"), 4) << c.what;
+    EXPECT_EQ(m.dos.out().substr(0, c.outputBefore.size()), c.outputBefore) << c.what;
+    EXPECT_EQ(m.dos.errorOutput, "\r\nError:  Out of memory!\r\n") << c.what;
+    EXPECT_EQ(m.dos.appendState, 0x0301) << c.what;
+  }
+}
+
 TEST(StartUp, LongNameAreaFailingIsSilent) {
   ProgramOnMachine m;
   m.dos.addFile("C:\\X.TXT");

@@ -22,6 +22,9 @@ enum class ExitCode : uint8_t {
   BadSwitch = 16,      // a bad switch or switch argument, or a help screen
 };
 
+// The message of an allocation that failed anywhere in a run (exit 4).
+inline constexpr const char outOfMemoryMessage[] = "Out of memory!";
+
 // Thrown by terminateProgram; caught by runProgram only.
 struct ProgramExit {
   uint8_t code;

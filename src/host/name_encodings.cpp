@@ -60,6 +60,9 @@ bool isShowableName(std::string_view name) {
     static const uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
     if (cp >= 0x80 && cp <= 0x9F) return false;  // C1 controls
+    // Bidirectional embeddings, overrides and isolates: a listing must read
+    // in the order it is written.
+    if ((cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069)) return false;
     i += length;
   }
   return n > 0;

@@ -12,5 +12,6 @@ void toFcb(std::string_view name, char out[11]);
 bool fcbMatches(const char pattern[11], const char name[11]);
 
 // A host name that can be shown as a long name: valid UTF-8 without control
-// characters and without '"', '\', '$' and '`'.
+// characters, without bidirectional controls (U+202A-U+202E, U+2066-U+2069)
+// and without '"', '\', '$' and '`'.
 bool isShowableName(std::string_view name);

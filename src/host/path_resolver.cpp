@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/host_files.h"
 #include "host/name_encodings.h"
@@ -126,23 +127,104 @@ void PathResolver::setCurrentDirectory(const ResolvedPath& r) {
   }
 }
 
-void PathResolver::rememberDirectory(const std::string& dosDirectory, std::string host) {
-  directoryCache_.insert_or_assign(dosDirectory, std::move(host));
+// --- The subdirectories the scans listed ---
+
+namespace {
+
+// "C:\DOS\SUB\" as its parent's DOS path "C:\DOS\" and its alias "SUB";
+// false for a path that names no subdirectory ("C:\", "C:", "").
+bool splitQueued(std::string_view dos, std::string_view& parent, std::string_view& alias) {
+  if (dos.size() < 2 || dos.back() != '\\') return false;
+  std::string_view inner = dos.substr(0, dos.size() - 1);
+  size_t cut = inner.find_last_of("\\:");
+  parent = cut == std::string_view::npos ? std::string_view() : inner.substr(0, cut + 1);
+  alias = cut == std::string_view::npos ? inner : inner.substr(cut + 1);
+  return !alias.empty() && alias.size() < sizeof(ShortName::text);
+}
+
+// The subdirectory of a record (sorted by alias) with that alias, or nullptr.
+template <class Subdirectories>
+auto findAlias(Subdirectories& subdirectories, std::string_view alias) -> decltype(&subdirectories[0]) {
+  auto at = std::lower_bound(subdirectories.begin(), subdirectories.end(), alias,
+                             [](const auto& s, std::string_view a) { return std::string_view(s.alias.text) < a; });
+  return at != subdirectories.end() && std::string_view(at->alias.text) == alias ? &*at : nullptr;
+}
+
+}  // namespace
+
+void PathResolver::rememberSubdirectories(std::string_view dosDirectory, const std::string& host,
+                                          const DirectoryListing& listing) {
+  size_t count = 0;
+  size_t bytes = 0;
+  for (size_t i = 0; i < listing.size(); ++i) {
+    if (!listing[i].directory || listing[i].shortName.text[0] == '\0') continue;
+    ++count;
+    bytes += listing[i].nameLength;
+  }
+  auto old = listed_.find(dosDirectory);
+  if (old != listed_.end()) listed_.erase(old);
+  if (count == 0) return;
+  ListedSubdirectories& record = listed_[std::string(dosDirectory)];
+  record.host = host;
+  record.names.reserve(bytes);  // exactly: no slack for a large directory
+  record.subdirectories.reserve(count);
+  for (size_t i = 0; i < listing.size(); ++i) {
+    const HostEntry& e = listing[i];
+    if (!e.directory || e.shortName.text[0] == '\0') continue;
+    record.subdirectories.push_back({e.shortName, false, uint32_t(record.names.size()), e.nameLength});
+    record.names += listing.hostName(e);
+  }
+  std::sort(record.subdirectories.begin(), record.subdirectories.end(),
+            [](const auto& a, const auto& b) { return std::strcmp(a.alias.text, b.alias.text) < 0; });
+  record.unscanned = count;
 }
 
 void PathResolver::forgetDirectory(std::string_view dosDirectory) {
-  auto used = directoryCache_.find(dosDirectory);
-  if (used != directoryCache_.end()) directoryCache_.erase(used);
+  std::string_view parent;
+  std::string_view alias;
   for (HostDriveState& drive : drives_) {
     if (drive.image != nullptr) drive.image->forgetDirectory(dosDirectory);
   }
+  if (!splitQueued(dosDirectory, parent, alias)) return;
+  auto record = listed_.find(parent);
+  if (record == listed_.end()) return;
+  auto* s = findAlias(record->second.subdirectories, alias);
+  if (s == nullptr || s->scanned) return;
+  s->scanned = true;
+  if (--record->second.unscanned == 0) listed_.erase(record);
 }
 
 void PathResolver::forgetRelativePaths() {
-  directoryCache_.clear();
+  listed_.clear();
   for (HostDriveState& drive : drives_) {
     if (drive.image != nullptr) drive.image->forgetDirectories();
   }
+}
+
+bool PathResolver::remembers(std::string_view dosDirectory) const {
+  std::string_view parent;
+  std::string_view alias;
+  if (!splitQueued(dosDirectory, parent, alias)) return false;
+  auto record = listed_.find(parent);
+  return record != listed_.end() && findAlias(record->second.subdirectories, alias) != nullptr;
+}
+
+bool PathResolver::listedDirectory(std::string_view dosDirectory, std::string& host) const {
+  std::string_view parent;
+  std::string_view alias;
+  if (splitQueued(dosDirectory, parent, alias)) {
+    auto record = listed_.find(parent);
+    const ListedSubdirectories::Subdirectory* s =
+        record != listed_.end() ? findAlias(record->second.subdirectories, alias) : nullptr;
+    if (s != nullptr) {
+      host = joinHost(record->second.host, std::string_view(record->second.names).substr(s->nameOffset, s->nameLength));
+      return true;
+    }
+  }
+  auto self = listed_.find(dosDirectory);
+  if (self == listed_.end()) return false;
+  host = self->second.host;
+  return true;
 }
 
 // --- Resolution ---
@@ -273,16 +355,9 @@ uint16_t PathResolver::resolveComponents(ResolvedPath& r) {
   for (; known > 0; --known) {
     key = prefix;
     for (size_t i = 0; i < known; ++i) key += r.components[i] + "\\";
-    auto found = directoryCache_.find(std::string_view(key));
-    if (found != directoryCache_.end()) {
-      host = found->second;
-      break;
-    }
+    if (listedDirectory(key, host)) break;
   }
-  if (known == 0) {
-    host = drives_[r.drive].root;
-    key = prefix;
-  }
+  if (known == 0) host = drives_[r.drive].root;
   r.directory = true;
   for (size_t i = known; i < r.components.size(); ++i) {
     bool last = i + 1 == r.components.size();
@@ -293,10 +368,6 @@ uint16_t PathResolver::resolveComponents(ResolvedPath& r) {
     if (!last && !e->directory) return dosPathNotFound;
     host = joinHost(host, listing->hostName(*e));
     r.directory = e->directory;
-    if (e->directory) {
-      key += r.components[i] + "\\";
-      directoryCache_.emplace(key, host);
-    }
   }
   r.host = host;
   return placeOnDrive(r) ? dosOk : dosPathNotFound;
@@ -314,18 +385,16 @@ uint16_t PathResolver::resolveDirectory(std::string_view dosDirectory, ResolvedP
       return dosOk;
     }
   }
-  auto found = directoryCache_.find(dosDirectory);
-  if (found != directoryCache_.end() && dosDirectory.size() >= 2 && dosDirectory[1] == ':') {
+  bool found = listedDirectory(dosDirectory, r.host);
+  if (found && dosDirectory.size() >= 2 && dosDirectory[1] == ':') {
     // A queued directory: only its drive is needed besides the host path.
     r.drive = upperAscii(dosDirectory[0]) - 'A';
-    r.host = found->second;
     r.directory = true;
     return placeOnDrive(r) ? dosOk : dosPathNotFound;
   }
   uint16_t error = parseDosPath(dosDirectory, r.drive, r.components);
   if (error != dosOk) return error;
-  if (found != directoryCache_.end()) {
-    r.host = found->second;
+  if (found) {
     r.directory = true;
     return placeOnDrive(r) ? dosOk : dosPathNotFound;
   }

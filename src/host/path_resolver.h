@@ -1,11 +1,16 @@
 // PathResolver: the drives of the POSIX host and the resolution of DOS paths
 // to host paths. Every DOS path the program hands back resolves through the
 // same 8.3 aliases the finds showed, helped by two caches the resolver owns:
-// the directories found so far (queued directories, by their DOS path) and
-// a few directory listings read for resolution.
+// the subdirectories the scans listed (which the walk queues), and a few
+// directory listings read for resolution.
 //
-//   "C:\DOS\SUB\" --cache--> "/srv/dos/sub"      (queued directories)
+//   "C:\DOS\SUB\"  --listed--> "C:\DOS\" { host "/srv/dos/dos",   (one record a scanned directory)
+//                                      "SUB" -> "sub", ... }       (alias and host name a subdirectory)
 //       miss: C: root, then each component by its alias in its parent
+//
+// A queued directory costs its own alias and host name, never its whole
+// path: the records of a level share their parent's paths, and a record goes
+// when the last of its subdirectories has been scanned.
 #pragma once
 #include <algorithm>
 #include <cstddef>
@@ -84,13 +89,12 @@ class PathResolver {
   // The directory `host` of a drive, opened beneath the drive's root.
   UniqueFd openDirectory(int drive, const std::string& host) const;
 
-  // A directory a scan listed, which the walk may queue.
-  void rememberDirectory(const std::string& dosDirectory, std::string host);
+  // The subdirectories the scan of `dosDirectory` (as the program named it,
+  // at `host`) listed, which the walk may queue.
+  void rememberSubdirectories(std::string_view dosDirectory, const std::string& host, const DirectoryListing& listing);
   // A directory a scan listed and the walk may have queued.
-  bool remembers(std::string_view dosDirectory) const {
-    return directoryCache_.find(dosDirectory) != directoryCache_.end();
-  }
-  // A queued directory is scanned once: its cache entry has served.
+  bool remembers(std::string_view dosDirectory) const;
+  // A queued directory is scanned once: its part of the record has served.
   void forgetDirectory(std::string_view dosDirectory);
   // After a change of current directory: the caches keyed by relative paths
   // mean something else.
@@ -108,12 +112,31 @@ class PathResolver {
   HostDriveState drives_[26];
   uint8_t currentDrive_ = 2;
 
-  // DOS directory path (as the program wrote it, or canonical) -> host path.
+  // The host path of a directory the scans listed, by the DOS path the
+  // program wrote (a queued subdirectory, or a scanned directory whose
+  // subdirectories are not all scanned yet); false when not known.
+  bool listedDirectory(std::string_view dosDirectory, std::string& host) const;
+
+  // The subdirectories one scan listed: the scanned directory's host path
+  // once, and per subdirectory its alias and its host name in one store.
+  struct ListedSubdirectories {
+    struct Subdirectory {
+      ShortName alias;
+      bool scanned;
+      uint32_t nameOffset;  // in names
+      uint32_t nameLength;
+    };
+    std::string host;
+    std::string names;
+    std::vector<Subdirectory> subdirectories;  // by alias
+    size_t unscanned = 0;
+  };
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
-  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> directoryCache_;
+  // By the DOS path of the scanned directory, as the program wrote it.
+  std::unordered_map<std::string, ListedSubdirectories, Hash, std::equal_to<>> listed_;
   // A few directories read for path resolution, reused round-robin.
   struct CachedListing {
     std::string host;

@@ -343,16 +343,7 @@ uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEnt
     scan_.open(directory, std::move(fd), r.host, subdirectory, fcb, attributes);
   }
   // Every subdirectory may be queued: remember where it is.
-  const DirectoryListing& listing = scan_.listing();
-  std::string key;
-  for (size_t i = 0; i < listing.size(); ++i) {
-    const HostEntry& e = listing[i];
-    if (!e.directory || e.shortName.text[0] == '\0') continue;
-    key = directory;
-    key += e.shortName.text;
-    key += '\\';
-    resolver_.rememberDirectory(key, joinHost(r.host, listing.hostName(e)));
-  }
+  resolver_.rememberSubdirectories(directory, r.host, scan_.listing());
   return findNext(entry);
 }
 
@@ -505,10 +496,16 @@ bool PosixDos::getLongPathName(const char* shortPath, char* buffer, size_t capac
       imageScan_.setLongDirectory(found, std::move(text));
     }
     const std::string* directory = imageScan_.longDirectory();
-    if (directory == nullptr || !isLongPathComponent(leaf)) return false;
+    if (directory == nullptr) return false;
     longPath = *directory;
     if (longPath.back() != '\\') longPath += '\\';
-    longPath += leaf;
+    if (isLongPathComponent(leaf)) {
+      longPath += leaf;
+    } else {
+      // Only this component takes its 8.3 name.
+      std::string_view shortName(shortPath);
+      longPath += shortName.substr(shortName.find_last_of("\\:") + 1);
+    }
   } else if (!longPathOf(shortPath, longPath)) {
     return false;
   }
@@ -546,10 +543,13 @@ bool PosixDos::longPathOf(const char* shortPath, std::string& longPath) {
       rest.remove_prefix(slash + 1);
     }
   }
+  // Component by component: a name that cannot be shown gives its place to
+  // its 8.3 name, and only that component does.
   for (size_t i = 0; i < names.size(); ++i) {
-    if (!isLongPathComponent(names[i])) return false;
+    bool shown = isLongPathComponent(names[i]);
+    if (!shown && i >= r.components.size()) return false;
     if (i > 0) longPath += '\\';
-    longPath += names[i];
+    longPath += shown ? names[i] : r.components[i];
   }
   return true;
 }

@@ -13,13 +13,14 @@
 namespace {
 
 // Grows the queue's block so that `needed` bytes fit; false at the
-// platform's limit or when the memory cannot be had.
+// platform's limit. Memory that cannot be had below the limit is the
+// out-of-memory exit, not a full queue.
 bool growTree(Program& p, size_t needed) {
   TreeBuffer& tree = p.walk.tree;
   if (needed > tree.limit) return false;
   size_t capacity = tree.capacity;
   while (capacity < needed) capacity = capacity * 2 > tree.limit ? tree.limit : capacity * 2;
-  if (!p.dos.resizeMemory(tree.data, capacity)) return false;
+  if (!p.dos.resizeMemory(tree.data, capacity)) errorExit(p, outOfMemoryMessage, ExitCode::NoMemory);
   tree.capacity = capacity;
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "core/program.h"
 #include "output/console.h"
@@ -119,9 +120,15 @@ int runProgram(DosServices& dos, Bios& bios, const std::string& commandTail) {
   p.source.tail = commandTail.substr(0, end);
   int code = 0;
   try {
-    startUp(p);
-    scanDefaultSwitches(p);
-    scanCommandTail(p);  // ends in the search, which ends the process
+    try {
+      startUp(p);
+      scanDefaultSwitches(p);
+      scanCommandTail(p);  // ends in the search, which ends the process
+    } catch (const std::bad_alloc&) {
+      // Memory the platform could not get, in any call of the run: the
+      // program's own out-of-memory exit, through the one exit path.
+      errorExit(p, outOfMemoryMessage, ExitCode::NoMemory);
+    }
   } catch (const ProgramExit& exit) {
     code = exit.code;
   }

@@ -125,7 +125,7 @@ TEST(ImageDrive, LongNamesOfShowableEntriesOnly) {
       {"A:\\README.TXT", "A:\\README.TXT"},
       {"A:\\", "A:\\"},
       {"\\\\SRV\\DISKS\\LONGDI~1", "\\\\SRV\\DISKS\\Long Directory"},
-      {"A:\\COST$5~1.TXT", nullptr},  // "Cost $5.txt": '$' is refused
+      {"A:\\COST$5~1.TXT", "A:\\COST$5~1.TXT"},  // "Cost $5.txt": '$' is refused, the 8.3 name stands
       {"A:\\NOSUCH.TXT", nullptr},
   };
   for (const auto& c : cases) {
@@ -143,7 +143,7 @@ TEST(ImageDrive, LongNamesOfShowableEntriesOnly) {
     const char* entry;
     const char* longPath;  // nullptr: none
   } scanning[] = {
-      {"A:\\*.*", "A:\\COST$5~1.TXT", nullptr},
+      {"A:\\*.*", "A:\\COST$5~1.TXT", "A:\\COST$5~1.TXT"},
       {"A:\\*.*", "A:\\LONGDI~1", "A:\\Long Directory"},
       {"A:\\LONGDI~1\\*.*", "A:\\LONGDI~1\\X.TXT", "A:\\Long Directory\\X.TXT"},
       {"A:\\LONGDI~1\\*.*", "A:\\LONGDI~1\\..", "A:\\"},

@@ -472,6 +472,9 @@ TEST(PosixPaths, AReadOnlyFileIsDeletedOnceItsAttributesAreCleared) {
   EXPECT_NE(::access((t.root() + "/locked.txt").c_str(), F_OK), 0);
 }
 
+// Long names component by component: a host name that cannot be shown
+// (not UTF-8, control or bidirectional characters, the quoting characters)
+// gives way to its 8.3 alias, and only that component does.
 TEST(PosixPaths, LongNamesOfShowableComponentsOnly) {
   TempTree t;
   t.file("Program Files/R\xC3\xA9sum\xC3\xA9.txt");
@@ -479,23 +482,35 @@ TEST(PosixPaths, LongNamesOfShowableComponentsOnly) {
   t.file("Program Files/bad\xFF");
   t.file("Program Files/tab\there");
   t.file("Program Files/back`tick");
+  t.file("Program Files/report\xE2\x80\xAEtxt.exe");  // U+202E, right-to-left override
+  t.file("Program Files/left\xE2\x81\xA6isolate");    // U+2066, left-to-right isolate
+  t.file("Good Dir/bad\xFF/Valid Name.txt");
   Host h("C=" + t.root());
   uint16_t flags = 0;
   ASSERT_TRUE(h.dos.getVolumeInformation("C:\\", flags));
   EXPECT_EQ(flags & 0x4002, 0x4002);
   EXPECT_FALSE(h.dos.getVolumeInformation("D:\\", flags));
   Strings names = h.names("C:\\PROGRA~1\\");
-  ASSERT_EQ(names.size(), 5u);
+  ASSERT_EQ(names.size(), 7u);
+  Strings below = h.names("C:\\GOODDI~1\\");
+  ASSERT_EQ(below.size(), 1u);
+  std::string badDir = below[0];
   struct Case {
     std::string shortPath;
     std::string longPath;  // empty: no long name
   };
-  std::vector<Case> cases = {{"C:\\", "C:\\"}, {"C:\\PROGRA~1", "C:\\Program Files"}};
+  std::vector<Case> cases = {
+      {"C:\\", "C:\\"},
+      {"C:\\PROGRA~1", "C:\\Program Files"},
+      {"C:\\GOODDI~1\\" + badDir, "C:\\Good Dir\\" + badDir},
+      {"C:\\GOODDI~1\\" + badDir + "\\VALIDN~1.TXT", "C:\\Good Dir\\" + badDir + "\\Valid Name.txt"},
+      {"C:\\NOSUCH", ""},
+  };
   for (const std::string& n : names) {
     std::string host = h.dos.hostPathOf(("C:\\PROGRA~1\\" + n).c_str());
     std::string leaf = host.substr(host.rfind('/') + 1);
     bool showable = leaf == "R\xC3\xA9sum\xC3\xA9.txt";
-    cases.push_back({"C:\\PROGRA~1\\" + n, showable ? "C:\\Program Files\\" + leaf : ""});
+    cases.push_back({"C:\\PROGRA~1\\" + n, "C:\\Program Files\\" + (showable ? leaf : n)});
   }
   for (const Case& c : cases) {
     char buffer[512];

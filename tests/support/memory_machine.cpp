@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "support/memory_bios.h"
 
@@ -250,7 +251,7 @@ uint8_t* MemoryMachine::allocateMemory(size_t bytes) {
 bool MemoryMachine::resizeMemory(uint8_t*& block, size_t bytes) {
   if (failResizes) return false;
   auto found = blocks_.find(block);
-  if (found == blocks_.end() || bytes > 0xFFFF0 + 16) return false;
+  if (found == blocks_.end() || bytes > 0xFFFF0 + 16 || failMemoryResize) return false;
   auto bigger = std::make_unique<uint8_t[]>(bytes);
   std::memcpy(bigger.get(), block, std::min(bytes, blockSizes_[block]));
   blocks_.erase(found);
@@ -370,6 +371,7 @@ bool MemoryMachine::getRedirectionListEntry(uint16_t index, char localName[16], 
 
 uint16_t MemoryMachine::findFirst(const char* searchSpec, uint8_t attributes, FindEntry& entry) {
   findSpecs.push_back(searchSpec);
+  if (int(findSpecs.size()) == outOfMemoryAtFind) throw std::bad_alloc();
   results_.clear();
   nextResult_ = 0;
   std::string search = searchSpec;

@@ -59,6 +59,11 @@ class MemoryMachine : public DosServices {
   bool failProgramResize = false;
   // Allocation requests are counted from 1; those whose number is listed fail.
   std::vector<int> failAllocations;
+  // Resize Memory Block fails (the queue cannot grow).
+  bool failMemoryResize = false;
+  // The Find First of this number (from 1) throws std::bad_alloc, as a host
+  // that cannot get memory for a listing does; 0: never.
+  int outOfMemoryAtFind = 0;
   size_t treeBufferLimit = 65536;
   uint8_t currentDrive = 2;  // C:
   bool phantomB = false;     // A: and B: share one physical drive

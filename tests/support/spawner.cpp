@@ -109,6 +109,10 @@ PtyRun::PtyRun(const std::vector<std::string>& args, const Environment& env, uns
     ::dup2(slave_, 1);
     ::dup2(slave_, 2);
     for (int sig : options.ignoredSignals) ::signal(sig, SIG_IGN);
+    if (options.addressSpaceBytes != 0) {
+      struct rlimit space = {options.addressSpaceBytes, options.addressSpaceBytes};
+      ::setrlimit(RLIMIT_AS, &space);
+    }
     for (const auto& [fd, path] : options.files) {
       int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (file < 0) _exit(126);

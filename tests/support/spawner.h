@@ -38,6 +38,7 @@ struct PtyOptions {
   std::map<int, std::string> files;  // standard handles sent to files instead
   std::string typedAhead;            // keys typed before the run
   std::vector<int> ignoredSignals;   // ignored from the start, as under nohup
+  size_t addressSpaceBytes = 0;      // when not 0, a limit like ulimit -v
 };
 
 // One run of build/delver on a pseudo-terminal of rows x columns.
