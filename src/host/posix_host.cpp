@@ -48,13 +48,17 @@ PosixDos::PosixDos(PosixOutput& output, DriveMap map) : output_(output), resolve
   std::free(cwd);
   const char* shellFile = std::getenv("DELVER_SHELL_FILE");
   size_t capacity = rootStoreCapacity(environment_.size());
-  if (shellFile != nullptr && shellFile[0] != '\0' && capacity != 0) {
+  if (shellFile != nullptr && shellFile[0] != '\0') {
     // A relative name is taken where the program started: a go-to moves
     // the program's own directory before the file is written.
     shellFile_ = shellFile[0] == '/' || startDirectory_.empty() ? std::string(shellFile)
                                                                  : startDirectory_ + "/" + shellFile;
-    rootStore_.assign(capacity, 0);
-    std::memcpy(rootStore_.data(), environment_.data(), environment_.size());
+    // An environment too large for any store leaves SET without a parent
+    // environment; a go-to still reaches the shell.
+    if (capacity != 0) {
+      rootStore_.assign(capacity, 0);
+      std::memcpy(rootStore_.data(), environment_.data(), environment_.size());
+    }
   }
 }
 
@@ -141,8 +145,10 @@ void PosixDos::writeShellEffects() {
                          " lies inside a disk image: the shell stays where it is");
     }
   }
-  std::vector<VariableChange> changes =
-      changedVariables(environment_.data(), reinterpret_cast<const char*>(rootStore_.data()));
+  std::vector<VariableChange> changes;
+  if (!rootStore_.empty()) {
+    changes = changedVariables(environment_.data(), reinterpret_cast<const char*>(rootStore_.data()));
+  }
   if (cdTo.empty() && changes.empty()) {
     writeWarnings(warnings);
     return;

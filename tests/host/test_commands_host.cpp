@@ -213,6 +213,25 @@ TEST(HostCommands, ARelativeShellFileStaysWhereTheProgramStarted) {
   EXPECT_FALSE(std::filesystem::exists(t.root() + "/deep/effects.sh"));
 }
 
+// An environment too large for the store: SET finds no parent environment,
+// but a go-to still reaches the shell.
+TEST(HostCommands, AGoToReachesTheShellWhenTheEnvironmentIsTooLargeForTheStore) {
+  KeepWorkingDirectory keep;
+  TempTree t;
+  t.dir("deep");
+  std::string file = t.file("shell");
+  ::setenv("DELVER_SHELL_FILE", file.c_str(), 1);
+  ::setenv("DELVER_TEST_LARGE", std::string(70000, 'x').c_str(), 1);
+  PosixOutput output(::open("/dev/null", O_WRONLY));
+  PosixDos dos(output, mapOf("C=" + t.root()));
+  ::unsetenv("DELVER_SHELL_FILE");
+  ::unsetenv("DELVER_TEST_LARGE");
+  EXPECT_EQ(dos.readPspWord(dos.readPspWord(dos.getPsp(), 0x16), 0x2C), 0);
+  EXPECT_EQ(dos.changeDirectory("C:\\DEEP"), dosOk);
+  dos.terminate(0);
+  EXPECT_EQ(readFile(file), "cd -- '" + t.root() + "/deep'\n");
+}
+
 TEST(ShellFile, QuotingAndRefusedNames) {
   EXPECT_EQ(singleQuoted("plain"), "'plain'");
   EXPECT_EQ(singleQuoted("it's"), "'it'\\''s'");
