@@ -133,8 +133,7 @@ void addSmallTree(MemoryMachine& dos) {
   dos.addFile("C:\\DOS\\EDIT.COM", 413, day, packTime(23, 59, 58));
   dos.addFile("C:\\DOS\\FORMAT.EXE", 0xFFFFFFFFu, packDate(2107, 12, 31), packTime(0, 0, 0), attrReadOnly);
   dos.addFile("C:\\DOS\\$$$.TMP", 7, packDate(1996, 2, 29), noon, attrHidden);
-  dos.addFile("C:\\DOS\\A-B^C.~1", 1024, uint16_t(0x2000 | (13 << 5) | 0),
-              0xFFFF);  // month 13
+  dos.addFile("C:\\DOS\\A-B^C.~1", 1024, uint16_t(0x2000 | (13 << 5) | 0), 0xFFFF);  // month 13
   dos.addFile("C:\\DOS\\F1.TXT", 1048576, day, noon);
   dos.addDirectory("C:\\DOS\\SUB");
   dos.addFile("C:\\DOS\\SUB\\ABCDEFGH.IJK", 99, day, noon, attrArchive | attrSystem);

@@ -80,8 +80,7 @@ TEST(Commands, TheLongestCommandRunsAndOneMoreCharacterEndsTheRun) {
   m.dos.setEnvironment({"COMSPEC=C:\\COMMAND.COM"});
   EXPECT_EQ(m.run("A.TXT /Y /C:\"" + tenPaths + std::string(44, 'x') + "\""), 0);
   ASSERT_EQ(m.dos.children.size(), 1u);
-  EXPECT_EQ(m.dos.children[0].commandTail.size(),
-            128u);  // length byte, "/C", 124, CR
+  EXPECT_EQ(m.dos.children[0].commandTail.size(), 128u);  // length byte, "/C", 124, CR
   EXPECT_EQ(m.dos.children[0].commandTail[0], 126);
 
   MachineRun over;
@@ -336,7 +335,8 @@ TEST(ShellCheck, TheQuotingTheShellReallySees) {
     bool fish = false;
   } cases[] = {
       {"the user's quotes around &W: the name's quote ends them",
-       {{T, "ls '"}, {Q, "\""}, {I, "x';touch P;'"}, {Q, "\""}, {T, "'"}}, 6},
+       {{T, "ls '"}, {Q, "\""}, {I, "x';touch P;'"}, {Q, "\""}, {T, "'"}},
+       6},
       {"a backslash of the user's escapes the code's mark", {{T, "ls \\"}, {Q, "\""}, {I, "a;b"}, {Q, "\""}}, 6},
       {"inside $( ) the code's marks are a new pair", {{Q, "\""}, {T, "$(echo "}, {I, "a&b"}, {T, ")"}, {Q, "\""}}, 9},
       {"inside backquotes", {{Q, "\""}, {T, "`"}, {I, "a;b"}, {T, "`"}, {Q, "\""}}, 3},
@@ -345,7 +345,8 @@ TEST(ShellCheck, TheQuotingTheShellReallySees) {
       {"a $' string", {{T, "ls $'"}, {I, "a b"}, {T, "'"}}, 6},
       {"fish: a backslash before the closing quote", {{T, "ls '"}, {I, "C:\\D\\"}, {T, "'"}}, 8, true},
       {"the user's quotes around &W hold anything but a quote",
-       {{T, "ls '"}, {Q, "\""}, {I, "a b;c&(d)$`"}, {Q, "\""}, {T, "'"}}, SIZE_MAX},
+       {{T, "ls '"}, {Q, "\""}, {I, "a b;c&(d)$`"}, {Q, "\""}, {T, "'"}},
+       SIZE_MAX},
       {"a path in the user's quotes", {{T, "ls '"}, {I, "C:\\D\\"}, {T, "'"}}, SIZE_MAX},
       {"a path before a name", {{T, "ls "}, {I, "C:\\D\\"}, {I, "X.TXT"}}, SIZE_MAX},
   };
@@ -386,14 +387,11 @@ TEST(ShellCheck, NamesThatWouldBeSyntaxAreNotRun) {
     EXPECT_EQ(m.run("*.TXT /Y /C:\"" + std::string(c.macro) + "\""), 0);
     EXPECT_EQ(m.dos.children.size(), c.runs ? 1u : 0u);
     if (!c.runs) {
-      EXPECT_EQ(m.dos.errorOutput,
-                "Not run: the name of C:\\ATOUCH~1\\IT'S.TXT would be read as "
-                "shell syntax\n");
+      EXPECT_EQ(m.dos.errorOutput, "Not run: the name of C:\\ATOUCH~1\\IT'S.TXT would be read as shell syntax\n");
       EXPECT_EQ(m.dos.fileOutput, "");
     }
   }
-  // Under an interpreter that takes the text as one argument, names are not
-  // checked.
+  // Under an interpreter that takes the text as one argument, names are not checked.
   MachineRun d;
   d.dos.addFile("C:\\IT'S.TXT");
   d.dos.setEnvironment({"COMSPEC=C:\\COMMAND.COM"});

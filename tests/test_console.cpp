@@ -14,9 +14,7 @@
 
 namespace {
 
-const std::string promptText =
-    "\r  <Space> scroll page, <Enter> scroll line, "
-    "<Esc> abort, <C> continuous :";
+const std::string promptText = "\r  <Space> scroll page, <Enter> scroll line, <Esc> abort, <C> continuous :";
 const std::string eraseText = "\r" + std::string(79, ' ') + "\r";
 const std::string abortText = "\r\n   *** Abort ***\r\n";
 
@@ -177,8 +175,7 @@ TEST(Pager, AbortAnswersWithoutTheHook) {
     rig.dos.keyboardIntercept = nullptr;
     rig.p.opt.keyboardHookInstalled = false;
     rig.bios.keys.push_back(keystroke);
-    // Typed ahead, so discarded; the same keystroke pressed at the prompt
-    // aborts.
+    // Typed ahead, so discarded; the same keystroke pressed at the prompt aborts.
     rig.bios.answer(keystroke == 0 ? scanKey(0x46, 0x04) : ctrlKey('C'));
     EXPECT_EQ(rig.attempt([&] { pagerPrompt(rig.p); }), 3) << keystroke;
     EXPECT_EQ(rig.bios.reads, 2u);
@@ -226,16 +223,14 @@ TEST(Pager, SwitchVExchangesTheKeysAndTheWords) {
   ConsoleRig rig;
   exchangePagerKeys(rig.p);
   EXPECT_EQ(std::string(rig.p.pager.promptText),
-            "\r  <Enter> scroll page, <Space> scroll line, <Esc> abort, <C> "
-            "continuous :$");
+            "\r  <Enter> scroll page, <Space> scroll line, <Esc> abort, <C> continuous :$");
   rig.bios.answer(" ");
   rig.p.pager.linesLeft = 7;
   pagerPrompt(rig.p);
   EXPECT_EQ(rig.p.pager.linesLeft, 1);
   rig.bios.answer("\r");
   pagerPrompt(rig.p);
-  EXPECT_EQ(rig.p.pager.linesLeft,
-            1);  // Enter keeps the page: linesLeft unchanged
+  EXPECT_EQ(rig.p.pager.linesLeft, 1);  // Enter keeps the page: linesLeft unchanged
 
   exchangePagerKeys(rig.p);
   EXPECT_EQ(std::string(rig.p.pager.promptText), promptText + "$");
@@ -244,9 +239,7 @@ TEST(Pager, SwitchVExchangesTheKeysAndTheWords) {
 }
 
 TEST(Pager, SwitchesVAndNPOnTheCommandLine) {
-  const std::string exchanged =
-      "\r  <Enter> scroll page, <Space> scroll line, "
-      "<Esc> abort, <C> continuous :";
+  const std::string exchanged = "\r  <Enter> scroll page, <Space> scroll line, <Esc> abort, <C> continuous :";
   struct Case {
     const char* tail;
     std::string answers;
@@ -396,8 +389,7 @@ TEST(Console, AMonochromeDisplayIsWrittenThroughDos) {
   m.bios.answer(" ");
   EXPECT_EQ(m.run("/N"), 0);
   EXPECT_EQ(linesBetweenPrompts(m.dos.out()), (std::vector<int>{22, 1}));
-  EXPECT_EQ(m.bios.rowText(22),
-            "C:\\F23");  // DOS output lands on the screen too
+  EXPECT_EQ(m.bios.rowText(22), "C:\\F23");  // DOS output lands on the screen too
 }
 
 TEST(BiosPath, TheLastColumnMovesTheCursorToTheNextRow) {

@@ -23,9 +23,7 @@ void systemDir(ItemBench& b) {
 }
 
 TEST(Display, NormalAndNumberedLinesByteForByte) {
-  const std::string file =
-      "   win.com        Fri Jan  5 1996   9:05:32a  "
-      "A....         12,345    12.05 K";
+  const std::string file = "   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345    12.05 K";
   const std::string dir = "   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         <Dir>";
   ASSERT_EQ(file.size(), 77u);
   ASSERT_EQ(dir.size(), 65u);
@@ -39,12 +37,8 @@ TEST(Display, NormalAndNumberedLinesByteForByte) {
     closeDirGroup(b.p);
     std::vector<std::string> lines;
     if (numbered) {
-      lines = {"C:\\WINDOWS\\",
-               "      1   win.com        Fri Jan  5 1996   9:05:32a  A....     "
-               "    12,345",
-               "      2   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...     "
-               "    <Dir>",
-               ""};
+      lines = {"C:\\WINDOWS\\", "      1   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345",
+               "      2   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         <Dir>", ""};
     } else {
       lines = {"C:\\WINDOWS\\", file, dir, ""};
     }
@@ -59,9 +53,7 @@ TEST(Display, WideNumberPushesTheLineRight) {
   b.p.display.itemsFound = 12344566;
   winCom(b);
   listNormal(b.p);
-  EXPECT_EQ(b.take(),
-            "12,344,567   win.com        Fri Jan  5 1996   9:05:32a  "
-            "A....         12,345\r\n");
+  EXPECT_EQ(b.take(), "12,344,567   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345\r\n");
 }
 
 TEST(Display, GroupsOneHeaderAndOneEmptyLine) {
@@ -93,9 +85,7 @@ TEST(Display, WideCellsGroupBySeven) {
     reportItem(b.p);
   }
   closeDirGroup(b.p);
-  EXPECT_EQ(b.take(), crlf({"C:\\W\\",
-                            "  a.txt          bb.txt         c              "
-                            "DIR            e.bat        ",
+  EXPECT_EQ(b.take(), crlf({"C:\\W\\", "  a.txt          bb.txt         c              DIR            e.bat        ",
                             "  f.com          g.exe        ", ""}));
   EXPECT_EQ(b.p.opt.wideColumns, 5);
   // A full last line: closing writes only the empty line.
@@ -264,24 +254,16 @@ TEST(Display, WholeRunsInEachListing) {
     int exitCode;
   } cases[] = {
       {"",
-       {"", "C:\\",
-        "   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345    "
-        "12.05 K",
+       {"", "C:\\", "   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345    12.05 K",
         "   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         <Dir>", "", "C:\\SYSTEM\\",
-        "   readme         Thu Feb 29 2024  11:59:58p  A....          1,536    "
-        " 1.50 K",
-        "", "3 items found:  2 files, 1 directory.", "   Total of file sizes:  13,881 bytes    13.55 K"},
+        "   readme         Thu Feb 29 2024  11:59:58p  A....          1,536     1.50 K", "",
+        "3 items found:  2 files, 1 directory.", "   Total of file sizes:  13,881 bytes    13.55 K"},
        0},
       {"/I",
-       {"", "C:\\",
-        "      1   win.com        Fri Jan  5 1996   9:05:32a  A....         "
-        "12,345",
-        "      2   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         "
-        "<Dir>",
-        "", "C:\\SYSTEM\\",
-        "      3   readme         Thu Feb 29 2024  11:59:58p  A....          "
-        "1,536",
-        "", "3 items found:  2 files, 1 directory.", "   Total of file sizes:  13,881 bytes    13.55 K"},
+       {"", "C:\\", "      1   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345",
+        "      2   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         <Dir>", "", "C:\\SYSTEM\\",
+        "      3   readme         Thu Feb 29 2024  11:59:58p  A....          1,536", "",
+        "3 items found:  2 files, 1 directory.", "   Total of file sizes:  13,881 bytes    13.55 K"},
        0},
       {"/W",
        {"", "C:\\", "  win.com        SYSTEM       ", "", "C:\\SYSTEM\\", "  readme       ", "",
@@ -291,9 +273,7 @@ TEST(Display, WholeRunsInEachListing) {
       {"/S", {"", "3 items found:  2 files, 1 directory.", "   Total of file sizes:  13,881 bytes    13.55 K"}, 0},
       {"/F2 /N", {"C:\\WIN.COM", "C:\\SYSTEM"}, 0},
       {"/F2",
-       {"", "C:\\",
-        "   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345    "
-        "12.05 K",
+       {"", "C:\\", "   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345    12.05 K",
         "   SYSTEM         Fri Jan  5 1996   9:05:32a  .D...         <Dir>", "", "2 items found:  1 file, 1 directory.",
         "   /F2 was specified; there may be more.", "   Total of file sizes:  12,345 bytes    12.05 K"},
        0},
@@ -314,24 +294,12 @@ TEST(Display, CountrySwitchesChangeDatesAndTimes) {
     const char* tail;
     const char* line;
   } cases[] = {
-      {"/US",
-       "   readme         Thu Feb 29 2024  11:59:58p  A....          "
-       "1,536     1.50 K"},
-      {"/UK",
-       "   readme         Thu 29 Feb 2024  23:59:58   A....          "
-       "1,536     1.50 K"},
-      {"/UJ",
-       "   readme         Thu  2024-02-29  23:59:58   A....          "
-       "1,536     1.50 K"},
-      {"/UK /12",
-       "   readme         Thu 29 Feb 2024  11:59:58p  A....         "
-       " 1,536     1.50 K"},
-      {"/US /24",
-       "   readme         Thu Feb 29 2024  23:59:58   A....         "
-       " 1,536     1.50 K"},
-      {"/24 /US",
-       "   readme         Thu Feb 29 2024  23:59:58   A....         "
-       " 1,536     1.50 K"},
+      {"/US", "   readme         Thu Feb 29 2024  11:59:58p  A....          1,536     1.50 K"},
+      {"/UK", "   readme         Thu 29 Feb 2024  23:59:58   A....          1,536     1.50 K"},
+      {"/UJ", "   readme         Thu  2024-02-29  23:59:58   A....          1,536     1.50 K"},
+      {"/UK /12", "   readme         Thu 29 Feb 2024  11:59:58p  A....          1,536     1.50 K"},
+      {"/US /24", "   readme         Thu Feb 29 2024  23:59:58   A....          1,536     1.50 K"},
+      {"/24 /US", "   readme         Thu Feb 29 2024  23:59:58   A....          1,536     1.50 K"},
   };
   for (const auto& c : cases) {
     MachineRun m;
@@ -370,9 +338,7 @@ TEST(Display, WideCellsFollowTheScreenWidthInColour) {
   m.dos.addFile("C:\\D.TXT");
   EXPECT_EQ(m.run("/W /NP"), 0);
   const std::string& shown = m.bios.shown;
-  const std::string cells =
-      "  a.txt          DIR            hid.txt      \r\n "
-      " d.txt        \r\n\r\n";
+  const std::string cells = "  a.txt          DIR            hid.txt      \r\n  d.txt        \r\n\r\n";
   size_t at = shown.find(cells);
   ASSERT_NE(at, std::string::npos) << shown;
   // Attributes of "  a.txt" + padding, "  DIR" ..., "  hid.txt" ...

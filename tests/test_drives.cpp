@@ -63,8 +63,7 @@ TEST(Drives, ListedDrivesThatDoNotExistAreSkippedSilently) {
 }
 
 // Network drives: slots compared up to the fourth backslash. E: and F: both
-// read '\\SRV\DATA\'; G: and H: read '\\NAS\PUB' and '\\NAS\PUB\', which
-// differ.
+// read '\\SRV\DATA\'; G: and H: read '\\NAS\PUB' and '\\NAS\PUB\', which differ.
 void networkDrives(MemoryMachine& dos) {
   drivesWithAFile(dos, "CEFGH");
   auto share = [&](char letter, const char* name) {

@@ -97,9 +97,7 @@ TEST(EndToEndCommands, NamesNeverBecomeShellSyntax) {
   EXPECT_FALSE(exists(t.root() + "/PWNED"));
   EXPECT_FALSE(exists(t.root() + "/PWNED2"));
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("Not run: the name of C:\\A_TOUC~1\\X.TXT would be read "
-                       "as shell syntax\n"),
-            std::string::npos)
+  EXPECT_NE(r.err.find("Not run: the name of C:\\A_TOUC~1\\X.TXT would be read as shell syntax\n"), std::string::npos)
       << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3);
 

@@ -45,22 +45,17 @@ ProcessResult runOn(const std::string& drives, const Strings& args) {
 const Strings sampleListing = {
     "",
     "A:\\",
-    "   readme.txt     Tue Jan  1 1980  12:00:00a  A...R              5     "
-    "0.00 K",
-    "   longfi~1.txt   Sat Dec 31 2107  11:59:58p  A....          1,000     "
-    "0.98 K",
-    "   hidden.sys     Wed Jun 15 1994  12:34:56p  A.SH.              0     "
-    "0.00 K",
+    "   readme.txt     Tue Jan  1 1980  12:00:00a  A...R              5     0.00 K",
+    "   longfi~1.txt   Sat Dec 31 2107  11:59:58p  A....          1,000     0.98 K",
+    "   hidden.sys     Wed Jun 15 1994  12:34:56p  A.SH.              0     0.00 K",
     "   DOS            Thu May  6 1999   7:08:10a  .D...         <Dir>",
     "",
     "A:\\DOS\\",
-    "   edit.com       Fri Jan  5 1996   9:05:32a  A....         12,345    "
-    "12.05 K",
+    "   edit.com       Fri Jan  5 1996   9:05:32a  A....         12,345    12.05 K",
     "   SUB            Mon Jan  1 2001   1:01:02a  .D...         <Dir>",
     "",
     "A:\\DOS\\SUB\\",
-    "   x.txt          Thu Feb 29 2024  11:59:58p  A....          1,536     "
-    "1.50 K",
+    "   x.txt          Thu Feb 29 2024  11:59:58p  A....          1,536     1.50 K",
     "",
     "7 items found:  5 files (1 H/S), 2 directories.",
     "   Total of file sizes:  14,886 bytes    14.54 K",
@@ -110,11 +105,10 @@ TEST(EndToEndImages, DeletesAreRefusedAndGoToStaysInTheProgram) {
   const std::vector<uint8_t> before = image.bytes();
   const std::string drives = "A=" + image.path() + ";C=/tmp";
   ProcessResult r = runOn(drives, {"A:\\DOS\\*.*", "/K", "/Y", "/NR"});
-  EXPECT_EQ(r.out, crlf({"", "A:\\DOS\\",
-                         "   edit.com       Fri Jan  5 1996   9:05:32a  A....         "
-                         "12,345    12.05 K",
-                         "Access denied", "", "1 item found:  1 file, 0 directories.",
-                         "   Total of file sizes:  12,345 bytes    12.05 K"}));
+  EXPECT_EQ(r.out,
+            crlf({"", "A:\\DOS\\", "   edit.com       Fri Jan  5 1996   9:05:32a  A....         12,345    12.05 K",
+                  "Access denied", "", "1 item found:  1 file, 0 directories.",
+                  "   Total of file sizes:  12,345 bytes    12.05 K"}));
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(image.bytes(), before);
   // A go-to into the image: no cd line for the shell, one line that says why.
@@ -145,8 +139,7 @@ TEST(EndToEndImages, ChildrenStartWhereTheProgramStarted) {
 
 // --- The same entries as mdir shows ---
 
-// One entry as both tools can show it:
-// "DIR|NAME.EXT|SIZE|YYYY-MM-DD|H:MM|long".
+// One entry as both tools can show it: "DIR|NAME.EXT|SIZE|YYYY-MM-DD|H:MM|long".
 using Listing = std::map<std::string, Strings>;  // directory -> entries in order
 
 std::string upper(std::string text) {
@@ -360,10 +353,8 @@ TEST(EndToEndImages, DamagedImagesEndEachDirectoryCleanly) {
   };
   // DOS holds ".", "..", F0..F19 and SUB: 16 entries a cluster.
   const std::string firstCluster =
-      "A:\\DOS\\F0.TXT|A:\\DOS\\F1.TXT|A:\\DOS\\F2.TXT|A:\\DOS\\F3.TXT|A:"
-      "\\DOS\\F4.TXT|A:\\DOS\\F5.TXT|"
-      "A:\\DOS\\F6.TXT|A:\\DOS\\F7.TXT|A:\\DOS\\F8.TXT|A:\\DOS\\F9.TXT|A:"
-      "\\DOS\\F10.TXT|A:\\DOS\\F11.TXT|"
+      "A:\\DOS\\F0.TXT|A:\\DOS\\F1.TXT|A:\\DOS\\F2.TXT|A:\\DOS\\F3.TXT|A:\\DOS\\F4.TXT|A:\\DOS\\F5.TXT|"
+      "A:\\DOS\\F6.TXT|A:\\DOS\\F7.TXT|A:\\DOS\\F8.TXT|A:\\DOS\\F9.TXT|A:\\DOS\\F10.TXT|A:\\DOS\\F11.TXT|"
       "A:\\DOS\\F12.TXT|A:\\DOS\\F13.TXT";
   const std::string prefix = "Disk image fault in A:\\DOS\\: ";
   const struct {
@@ -385,14 +376,10 @@ TEST(EndToEndImages, DamagedImagesEndEachDirectoryCleanly) {
          b[dosAt + 26] = 0;
          b[dosAt + 27] = 0;
        },
-       "A:\\LAST.TXT",
-       "Disk image fault in A:\\: 1 directory that loops or is cross-linked "
-       "skipped\r\n",
-       0},
+       "A:\\LAST.TXT", "Disk image fault in A:\\: 1 directory that loops or is cross-linked skipped\r\n", 0},
       {"a name with a path separator", [&](auto& b) { b[rootEntryOffset(b, "LAST    TXT") + 1] = '\\'; },
        "A:\\DOS|" + firstCluster +
-           "|A:\\DOS\\F14.TXT|A:\\DOS\\F15.TXT|A:\\DOS\\F16.TXT|A:\\DOS\\F17."
-           "TXT|A:\\DOS\\F18.TXT|"
+           "|A:\\DOS\\F14.TXT|A:\\DOS\\F15.TXT|A:\\DOS\\F16.TXT|A:\\DOS\\F17.TXT|A:\\DOS\\F18.TXT|"
            "A:\\DOS\\F19.TXT|A:\\DOS\\SUB",
        "Disk image fault in A:\\: 1 entry with invalid names skipped\r\n", 0},
       {"a boot sector of garbage",

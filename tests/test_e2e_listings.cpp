@@ -24,15 +24,9 @@ struct ListingTree {
 
 const std::string docsLine = "   DOCS           Wed Jan 31 1996  12:00:00a  .D...         <Dir>";
 const std::string programLine = "   PROGRA~1       Wed Jan 31 1996  12:30:00p  .D...         <Dir>";
-const std::string winLine =
-    "   win.com        Fri Jan  5 1996   9:05:32a  "
-    "A....         12,345    12.05 K";
-const std::string readmeLine =
-    "   readme.txt     Thu Feb 29 2024  11:59:58p  "
-    "A....          1,536     1.50 K";
-const std::string myProgramLine =
-    "   myprog~1.exe   Fri Jan  5 1996   "
-    "9:05:32a  A....      1,048,576     1.00 M";
+const std::string winLine = "   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345    12.05 K";
+const std::string readmeLine = "   readme.txt     Thu Feb 29 2024  11:59:58p  A....          1,536     1.50 K";
+const std::string myProgramLine = "   myprog~1.exe   Fri Jan  5 1996   9:05:32a  A....      1,048,576     1.00 M";
 const std::string countLine = "5 items found:  3 files, 2 directories.";
 const std::string totalLine = "   Total of file sizes:  1,062,457 bytes     1.01 M";
 
@@ -49,15 +43,9 @@ TEST(EndToEndListings, WholeOutputsInEveryListing) {
        0},
       {{"C:", "/I"},
        {"", "C:\\", "      1" + docsLine, "      2" + programLine,
-        "      3   win.com        Fri Jan  5 1996   9:05:32a  A....         "
-        "12,345",
-        "", "C:\\DOCS\\",
-        "      4   readme.txt     Thu Feb 29 2024  11:59:58p  A....          "
-        "1,536",
-        "", "C:\\PROGRA~1\\",
-        "      5   myprog~1.exe   Fri Jan  5 1996   9:05:32a  A....      "
-        "1,048,576",
-        "", countLine, totalLine},
+        "      3   win.com        Fri Jan  5 1996   9:05:32a  A....         12,345", "", "C:\\DOCS\\",
+        "      4   readme.txt     Thu Feb 29 2024  11:59:58p  A....          1,536", "", "C:\\PROGRA~1\\",
+        "      5   myprog~1.exe   Fri Jan  5 1996   9:05:32a  A....      1,048,576", "", countLine, totalLine},
        0},
       {{"C:", "/W"},
        {"", "C:\\", "  DOCS           PROGRA~1       win.com      ", "", "C:\\DOCS\\", "  readme.txt   ", "",
@@ -95,24 +83,12 @@ TEST(EndToEndListings, CountrySwitchesChangeDatesAndTimes) {
     std::vector<std::string> switches;
     std::string line;
   } cases[] = {
-      {{"/US"},
-       "   readme.txt     Thu Feb 29 2024  11:59:58p  A....          1,536     "
-       "1.50 K"},
-      {{"/UK"},
-       "   readme.txt     Thu 29 Feb 2024  23:59:58   A....          1,536     "
-       "1.50 K"},
-      {{"/UJ"},
-       "   readme.txt     Thu  2024-02-29  23:59:58   A....          1,536     "
-       "1.50 K"},
-      {{"/UK", "/12"},
-       "   readme.txt     Thu 29 Feb 2024  11:59:58p  A....          1,536     "
-       "1.50 K"},
-      {{"/UJ", "/12"},
-       "   readme.txt     Thu  2024-02-29  11:59:58p  A....          1,536     "
-       "1.50 K"},
-      {{"/24"},
-       "   readme.txt     Thu Feb 29 2024  23:59:58   A....          1,536     "
-       "1.50 K"},
+      {{"/US"}, "   readme.txt     Thu Feb 29 2024  11:59:58p  A....          1,536     1.50 K"},
+      {{"/UK"}, "   readme.txt     Thu 29 Feb 2024  23:59:58   A....          1,536     1.50 K"},
+      {{"/UJ"}, "   readme.txt     Thu  2024-02-29  23:59:58   A....          1,536     1.50 K"},
+      {{"/UK", "/12"}, "   readme.txt     Thu 29 Feb 2024  11:59:58p  A....          1,536     1.50 K"},
+      {{"/UJ", "/12"}, "   readme.txt     Thu  2024-02-29  11:59:58p  A....          1,536     1.50 K"},
+      {{"/24"}, "   readme.txt     Thu Feb 29 2024  23:59:58   A....          1,536     1.50 K"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"C:\\DOCS\\*.*"};
@@ -181,16 +157,8 @@ TEST(EndToEndListings, WideCellsFollowTheTerminalWidth) {
   } cases[] = {
       {47, {"", "C:\\", "  a.txt          b.txt          c.txt        ", "  d.txt          DIR          ", ""}},
       // Five cells fill the line; six leave one free.
-      {80,
-       {"", "C:\\",
-        "  a.txt          b.txt          c.txt          d.txt          DIR     "
-        "     ",
-        ""}},
-      {100,
-       {"", "C:\\",
-        "  a.txt          b.txt          c.txt          d.txt          DIR     "
-        "     ",
-        ""}},
+      {80, {"", "C:\\", "  a.txt          b.txt          c.txt          d.txt          DIR          ", ""}},
+      {100, {"", "C:\\", "  a.txt          b.txt          c.txt          d.txt          DIR          ", ""}},
   };
   for (const auto& c : cases) {
     ProcessResult r = runOnTerminal({"C:", "/W", "/NP"}, "C=" + tree.root(), c.columns);

@@ -121,8 +121,7 @@ TEST(EndToEndMacro, ShellQuotingFromBash) {
             "B.TXT \\SUB\\B.TXT\r\nrc=0\n"
             "B.TXT \\SUB\\B.TXT\r\nrc=0\n"
             "@echo off\r\necho C:\\SUB\\B.TXT %1 %2 %3\r\nrc=0\n"
-            "\r\n1 item found:  1 file, 0 directories.\r\n   Total of file "
-            "sizes:  2 bytes     0.00 K\r\nrc=0\n"
+            "\r\n1 item found:  1 file, 0 directories.\r\n   Total of file sizes:  2 bytes     0.00 K\r\nrc=0\n"
             // DELVER is never rewritten: an unquoted /O there captures nothing.
             "C:\\SUB\\B.TXT\r\nrc=0\n");
 }

@@ -82,8 +82,7 @@ TEST(EndToEnd, CurrentDriveAndDirectoryFromTheWorkingDirectory) {
   EXPECT_EQ(r.out, crlf({"C:.\\SUB", "C:.\\SUB\\X.C"}));
   r = runDelver({"C:..\\DOS\\", "/N"}, drives("C=" + t.root()), sub);
   EXPECT_EQ(r.out, crlf({"C:..\\DOS\\EDIT.COM"}));
-  // A directory in the file specification confines the search to the current
-  // drive.
+  // A directory in the file specification confines the search to the current drive.
   r = runDelver({"\\*.COM", "/N"}, drives("C=" + t.root() + ";E=" + t.root() + "/dos"), t.root() + "/dos");
   EXPECT_EQ(r.out, crlf({"E:\\EDIT.COM"}));
   // Outside every mapped directory: the lowest mapped letter, at its root.

@@ -18,9 +18,7 @@
 
 namespace {
 
-const std::string promptText =
-    "\r  <Space> scroll page, <Enter> scroll line, "
-    "<Esc> abort, <C> continuous :";
+const std::string promptText = "\r  <Space> scroll page, <Enter> scroll line, <Esc> abort, <C> continuous :";
 const std::string eraseText = "\r" + std::string(79, ' ') + "\r";
 const std::string abortText = "\r\n   *** Abort ***\r\n";
 
@@ -297,8 +295,7 @@ TEST(Terminal, ColourSequencesOnlyInColourOnTheTerminal) {
     EXPECT_NE(run.out.find("SUB"), std::string::npos);
     EXPECT_EQ(run.out.find("\x1b["), c.colour ? run.out.find("\x1b[") : std::string::npos);
     if (c.colour) {
-      EXPECT_NE(run.out.find("\x1b[0;96;49m"),
-                std::string::npos);  // light cyan directory
+      EXPECT_NE(run.out.find("\x1b[0;96;49m"), std::string::npos);  // light cyan directory
       EXPECT_EQ(run.out.substr(run.out.rfind("\x1b[")).substr(0, 4), "\x1b[0m");
     }
     EXPECT_TRUE(sameSettings(run.before, run.after));

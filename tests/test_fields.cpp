@@ -80,8 +80,7 @@ TEST(Fields, SizeTotalKeepsEightColumnsForOneByte) {
   };
   for (const auto& [total, expected] : cases) {
     ItemBench b;
-    b.setItem("C:\\DIR",
-              attrDirectory);  // the K/M form is written whatever the item
+    b.setItem("C:\\DIR", attrDirectory);  // the K/M form is written whatever the item
     putSizeTotal(b.p, total);
     EXPECT_EQ(b.take(), expected);
   }

@@ -120,8 +120,7 @@ TEST(MacroCapture, QuestionMarkShowsTheHelpScreens) {
     Scan s;
     s.handle(c.text);
     EXPECT_EQ(s.exitCode, 16);
-    EXPECT_EQ(s.dos.out(),
-              helpText(c.help));  // reaches standard output, not the command
+    EXPECT_EQ(s.dos.out(), helpText(c.help));  // reaches standard output, not the command
   }
 }
 
@@ -283,10 +282,8 @@ TEST(MacroRuns, WholeOutputs) {
       {"*.TXT /O:\"&N\" /N", 0, {"C:\\A.TXT", "C:\\DOC\\B.TXT", "C:\\DOC\\C.TXT"}},
       {"A.TXT /O:\"&N\" /B",
        0,
-       {"", "C:\\",
-        "   a.txt          ---              12:00:00a  A....             10    "
-        " 0.01 K",
-        "", "1 item found:  1 file, 0 directories.", "   Total of file sizes:  10 bytes     0.01 K"}},
+       {"", "C:\\", "   a.txt          ---              12:00:00a  A....             10     0.01 K", "",
+        "1 item found:  1 file, 0 directories.", "   Total of file sizes:  10 bytes     0.01 K"}},
       {"*.TXT /F2 /O:\"&N\"", 0, {"A.TXT", "B.TXT"}},
       // /C: the expansion is run as commands; only their echo is shown.
       {"*.TXT /C:\"ECHO &N\" /Y", 0, {"", "Delver> ECHO A.TXT", "", "Delver> ECHO B.TXT", "", "Delver> ECHO C.TXT"}},
@@ -309,10 +306,7 @@ TEST(MacroRuns, ErrorsEndTheRunBeforeAnySearch) {
   } cases[] = {
       {"/O:\"&CA/x/y\"", 16, error16},
       {"/C:\"&CQ/x/y/\"", 16, error16},
-      {"/B:"
-       "\"012345678901234567890123456789012345678901234567890123456789012345678"
-       "9012345678901\"",
-       16, tooLong},
+      {"/B:\"0123456789012345678901234567890123456789012345678901234567890123456789012345678901\"", 16, tooLong},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);

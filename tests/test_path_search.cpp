@@ -26,8 +26,7 @@ struct PathCase {
 };
 
 TEST(PathSearch, QueueOfCurrentDirectoryAndPathEntries) {
-  const std::string long79(78,
-                           'L');  // with "C:\" and the final '\' more than 80
+  const std::string long79(78, 'L');  // with "C:\" and the final '\' more than 80
   const PathCase cases[] = {
       {"DOS", "C:\\DOS;c:\\windows;;D:/UTIL", {"C:\\DOS\\*.*", "C:\\WINDOWS\\*.*", "D:\\UTIL\\*.*"}},
       {"", "C:\\UTIL;C:\\UTIL\\", {"C:\\*.*", "C:\\UTIL\\*.*", "C:\\UTIL\\*.*"}},
@@ -38,8 +37,7 @@ TEST(PathSearch, QueueOfCurrentDirectoryAndPathEntries) {
       {"DOS", "C:\\DOS\\;C:\\DOS", {"C:\\DOS\\*.*"}},  // only the current directory is compared
       // Used as written: no drive, relative, relative to D:.
       {"DOS", "\\UTIL;SUB;D:UTIL", {"C:\\DOS\\*.*", "\\UTIL\\*.*", "SUB\\*.*", "D:UTIL\\*.*"}},
-      // An entry longer than pathWork is skipped, never cut to another
-      // directory.
+      // An entry longer than pathWork is skipped, never cut to another directory.
       {"", "C:\\" + std::string(77, 'A') + ";C:\\UTIL", {"C:\\*.*", "C:\\UTIL\\*.*"}},
       {"", "C:\\" + std::string(80, 'A') + ";C:\\UTIL", {"C:\\*.*", "C:\\UTIL\\*.*"}},
       // A current directory too long to search leaves the PATH entries.

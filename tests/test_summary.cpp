@@ -60,18 +60,14 @@ TEST(Summary, EveryRowOfTheTable) {
          p.display.hiddenDirsFound = 2;
          p.opt.hiddenOrSystemOnly = true;
        },
-       "12 items found:  10 files, 2 directories.\r\n   Total of file sizes:  "
-       "0 bytes     0.00 K\r\n",
-       0},
+       "12 items found:  10 files, 2 directories.\r\n   Total of file sizes:  0 bytes     0.00 K\r\n", 0},
       {"attribute test asks for hidden: no notes",
        [](Program& p) {
          counts(p, 1, 0);
          p.display.hiddenFilesFound = 1;
          p.opt.attrMask = p.opt.attrValue = attrHidden;
        },
-       "1 item found:  1 file, 0 directories.\r\n   Total of file sizes:  0 "
-       "bytes     0.00 K\r\n",
-       0},
+       "1 item found:  1 file, 0 directories.\r\n   Total of file sizes:  0 bytes     0.00 K\r\n", 0},
       {"one directory", [](Program& p) { counts(p, 0, 1); }, "1 item found:  0 files, 1 directory.\r\n", 0},
       {"1,234 items", [](Program& p) { counts(p, 0, 1234); }, "1,234 items found:  0 files, 1,234 directories.\r\n", 0},
       {"/F5 with 5 items",
@@ -79,9 +75,7 @@ TEST(Summary, EveryRowOfTheTable) {
          counts(p, 0, 5);
          p.opt.firstLimit = 5;
        },
-       "5 items found:  0 files, 5 directories.\r\n   /F5 was specified; there "
-       "may be more.\r\n",
-       0},
+       "5 items found:  0 files, 5 directories.\r\n   /F5 was specified; there may be more.\r\n", 0},
       {"/F5 with 3 items",
        [](Program& p) {
          counts(p, 0, 3);
@@ -101,9 +95,7 @@ TEST(Summary, EveryRowOfTheTable) {
          counts(p, 0, 4);
          p.actions.goToDone = true;
        },
-       "4 items found:  0 files, 4 directories.\r\n   /G search ended; there "
-       "may be more.\r\n",
-       0},
+       "4 items found:  0 files, 4 directories.\r\n   /G search ended; there may be more.\r\n", 0},
       {"files totalling more than 4 GiB", [](Program& p) { counts(p, 2, 0, 5000000001ull); },
        "2 items found:  2 files, 0 directories.\r\n"
        "   Total of file sizes:  5,000,000,001 bytes  4768.37 M\r\n",
@@ -129,9 +121,7 @@ TEST(Summary, EveryRowOfTheTable) {
          counts(p, 0, 2);
          p.actions.dirsRemoved = 2;
        },
-       "2 items found:  0 files, 2 directories.\r\n\r\n2 directories "
-       "removed.\r\n",
-       0},
+       "2 items found:  0 files, 2 directories.\r\n\r\n2 directories removed.\r\n", 0},
       {"Naked /K /Y one file",
        [](Program& p) {
          mode(p, DisplayMode::Naked);

@@ -168,10 +168,7 @@ TEST(Walk, TreeBufferOverflowEndsTheRun) {
 // skipped, and each directory concerned is named once on standard error.
 TEST(Walk, LongPathsAreSkippedWithOneLinePerDirectory) {
   MachineRun m;
-  const std::string deep =
-      "C:"
-      "\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD"
-      "\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD";
+  const std::string deep = "C:\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD";
   ASSERT_EQ(deep.size() + 1, 75u);         // with its backslash
   m.dos.addFile(deep + "\\ABCDE.TXT");     // 84 characters: skipped
   m.dos.addFile(deep + "\\A.TX");          // 79: reported

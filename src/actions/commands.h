@@ -31,5 +31,4 @@ void runCommand(Program& p);
 // or backslash). An item character right after the user's '$' is syntax,
 // and past a command substitution, "${", "$[" or a $'...' string every item
 // character is held to the unquoted rule.
-size_t shellSyntaxFromItem(const uint8_t* text, const CharOrigin* origins, size_t length,
-                           bool fishQuoting = false);
+size_t shellSyntaxFromItem(const uint8_t* text, const CharOrigin* origins, size_t length, bool fishQuoting = false);

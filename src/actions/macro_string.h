@@ -6,14 +6,12 @@
 //   +--------------------------------+-----+----+----+
 //   | the text, at most 80 chars     | ' ' | 01 | 00 |
 //   +--------------------------------+-----+----+----+
-//                                      ^ /B only, when the text does not end in
-//                                      one
+//                                      ^ /B only, when the text does not end in one
 //   "&D&H  &N": headerEnd = 4; the text before it is expanded for the first
 //   item of each directory only, the text after it for every item.
 //
 //   &C clause:  & C <attribute letter> d <text when set> d <text when clear> d
-//                                                                           ^
-//                                                                           clauseEnd
+//                                                                           ^ clauseEnd
 #pragma once
 #include <cstddef>
 #include <cstdint>

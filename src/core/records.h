@@ -12,8 +12,7 @@
 // Console (output/console)
 // The pager prompt: a carriage return and 73 visible characters, '$'-ended.
 inline constexpr char pagerPromptDefault[] =
-    "\r  <Space> scroll page, <Enter> scroll line, <Esc> abort, <C> continuous "
-    ":$";
+    "\r  <Space> scroll page, <Enter> scroll line, <Esc> abort, <C> continuous :$";
 
 struct Pager {
   bool pagingActive = false;  // standard output is the console

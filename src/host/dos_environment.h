@@ -2,9 +2,8 @@
 // with PATH in DOS form so that /T searches exactly the host's command path.
 //
 //   host PATH  /usr/local/bin:/bin:bin:/nowhere:/usr/bin  (C: = /)
-//   DOS  PATH  C:\USR\LOCAL\BIN;C:\USR\BIN               (/bin is a link to
-//   /usr/bin) left out   bin, /nowhere, /usr/bin                   (relative,
-//   missing, again)
+//   DOS  PATH  C:\USR\LOCAL\BIN;C:\USR\BIN               (/bin is a link to /usr/bin)
+//   left out   bin, /nowhere, /usr/bin                   (relative, missing, again)
 #pragma once
 #include <functional>
 #include <string>

@@ -178,8 +178,7 @@ std::vector<MountRecord> parseMountInfo(std::string_view text) {
     for (std::string_view f : split(line, ' ')) {
       if (!f.empty()) fields.push_back(f);
     }
-    // ID PARENT MAJ:MIN ROOT MOUNTPOINT OPTIONS [OPTIONAL...] - TYPE SOURCE
-    // SUPER
+    // ID PARENT MAJ:MIN ROOT MOUNTPOINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER
     size_t dash = 6;
     while (dash < fields.size() && fields[dash] != "-") ++dash;
     if (fields.size() < 5 || dash + 2 >= fields.size()) continue;

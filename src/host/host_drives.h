@@ -3,10 +3,8 @@
 // table.
 //
 //   DELVER_DRIVES = entry { ";" entry }
-//   entry         = LETTER "=" HOSTPATH { "," ( "removable" | "subst" |
-//   "remote=" NETNAME
-//                                           | "partition=" ( "1" | "2" | "3" |
-//                                           "4" ) ) }
+//   entry         = LETTER "=" HOSTPATH { "," ( "removable" | "subst" | "remote=" NETNAME
+//                                           | "partition=" ( "1" | "2" | "3" | "4" ) ) }
 //
 // A HOSTPATH that names a regular file is a disk image (partition= picks
 // its MBR partition); any other is a host directory.

@@ -2,10 +2,8 @@
 // root without following a symbolic link in any component, at any path
 // length, and paths for the calls that have no *at form.
 //
-//   rootFd ("/srv/dos")  +  "sub/deeper"   --openat2
-//   RESOLVE_BENEATH|RESOLVE_NO_SYMLINKS-->  fd
-//                                            (no openat2: openat O_NOFOLLOW per
-//                                            component)
+//   rootFd ("/srv/dos")  +  "sub/deeper"   --openat2 RESOLVE_BENEATH|RESOLVE_NO_SYMLINKS-->  fd
+//                                            (no openat2: openat O_NOFOLLOW per component)
 //
 // A component that is a link, or that leads out of the root, fails the open
 // like a directory that is not there. These functions keep no state but an

@@ -2,8 +2,7 @@
 // opened read-only; its directories are found by their first cluster (0
 // stands for the root) and the 8.3 names as stored.
 //
-//   "A:\DOS\SUB\" --queued--> cluster 1234          (directories found by a
-//   scan)
+//   "A:\DOS\SUB\" --queued--> cluster 1234          (directories found by a scan)
 //       miss: the root, then each component by its 8.3 name in its parent
 //
 // A FAT directory belongs to exactly one entry. A directory entry that

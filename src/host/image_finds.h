@@ -4,10 +4,9 @@
 // as stored). What the image got wrong is gathered for one report at the
 // end of the directory:
 //
-//   Disk image fault in A:\DOS\: cluster chain loops; rest of the directory
-//   skipped Disk image fault in A:\DOS\: 2 entries with invalid names skipped
-//   Disk image fault in A:\DOS\: 1 directory that loops or is cross-linked
-//   skipped
+//   Disk image fault in A:\DOS\: cluster chain loops; rest of the directory skipped
+//   Disk image fault in A:\DOS\: 2 entries with invalid names skipped
+//   Disk image fault in A:\DOS\: 1 directory that loops or is cross-linked skipped
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -83,8 +83,7 @@ class PathResolver {
   // The 8.3 alias of the subdirectory `name` of the host directory `parent`
   // on `drive`; empty when there is none or the walk cannot enter it.
   std::string directoryAlias(int drive, const std::string& parent, std::string_view name);
-  // Fills in where `r.host` lies on its drive; false when it is not below the
-  // root.
+  // Fills in where `r.host` lies on its drive; false when it is not below the root.
   bool placeOnDrive(ResolvedPath& r) const;
   // The directory `host` of a drive, opened beneath the drive's root.
   UniqueFd openDirectory(int drive, const std::string& host) const;

@@ -51,8 +51,8 @@ PosixDos::PosixDos(PosixOutput& output, DriveMap map) : output_(output), resolve
   if (shellFile != nullptr && shellFile[0] != '\0') {
     // A relative name is taken where the program started: a go-to moves
     // the program's own directory before the file is written.
-    shellFile_ = shellFile[0] == '/' || startDirectory_.empty() ? std::string(shellFile)
-                                                                 : startDirectory_ + "/" + shellFile;
+    shellFile_ =
+        shellFile[0] == '/' || startDirectory_.empty() ? std::string(shellFile) : startDirectory_ + "/" + shellFile;
     // An environment too large for any store leaves SET without a parent
     // environment; a go-to still reaches the shell.
     if (capacity != 0) {

@@ -65,6 +65,5 @@ class ShortNameAssigner {
   size_t mask_ = 0;
   std::vector<uint32_t> pending_;  // indexes left for the second pass
   Counters lastTilde_;             // BASE.EXT -> the last n it was given
-  Counters nextFree_;              // cut base, "~", digit count, ".EXT" -> first n not known
-                                   // taken
+  Counters nextFree_;              // cut base, "~", digit count, ".EXT" -> first n not known taken
 };

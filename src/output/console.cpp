@@ -80,8 +80,7 @@ void putCharBios(Program& p, uint8_t c) {
   }
 }
 
-// The Ctrl slow-down: each line ends on a change of timer-tick bit 0 from 0
-// to 1.
+// The Ctrl slow-down: each line ends on a change of timer-tick bit 0 from 0 to 1.
 void slowDownWhileCtrl(Program& p) {
   if (!p.pager.pagingActive || (p.bios.shiftFlags() & ctrlHeld) == 0) return;
   while (p.bios.timerTickLow() & 1) {

@@ -158,11 +158,10 @@ class DosServices {
   // 47h: the current directory of a drive without drive and leading
   // backslash; false for an invalid drive.
   virtual bool getCurrentDirectory(uint8_t drive1, char* buffer, size_t capacity) = 0;
-  virtual uint16_t changeDirectory(const char* path) = 0;  // 3Bh
-  virtual uint16_t deleteFile(const char* path) = 0;       // 41h
-  virtual uint16_t removeDirectory(const char* path) = 0;  // 3Ah
-  virtual uint16_t setFileAttributes(const char* path,
-                                     uint8_t attributes) = 0;  // 4301h
+  virtual uint16_t changeDirectory(const char* path) = 0;                        // 3Bh
+  virtual uint16_t deleteFile(const char* path) = 0;                             // 41h
+  virtual uint16_t removeDirectory(const char* path) = 0;                        // 3Ah
+  virtual uint16_t setFileAttributes(const char* path, uint8_t attributes) = 0;  // 4301h
   // 71A0h: false when unsupported; `flags` is BX.
   virtual bool getVolumeInformation(const char* root, uint16_t& flags) = 0;
   // 7160h CL=02h CH=80h: the long path of an 8.3 path; false when none.

@@ -236,9 +236,10 @@ TEST(ShellFile, QuotingAndRefusedNames) {
   EXPECT_EQ(singleQuoted("plain"), "'plain'");
   EXPECT_EQ(singleQuoted("it's"), "'it'\\''s'");
   EXPECT_EQ(singleQuoted(""), "''");
-  for (const char* name : {"PS1", "PS4", "PROMPT", "RPROMPT", "PROMPT_COMMAND", "ENV", "BASH_ENV", "IFS",
-                           "BASH_FUNC_X%%", "BASH_FUNC_LS", "MY VAR", "1X", "", "A-B", "PS0", "PROMPT2",
-                           "PROMPT4", "RPS1", "RPS2", "RPROMPT2", "SPROMPT", "PROMPT_EOL_MARK"}) {
+  for (const char* name : {"PS1",      "PS4",      "PROMPT",        "RPROMPT",        "PROMPT_COMMAND", "ENV",
+                           "BASH_ENV", "IFS",      "BASH_FUNC_X%%", "BASH_FUNC_LS",   "MY VAR",         "1X",
+                           "",         "A-B",      "PS0",           "PROMPT2",        "PROMPT4",        "RPS1",
+                           "RPS2",     "RPROMPT2", "SPROMPT",       "PROMPT_EOL_MARK"}) {
     EXPECT_NE(refusedShellName(name), nullptr) << name;
   }
   for (const char* name : {"X", "_", "PATH", "MY_VAR2", "PS5"}) EXPECT_EQ(refusedShellName(name), nullptr) << name;

@@ -243,8 +243,7 @@ TEST(PosixFind, DosAttribTextForm) {
     std::string name(1, char(c.name[0] - 32));
     EXPECT_EQ(h.entry("C:\\", name).attribute, c.expected) << c.name;
   }
-  // Writing attributes: read-only to the owner-write bit, the rest to the
-  // attribute.
+  // Writing attributes: read-only to the owner-write bit, the rest to the attribute.
   EXPECT_EQ(h.dos.setFileAttributes("C:\\A", attrReadOnly | attrHidden), dosOk);
   struct stat st;
   ASSERT_EQ(::stat((t.root() + "/a").c_str(), &st), 0);
@@ -453,8 +452,7 @@ TEST(PosixPaths, ChangesNeverFollowADirectorySwappedForALink) {
   h.names("C:\\");
   EXPECT_EQ(h.dos.setFileAttributes("C:\\A\\OTHER.TXT", 0), dosPathNotFound);
   EXPECT_EQ(h.dos.deleteFile("C:\\A\\OTHER.TXT"), dosPathNotFound);
-  EXPECT_EQ(h.dos.removeDirectory("C:\\A"),
-            dosAccessDenied);  // a link, not a directory
+  EXPECT_EQ(h.dos.removeDirectory("C:\\A"), dosAccessDenied);  // a link, not a directory
   struct stat st;
   ASSERT_EQ(::stat(outside.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
@@ -640,12 +638,9 @@ TEST(PosixDrives, MountTableGivesCAndTheRealFilesystems) {
       "36 28 0:41 / /mnt/share rw - cifs //fileserver/public rw\n"
       "37 28 0:42 / /sys rw - sysfs sysfs rw\n"
       "38 28 254:0 /etc/hosts /etc/hosts rw - ext4 /dev/vda rw\n"
-      // A btrfs subvolume shows its own path as the root; a bind mount below it
-      // does not.
-      "40 28 0:50 /@home /home2 rw - btrfs /dev/sdd1 "
-      "rw,ssd,subvolid=257,subvol=/@home\n"
-      "41 28 0:50 /@home/me/proj /work rw - btrfs /dev/sdd1 "
-      "rw,subvolid=257,subvol=/@home\n";
+      // A btrfs subvolume shows its own path as the root; a bind mount below it does not.
+      "40 28 0:50 /@home /home2 rw - btrfs /dev/sdd1 rw,ssd,subvolid=257,subvol=/@home\n"
+      "41 28 0:50 /@home/me/proj /work rw - btrfs /dev/sdd1 rw,subvolid=257,subvol=/@home\n";
   DriveMap map = driveMapFromMounts(
       parseMountInfo(mountinfo), [](unsigned major, unsigned minor) { return major == 8 && minor == 17; },
       [](const std::string& path) { return path != "/etc/hosts"; });

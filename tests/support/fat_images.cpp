@@ -15,8 +15,7 @@ namespace {
 
 // mkfs.fat lives in /usr/sbin, which a user's PATH may lack.
 constexpr const char* toolEnvironment =
-    "PATH=\"$PATH:/usr/sbin:/sbin\" MTOOLS_SKIP_CHECK=1 TZ=UTC LC_ALL=C "
-    "timeout 60 ";
+    "PATH=\"$PATH:/usr/sbin:/sbin\" MTOOLS_SKIP_CHECK=1 TZ=UTC LC_ALL=C timeout 60 ";
 
 void setTime(const std::string& path, int year, int month, int day, int hour, int minute, int second) {
   std::tm t = {};

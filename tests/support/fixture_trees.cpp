@@ -17,11 +17,18 @@ const FixtureTree contractTree = {
     {"SUB\\INNER.TXT", attrArchive, 3},
 };
 
+// One entry a row.
+// clang-format off
 const FixtureTree workedExampleTree = {
-    {"AUTOEXEC.BAT", attrArchive, 10},  {"DOS", attrDirectory, 0},      {"UTIL", attrDirectory, 0},
-    {"DOS\\EDIT.COM", attrArchive, 20}, {"DOS\\SUB", attrDirectory, 0}, {"DOS\\SUB\\X.TXT", attrArchive, 30},
+    {"AUTOEXEC.BAT", attrArchive, 10},
+    {"DOS", attrDirectory, 0},
+    {"UTIL", attrDirectory, 0},
+    {"DOS\\EDIT.COM", attrArchive, 20},
+    {"DOS\\SUB", attrDirectory, 0},
+    {"DOS\\SUB\\X.TXT", attrArchive, 30},
     {"UTIL\\A.EXE", attrArchive, 40},
 };
+// clang-format on
 
 void buildTree(MemoryMachine& dos, char drive, const FixtureTree& tree) {
   dos.addDrive(drive);

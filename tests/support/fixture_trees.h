@@ -11,8 +11,7 @@
 
 struct FixtureEntry {
   std::string path;   // below the root, '\' between components, valid 8.3 names
-  uint8_t attribute;  // attrDirectory for a directory; else attrReadOnly,
-                      // attrHidden...
+  uint8_t attribute;  // attrDirectory for a directory; else attrReadOnly, attrHidden...
   uint32_t size;      // a file's bytes
 };
 

@@ -18,9 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The pager's prompt as the terminal shows it.
-const std::string pagerPrompt =
-    "\r  <Space> scroll page, <Enter> scroll line, "
-    "<Esc> abort, <C> continuous :";
+const std::string pagerPrompt = "\r  <Space> scroll page, <Enter> scroll line, <Esc> abort, <C> continuous :";
 
 // The argument and environment vectors of a child, made before the fork so
 // that the child only has to exec.

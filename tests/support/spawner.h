@@ -52,8 +52,7 @@ class PtyRun {
 
   // What the terminal still holds for the program to read.
   std::string unread();
-  // Reads until the output holds `text` after position `from`; false at the
-  // deadline.
+  // Reads until the output holds `text` after position `from`; false at the deadline.
   bool expect(const std::string& text, size_t from = 0, int timeoutMs = 5000);
   // The number of pager prompts seen so far.
   size_t prompts() const;
