@@ -1,33 +1,39 @@
 // DELVER: a breadth-first file finder with DOS habits.
 //
-// Source map (folders depend one way: platform <- core <- startup, search,
-// output, actions; only main.cpp uses the host):
-//   main.cpp                    the Linux entry: argv conventions, the drive
-//   map, the run
+// Source map, by the stages of a run. Folders depend one way: platform <-
+// core <- startup, search, output, actions (which call one another as the
+// run goes); the host implements the platform and only main.cpp uses it.
+//   main.cpp                    the Linux entry: argv conventions, the drive map, the run
 //
+// The run's state and its one exit
 //   core/                       the run's records and its one exit path
 //   core/program                Program: the run's records
-//   core/records                the subsystems' state records: pager, pattern,
-//   walk, fields, counters core/search_options         SearchOptions and
-//   CountryInfo core/exit                   ExitCode, restoreSystemState,
-//   errorExit, terminateProgram core/char_classes           the character
-//   classes of the scanners
+//   core/records                the subsystems' state records: pager, pattern, walk, fields, counters
+//   core/search_options         SearchOptions and CountryInfo
+//   core/exit                   ExitCode, restoreSystemState, errorExit, terminateProgram
+//   core/char_classes           the character classes of the scanners
+//   core/dos_date               packed DOS dates and times, leap years, month lengths
 //
-//   startup/                    parse: start-up and the command line
+// Parse: start-up, the command tail, the DELVER variable
+//   startup/                    parse
 //   startup/startup             runProgram, start-up steps, helpExit
-//   startup/command_tail        file specification, drive lists, switchLoop,
-//   peekChar startup/switches            the switch table and the DELVER
-//   variable startup/ranges              date, weekday, time, size and count
-//   arguments startup/help                the help screens
+//   startup/command_tail        file specification, drive lists, switchLoop, peekChar
+//   startup/switches            the switch table and the DELVER variable
+//   startup/ranges              date, weekday, time, size and count arguments
+//   startup/help                the help screens
 //
+// Prepare: the file specification, the name pattern, the drives
 //   search/                     prepare and walk
 //   search/filespec             directory part and name pattern
 //   search/matcher              classes and the name matcher
 //   search/drives               drive selection, prepareSearch, the drive loop
-//   search/walk                 the TreeBuffer queue and the directory scan
-//   search/path_search          /T: the current directory and the PATH
-//   directories search/filters              the entry filters and the weekday
 //
+// Walk: the queue of directories, each directory's entries, the filters
+//   search/walk                 the TreeBuffer queue and the directory scan
+//   search/path_search          /T: the current directory and the PATH directories
+//   search/filters              the entry filters and the weekday
+//
+// Report: the console, the fields, the listings, the summary
 //   output/                     report
 //   output/console              putChar, endLine, the pager
 //   output/pieces               path pieces, the name field, the weekday
@@ -35,82 +41,87 @@
 //   output/display              display modes, reportItem, accountItem
 //   output/summary              endSearch
 //
+// Act: go-to and delete, batch and macro lines, commands
 //   actions/                    act
 //   actions/confirm             the Y/N/Q answer, go-to, delete, reopenConsole
-//   actions/macro_string        /B /O /C strings: capture, check, the &-code
-//   table, expansion actions/batch_output        writeBatchLine: one batch-file
-//   line a reported item actions/commands            /C: CommandBuffer,
-//   putCommandChar, runCommand, the name check actions/builtin_set         the
-//   built-in SET on the root interpreter's environment
+//   actions/batch_output        writeBatchLine: one batch-file line a reported item
+//   actions/macro_string        /B /O /C strings: capture, check, the &-code table, expansion
+//   actions/commands            /C: CommandBuffer, putCommandChar, runCommand, the name check
+//   actions/builtin_set         the built-in SET on the root interpreter's environment
 //
+// Host: the interfaces to DOS and the BIOS, and the POSIX host behind them
 //   platform/                   the interfaces to DOS and the BIOS
 //   platform/dos_services       the DosServices interface
 //   platform/bios               the Bios interface
 //   platform/find_entry         the FindEntry record
 //   platform/pc_keyboard        scan codes and keystrokes of the PC keyboard
-//   platform/command_interpreter  how COMSPEC takes a command: a POSIX shell or
-//   /C
-//
+//   platform/command_interpreter  how COMSPEC takes a command: a POSIX shell or /C
 //   host/                       the POSIX host: DosServices and Bios on Linux
-//   host/posix_host             PosixDos: the DosServices adapter over the
-//   parts below host/dos_environment        the environment block, with PATH in
-//   DOS form host/command_line           the command tail from argv, string
-//   switches re-quoted host/host_drives            the drive map from
-//   DELVER_DRIVES or the mount table host/path_resolver          DOS paths to
-//   host paths, with its caches; current directories host/host_finds Find First
-//   and Next: one directory scan, extended attributes host/host_changes delete,
-//   remove and attribute changes host/child_spawner          the child of /C:
-//   its arguments and environment, posix_spawn host/shell_file
-//   DELVER_SHELL_FILE: cd, export, unset for the calling shell host/host_files
-//   directories opened beneath a drive root through no link, at any length
+//   host/posix_host             PosixDos: the DosServices adapter over the parts below
+//   host/dos_environment        the environment block, with PATH in DOS form
+//   host/command_line           the command tail from argv, string switches re-quoted
+//   host/host_drives            the drive map from DELVER_DRIVES or the mount table
+//   host/path_resolver          DOS paths to host paths, with its caches; current directories
+//   host/host_finds             Find First and Next: one directory scan, extended attributes
+//   host/host_changes           delete, remove and attribute changes
+//   host/child_spawner          the child of /C: its arguments and environment, posix_spawn
+//   host/shell_file             DELVER_SHELL_FILE: cd, export, unset for the calling shell
+//   host/host_files             directories opened beneath a drive root through no link, at any length
 //   host/read_ahead             worker threads that read queued directories ahead, in queue order
 //   host/unique_fd              UniqueFd, the owning file descriptor
-//   host/host_directory         one host directory read in full, with its
-//   aliases host/short_names            the 8.3 aliases of host names
-//   host/name_encodings         FCB names and patterns, long names that can be
-//   shown host/host_entries           attributes, dates and sizes of host
-//   entries host/host_country           country information from the locale
+//   host/host_directory         one host directory read in full, with its aliases
+//   host/short_names            the 8.3 aliases of host names
+//   host/name_encodings         FCB names and patterns, long names that can be shown
+//   host/host_entries           attributes, dates and sizes of host entries
+//   host/host_country           country information from the locale
 //   host/posix_output           the buffered standard output of the host
 //   host/posix_console          PosixBios: video and keyboard on a terminal
-//   host/terminal_guard         raw mode and the signal-safe restore of the
-//   terminal host/key_decoding           terminal bytes and escape sequences as
-//   PC keystrokes host/terminal_colours       PC attributes as SGR sequences,
-//   COLORFGBG host/byte_source            the bytes of a disk image: a file
-//   read with pread, or memory host/fat_volume             a FAT12/16/32
-//   volume: boot sector, MBR partitions, FAT cache, chains host/fat_directory
-//   the entries of a FAT directory in stored order, with long names
-//   host/image_drive            a disk image as a drive: resolution by 8.3
-//   names, loops and cross-links refused host/image_finds            Find First
-//   and Next in a directory of an image, its fault report
+//   host/terminal_guard         raw mode and the signal-safe restore of the terminal
+//   host/key_decoding           terminal bytes and escape sequences as PC keystrokes
+//   host/terminal_colours       PC attributes as SGR sequences, COLORFGBG
+//   host/byte_source            the bytes of a disk image: a file read with pread, or memory
+//   host/fat_volume             a FAT12/16/32 volume: boot sector, MBR partitions, FAT cache, chains
+//   host/fat_directory          the entries of a FAT directory in stored order, with long names
+//   host/image_drive            a disk image as a drive: resolution by 8.3 names, loops and cross-links refused
+//   host/image_finds            Find First and Next in a directory of an image, its fault report
 //
-//   tests/support/              what the tests share
+// Tests (tests/, built as delver_tests without the host and
+// delver_host_tests with it), benchmarks and fuzz targets
+//   tests/support/              what the tests share, linked as delver_test_support
 //   tests/support/memory_machine  DosServices in memory
 //   tests/support/memory_bios   Bios in memory
-//   tests/support/run_helpers   in-memory runs, real trees, runs of
-//   build/delver tests/support/program_fixture  a Program on a prepared machine
+//   tests/support/run_helpers   in-memory runs, real trees, runs of build/delver
 //   tests/support/scan_helpers  the switch scanners' state through describe()
-//   tests/support/listing_helpers  a Program with a current entry for the
-//   writers tests/support/fat_images    disk images made with mkfs.fat and
-//   mtools tests/test_*                in-process tests of each subsystem, e2e
-//   runs of the binary tests/host/                 tests of the POSIX host and
-//   the terminal; host_fixture, a host on a drive map tests/install/ the
-//   installed tree: man page, completions, shell functions, examples bench/
-//   walk, walk_speed, terminal, listing_writes, macro_output, image_walk and queue_memory
-//   figures fuzz/                       libFuzzer targets (-DDELVER_FUZZ=ON,
-//   clang), replayed as tests fuzz/fuzz_run               one whole run per
-//   input and the checks of its end fuzz/fuzz_*                 the targets:
-//   tail, delver, filespec, template, image fuzz/replay_main            runs
-//   seeds and corpus files through a target without libFuzzer fuzz/run-ci.sh,
-//   run-long.sh the CI step and long runs; common.sh what they share
-//   fuzz/seeds, images, corpus, regressions  seeds, seed images, minimized
-//   corpus, fault inputs
+//   tests/support/listing_helpers  a Program with a current entry for the writers
+//   tests/support/fat_images    disk images made with mkfs.fat and mtools
+//   tests/support/program_fixture  the fixture family: MachineFixture, ProgramFixture, exitCodeOf
+//   tests/support/spawner       build/delver as a child, plain or on a pseudo-terminal
+//   tests/support/fixture_trees named trees built alike on the machine and the host
+//   tests/test_*                in-process tests of each subsystem, e2e runs of the binary
+//   tests/host/                 tests of the POSIX host and the terminal; host_fixture, a host on a drive map
+//   tests/install/              the installed tree: man page, completions, shell functions, examples
+//   bench/                      figures, each script prints its own
+//   bench/walk.sh               a walk of a large tree (/usr) against find
+//   bench/walk_speed.sh         the walk on a generated tree: matching nothing, listing all, find
+//   bench/compare               delver against find, bfs and fd on the same trees
+//   bench/items_tree.sh         the tree of a given number of items the other benches use
+//   bench/terminal.sh           a walk written to a terminal, redirected, and the terminal alone
+//   bench/listing_writes.sh     write calls and bytes of each listing
+//   bench/macro_output.sh       /O:"&F" against /N, same bytes, times
+//   bench/image_walk.sh         a FAT32 image of 100,000 files against mdir
+//   bench/queue_memory.sh       peak memory and time of walks whose queue holds many deep directories
+//   fuzz/                       libFuzzer targets (-DDELVER_FUZZ=ON, clang), replayed as tests
+//   fuzz/fuzz_run               one whole run per input and the checks of its end
+//   fuzz/fuzz_*                 the targets: tail, delver, filespec, template, image
+//   fuzz/replay_main            runs seeds and corpus files through a target without libFuzzer
+//   fuzz/run-ci.sh, run-long.sh the CI step and long runs; common.sh what they share
+//   fuzz/seeds, images, corpus, regressions  seeds, seed images, minimized corpus, fault inputs
 //
-//   around the program          what `cmake --install` puts beside it
+// Around the program: what `cmake --install` puts beside it
 //   doc/delver.1                the manual page
-//   share/delver.bash, .zsh     the shell function that carries /G and SET back
-//   to the shell completions/delver.bash     bash completion: argv options,
-//   switch forms, drive letters completions/_delver         zsh completion, the
-//   same
+//   share/delver.bash, .zsh     the shell function that carries /G and SET back to the shell
+//   completions/delver.bash     bash completion: argv options, switch forms, drive letters
+//   completions/_delver         zsh completion, the same
 #include <sys/stat.h>
 #include <unistd.h>
 
