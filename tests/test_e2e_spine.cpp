@@ -1,5 +1,6 @@
 // build/delver end to end on temporary trees mapped with DELVER_DRIVES: exact
 // bytes (lines end in CR LF) and exit codes.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,6 +206,35 @@ TEST(EndToEnd, PathsAboveTheHostLimitAreSkippedPerDirectory) {
   EXPECT_LE(longest, 4095u);
   EXPECT_GT(longest, 4000u);
   EXPECT_EQ(r.out.find("BOTTOM.TXT"), std::string::npos);
+}
+
+// The limit is on an entry's path: one of exactly 4,095 characters is
+// listed, even where the directory and "*.*" take more; one of 4,096 is not.
+TEST(EndToEnd, AnEntryPathOfExactly4095CharactersIsListed) {
+  TempTree t;
+  // "C:\" and 454 components of 8 characters, then one of 3: 4,093 with
+  // its backslash.
+  int at = ::open(t.root().c_str(), O_RDONLY | O_DIRECTORY);
+  std::string dos = "C:";
+  for (int i = 0; i <= 454; ++i) {
+    std::string name = i < 454 ? "dddddddd" : "ddd";
+    ASSERT_EQ(::mkdirat(at, name.c_str(), 0755), 0);
+    int below = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(at);
+    at = below;
+    dos.append(1, '\\').append(name.size(), 'D');
+  }
+  dos += "\\";
+  ASSERT_EQ(dos.size(), 4093u);
+  for (const char* name : {"ab", "abc"}) ::close(::openat(at, name, O_WRONLY | O_CREAT, 0644));
+  ::close(at);
+  ProcessResult r = runDelver({"/N"}, drives("C=" + t.root()));
+  EXPECT_EQ(r.exitCode, 0);
+  Strings out = lines(r.out);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), dos + "AB");
+  EXPECT_EQ(out.back().size(), 4095u);
+  EXPECT_EQ(r.err, "Path too long, entries skipped in " + dos + "\r\n");
 }
 
 TEST(EndToEnd, SymbolicLinksNeverMakeTheWalkLoop) {

@@ -62,9 +62,11 @@ struct TreeBuffer {
 
 struct WalkState {
   TreeBuffer tree;
-  // The current entry's full path; maxPath characters and a NUL.
+  // The current entry's full path; maxPath characters and a NUL. The search
+  // string of a directory ("C:\\DOS\\*.*") may take maxSearch.
   std::unique_ptr<char[]> pathWork;
   size_t maxPath = 80;
+  size_t maxSearch = 80;
   size_t nameOffset = 0;
   FindEntry findEntry = {};
   char currentDrive = 'A';

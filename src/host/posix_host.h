@@ -30,7 +30,7 @@ class PosixDos : public DosServices {
 
   // Paths up to 4,095 characters; the queue grows up to 256 MiB.
   // Paths up to 4,095 characters, so commands up to 8,191.
-  PlatformLimits limits() override { return PlatformLimits{4095, size_t(256) << 20, 8192, 8191}; }
+  PlatformLimits limits() override { return PlatformLimits{4095, size_t(256) << 20, 8192, 8191, 4095 + 3}; }
   void getVersion(uint8_t& major, uint8_t& minor) override {
     major = 7;
     minor = 10;

@@ -28,6 +28,10 @@ struct PlatformLimits {
   size_t treeBufferLimit;  // largest TreeBuffer (65,536 bytes on DOS)
   size_t longPathScratch;  // long-name work area (528 bytes on DOS)
   size_t maxCommand;       // longest command text for a child (124 on DOS)
+  // Longest Find First search string; 0: maxPath (DOS, where the directory
+  // and its "*.*" share pathWork). Where it is longer, the limit applies to
+  // the entries' paths alone.
+  size_t maxSearch = 0;
 };
 
 // A memory control block: the paragraph just below a memory block.

@@ -44,7 +44,7 @@ void scanDirectory(Program& p) {
   const char* head = queueHead(p);
   size_t length = std::strlen(head);
   p.display.dirGroupOpen = false;
-  if (length + 3 > walk.maxPath) {
+  if (length + 3 > walk.maxSearch) {
     reportSkippedDirectory(p, head, length);
     return;
   }

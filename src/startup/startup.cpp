@@ -93,7 +93,8 @@ void startUp(Program& p) {
   p.walk.tree.capacity = treeBufferBytes;
   p.walk.tree.limit = limits.treeBufferLimit < treeBufferBytes ? treeBufferBytes : limits.treeBufferLimit;
   p.walk.maxPath = limits.maxPath;
-  p.walk.pathWork = std::make_unique<char[]>(limits.maxPath + 1);
+  p.walk.maxSearch = limits.maxSearch > limits.maxPath ? limits.maxSearch : limits.maxPath;
+  p.walk.pathWork = std::make_unique<char[]>(p.walk.maxSearch + 1);
 
   p.dos.installCriticalErrorHandler();
   detectConsole(p);
