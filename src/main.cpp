@@ -125,6 +125,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -146,13 +147,31 @@
 
 namespace {
 
-void writeAll(int fd, std::string_view text) {
+// 0, or the errno of the write that failed.
+int writeAll(int fd, std::string_view text) {
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
     done += size_t(n);
   }
+  return 0;
+}
+
+// Standard output that could not be written (disk full, I/O error) never
+// ends as success: the message on standard error, exit code 9.
+int outputFailedExit(int error) {
+  writeAll(2, "\r\nError:  Cannot write standard output: ");
+  writeAll(2, std::strerror(error));
+  writeAll(2, "!\r\n");
+  return int(ExitCode::OutputFailed);
+}
+
+// What the argv options print, or the exit of its failure.
+int printed(std::string_view text) {
+  int error = writeAll(1, text);
+  return error != 0 ? outputFailedExit(error) : 0;
 }
 
 // Out of memory outside the run's own exit path (before or after
@@ -245,26 +264,19 @@ int printHostPaths(DriveMap map, int count, char** dosPaths) {
     bool printable = !host.empty();
     for (unsigned char c : host) printable = printable && c >= 0x20 && c != 0x7F;
     if (!printable) {
-      writeAll(1, text);
+      if (printed(text) != 0) return int(ExitCode::OutputFailed);
       writeAll(2, std::string("\r\nError:  ") + (host.empty() ? "No host path for " : "Host path not printable: ") +
                       dosPaths[i] + "!\r\n");
       return int(ExitCode::BadArgument);
     }
     text += host + "\n";
   }
-  writeAll(1, text);
-  return 0;
+  return printed(text);
 }
 
 int runHost(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    writeAll(1, helpText());
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    writeAll(1, bannerText());
-    return 0;
-  }
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return printed(helpText());
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return printed(bannerText());
 
   DriveMap map;
   const char* drives = std::getenv("DELVER_DRIVES");
@@ -281,10 +293,7 @@ int runHost(int argc, char** argv) {
   } else {
     map = defaultDriveMap();
   }
-  if (argc == 2 && std::strcmp(argv[1], "--drives") == 0) {
-    writeAll(1, drivesText(map));
-    return 0;
-  }
+  if (argc == 2 && std::strcmp(argv[1], "--drives") == 0) return printed(drivesText(map));
 
   if (argc >= 2 && std::strcmp(argv[1], "--host-path") == 0) return printHostPaths(map, argc - 2, argv + 2);
 
@@ -296,13 +305,15 @@ int runHost(int argc, char** argv) {
   dos.setSpawner(spawner);
   int code = runProgram(dos, bios, tail);
   bios.restoreTerminal();
-  // A listing that could not be written (disk full, I/O error) must not end
-  // as a search that succeeded.
+  // A listing that could not be written must not end as a search that
+  // succeeded. When failures meet, the first decides: an error exit keeps
+  // its code unless standard output had failed before it began (a message
+  // that cannot be written on standard error never changes the code).
   output.flush();
-  if (output.writeError() != 0) {
-    writeAll(2,
-             std::string("\r\nError:  Cannot write standard output: ") + std::strerror(output.writeError()) + "!\r\n");
-    return int(ExitCode::OutputFailed);
+  bool runFailed =
+      code != int(ExitCode::Found) && code != int(ExitCode::NothingFound) && code != int(ExitCode::BadSwitch);
+  if (output.writeError() != 0 && !(runFailed && output.failedAtRedirection())) {
+    return outputFailedExit(output.writeError());
   }
   return code;
 }

@@ -253,17 +253,41 @@ TEST(EndToEnd, SymbolicLinksNeverMakeTheWalkLoop) {
 
 // Output that cannot be written (here a full device) ends with a message on
 // standard error and exit code 9, never as a search that succeeded.
+// Output that cannot be written is never success, also for the argv
+// options; and a failure that meets another keeps the first one's code: an
+// error whose message cannot be written on standard error keeps its own.
 TEST(EndToEnd, UnwritableOutputIsNotSuccess) {
   TempTree t;
   sampleTree(t);
+  const std::string cannotWrite = "\r\nError:  Cannot write standard output: No space left on device!\r\n";
+  const struct {
+    const char* args;
+    const char* redirections;  // "" for stderr to the file
+    int code;
+    std::string err;  // what standard error got, when it went to the file
+  } cases[] = {
+      {"/N", "> /dev/full", 9, cannotWrite},
+      {"/?", "> /dev/full", 9, cannotWrite},
+      {"--help", "> /dev/full", 9, cannotWrite},
+      {"--version", "> /dev/full", 9, cannotWrite},
+      {"--drives", "> /dev/full", 9, cannotWrite},
+      {"1:", "> /dev/full", 2, "\r\nError:  Illegal drive spec!\r\n"},
+      {"1:", "2> /dev/full", 2, ""},
+      {"1:", "> /dev/full 2> /dev/full", 2, ""},
+      {"/N /Q", "2> /dev/full", 16, ""},
+      {"/N", "2> /dev/full", 0, ""},
+  };
   std::string errPath = t.root() + "/err.txt";
-  std::string command = "env -i DELVER_DRIVES='C=" + t.root() + "' TZ=UTC LC_ALL=C " + DELVER_BINARY +
-                        " /N > /dev/full 2> '" + errPath + "'";
-  int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 9);
-  std::ifstream err(errPath);
-  std::stringstream text;
-  text << err.rdbuf();
-  EXPECT_EQ(text.str(), "\r\nError:  Cannot write standard output: No space left on device!\r\n");
+  for (const auto& c : cases) {
+    ::unlink(errPath.c_str());
+    std::string command = "env -i DELVER_DRIVES='C=" + t.root() + "' TZ=UTC LC_ALL=C " + DELVER_BINARY + " " + c.args +
+                          " > /dev/null 2> '" + errPath + "' " + c.redirections;
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.args << " " << c.redirections;
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.args << " " << c.redirections;
+    std::ifstream err(errPath);
+    std::stringstream text;
+    text << err.rdbuf();
+    EXPECT_EQ(text.str(), c.err) << c.args << " " << c.redirections;
+  }
 }

@@ -217,7 +217,11 @@ int PosixDos::openFile(const char* name, uint8_t mode) {
 }
 
 bool PosixDos::forceDuplicateHandle(int handle, int target) {
-  output_.flush();
+  if (handle == 2 && target == 1) {
+    output_.redirected();
+  } else {
+    output_.flush();
+  }
   return ::dup2(handle, target) >= 0;
 }
 

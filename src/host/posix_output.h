@@ -32,8 +32,17 @@ class PosixOutput {
   // failed write (disk full, I/O error, reader gone) the rest is dropped and
   // the error kept, so that the run cannot end as if all had been written.
   void flush();
-  // The errno of the first failed write; 0 when every write succeeded.
+  // The errno of the first failed write to standard output; 0 when every
+  // write succeeded.
   int writeError() const { return writeError_; }
+  // Whether that failure was first seen by the flush of redirected(), that
+  // is, as the run's exit path began.
+  bool failedAtRedirection() const { return failedAtRedirection_; }
+  // The descriptor is about to refer to standard error (the exit path makes
+  // handle 1 a copy of handle 2): what is buffered is flushed first; a
+  // message that cannot be written from here on is no failure of standard
+  // output.
+  void redirected();
   // Bytes waiting to be written.
   size_t pending() const { return used_; }
   // How many write calls the buffer has made (for tests and benchmarks).
@@ -47,4 +56,7 @@ class PosixOutput {
   size_t used_ = 0;
   size_t writeCalls_ = 0;
   int writeError_ = 0;
+  bool failedAtRedirection_ = false;
+  bool toStandardError_ = false;
+  int messageError_ = 0;
 };
