@@ -1,7 +1,6 @@
 #include "host/short_names.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -190,7 +189,8 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
       if (n >= powersOfTen[digits]) continue;  // this space is full
       char candidate[13];
       char* c = put(candidate, base, keep);
-      c += std::snprintf(c, 8, "~%u", n);
+      *c++ = '~';
+      for (int d = digits - 1; d >= 0; --d) *c++ = char('0' + n / powersOfTen[d] % 10);
       if (extensionLength > 0) {
         *c++ = '.';
         c = put(c, extension, extensionLength);
