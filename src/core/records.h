@@ -31,6 +31,11 @@ struct Pager {
   uint8_t videoPage = 0;
   uint16_t screenColumns = 80;
   uint8_t* cursorRecord = nullptr;  // the BIOS cursor word of videoPage
+  // A listing line collected for one write through DOS (beginLine to
+  // endLine); its characters are the line's, in order.
+  bool collectingLine = false;
+  uint16_t lineLength = 0;
+  char lineText[256] = {};
 };
 
 // Name pattern (search/matcher)

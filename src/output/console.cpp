@@ -1,5 +1,6 @@
 #include "output/console.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "actions/commands.h"
@@ -80,6 +81,13 @@ void putCharBios(Program& p, uint8_t c) {
   }
 }
 
+// Writes the characters of the line collected so far.
+void flushLine(Program& p) {
+  Pager& pager = p.pager;
+  if (pager.lineLength != 0) p.dos.writeHandle(1, pager.lineText, pager.lineLength);
+  pager.lineLength = 0;
+}
+
 // The Ctrl slow-down: each line ends on a change of timer-tick bit 0 from 0 to 1.
 void slowDownWhileCtrl(Program& p) {
   if (!p.pager.pagingActive || (p.bios.shiftFlags() & ctrlHeld) == 0) return;
@@ -96,16 +104,38 @@ void putChar(Program& p, uint8_t c) {
     putCommandChar(p, c);
     return;
   }
-  if (!p.pager.colourOutput || p.pager.cursorRecord == nullptr) {
-    p.dos.displayOutput(c);
+  Pager& pager = p.pager;
+  if (!pager.colourOutput || pager.cursorRecord == nullptr) {
+    if (!pager.collectingLine) {
+      p.dos.displayOutput(c);
+      return;
+    }
+    if (pager.lineLength == sizeof(pager.lineText)) flushLine(p);
+    pager.lineText[pager.lineLength++] = char(c);
     return;
   }
   putCharBios(p, c);
 }
 
+void beginLine(Program& p) {
+  Pager& pager = p.pager;
+  pager.collectingLine = !p.opt.runCommands && (!pager.colourOutput || pager.cursorRecord == nullptr);
+  pager.lineLength = 0;
+}
+
 void putCharacters(Program& p, const char* text, size_t length) {
   if (length == 0) return;
-  if (p.opt.runCommands || (p.pager.colourOutput && p.pager.cursorRecord != nullptr)) {
+  Pager& pager = p.pager;
+  if (pager.collectingLine) {
+    for (size_t room; length > 0; text += room, length -= room) {
+      if (pager.lineLength == sizeof(pager.lineText)) flushLine(p);
+      room = std::min(length, sizeof(pager.lineText) - pager.lineLength);
+      std::memcpy(pager.lineText + pager.lineLength, text, room);
+      pager.lineLength = uint16_t(pager.lineLength + room);
+    }
+    return;
+  }
+  if (p.opt.runCommands || (pager.colourOutput && pager.cursorRecord != nullptr)) {
     for (size_t i = 0; i < length; ++i) putChar(p, static_cast<uint8_t>(text[i]));
     return;
   }
@@ -137,6 +167,10 @@ void putMessage(Program& p, const char* m) { putCharacters(p, m, size_t(std::str
 void endLine(Program& p) {
   putChar(p, '\r');
   putChar(p, '\n');
+  if (p.pager.collectingLine) {
+    flushLine(p);
+    p.pager.collectingLine = false;
+  }
   slowDownWhileCtrl(p);
   Pager& pager = p.pager;
   if (pager.linesLeft == 0) return;

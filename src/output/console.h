@@ -12,6 +12,10 @@ void putChar(Program& p, uint8_t c);
 // Writes `length` characters as putChar would, on the DOS path in one write
 // to handle 1 (40h) instead of one call per character.
 void putCharacters(Program& p, const char* text, size_t length);
+// A listing line from here to its endLine is written through DOS in one
+// write (when output takes the DOS path; the other paths are unchanged).
+// Nothing but the line's own characters may be written in between.
+void beginLine(Program& p);
 // Writes n spaces.
 void putSpaces(Program& p, unsigned n);
 // Writes a NUL-ended string; 01h suppresses the line end, FFh is skipped;

@@ -37,6 +37,7 @@ void openNormalGroup(Program& p) {
 //   0-2 spaces | 3-15 &J | 18-20 &4 | 22-32 &1 | 35-43 &2 | 46-50 &B |
 //   53-65 &5, or 7 spaces and "<Dir>" | 68-76 &6
 void writeNormalLine(Program& p) {
+  beginLine(p);
   if (p.opt.numberedListing) {
     p.fields.numberWidth = 7;
     putNumber(p, p.display.itemsFound + 1, true);
@@ -106,6 +107,7 @@ void listLong(Program& p) {
     endLine(p);
     p.display.dirGroupOpen = true;
   }
+  beginLine(p);
   putNameField(p);
   putSpaces(p, 1);
   putDate(p);
