@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,30 @@ TEST(Pager, PromptsAfterEachPageAndActsOnTheAnswer) {
     EXPECT_EQ(linesBetweenPrompts(m.dos.out()), c.segments);
     EXPECT_EQ(m.bios.unansweredReads, 0u);
     EXPECT_TRUE(m.bios.answers.empty());
+  }
+}
+
+// A window resized while the prompt waits: the next page is counted by
+// its rows then, a half page too.
+TEST(Pager, EachPageIsCountedByTheWindowAsItIsThen) {
+  const struct {
+    const char* name;
+    std::string answers;
+    std::deque<uint8_t> rowsAfterAnswers;
+    std::vector<int> segments;
+  } cases[] = {
+      {"smaller, then larger", "   ", {12, 12, 30}, {22, 10, 10, 8}},
+      {"half of the new page", "/ C", {12, 12}, {22, 5, 10, 13}},
+      {"too few rows are not taken", "  ", {2, 2}, {22, 22, 6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MachineRun m;
+    consoleWithFiles(m, 50, 24);
+    m.bios.answer(c.answers);
+    m.bios.rowsAfterAnswers = c.rowsAfterAnswers;
+    EXPECT_EQ(m.run("/N"), 0);
+    EXPECT_EQ(linesBetweenPrompts(m.dos.out()), c.segments);
   }
 }
 

@@ -273,6 +273,36 @@ TEST(Terminal, OutOfMemoryEndsWithExitFourAndTheTerminalBack) {
   EXPECT_TRUE(sameSettings(run.before, run.after));
 }
 
+// The window resized at the prompt: the next page fills the new window.
+TEST(Terminal, AResizedWindowSetsTheNextPage) {
+  Tree t(40);
+  PtyRun run({"/N"}, t.env(), 24, 80);
+  ASSERT_TRUE(run.expectPrompt(1));
+  run.resize(12, 80);
+  ::usleep(100 * 1000);
+  run.send(" ");
+  ASSERT_TRUE(run.expectPrompt(2));
+  run.send(" ");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(run.out, naked(1, 22) + promptText + eraseText + naked(23, 32) + promptText + eraseText + naked(33, 40));
+}
+
+// Ctrl-Z suspends the run (here, leading its own session, the system drops
+// the stop): the prompt is shown again and still answers.
+TEST(Terminal, CtrlZSuspendsAndThePromptComesBack) {
+  {
+    Tree t(30);
+    PtyRun run({"/N"}, t.env(), 24, 80);
+    ASSERT_TRUE(run.expectPrompt(1));
+    run.send("\x1a");
+    ASSERT_TRUE(run.expectPrompt(2));
+    run.send(" ");
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.out, naked(1, 22) + promptText + "\r" + promptText + eraseText + naked(23, 30));
+    EXPECT_TRUE(sameSettings(run.before, run.after));
+  }
+}
+
 TEST(Terminal, ColourSequencesOnlyInColourOnTheTerminal) {
   Tree t(3, true);
   struct Case {

@@ -76,7 +76,10 @@ Answer readAnswer(Program& p) {
   }
   erasePromptLine(p);
   // While commands are collected the pager never prompts.
-  if (!p.actions.executingCommands) p.pager.linesLeft = p.pager.pageLength;
+  if (!p.actions.executingCommands) {
+    refreshPageLength(p);
+    p.pager.linesLeft = p.pager.pageLength;
+  }
   return answer->action == AnswerAction::Yes ? Answer::Yes : Answer::No;
 }
 

@@ -63,17 +63,13 @@ void PosixBios::getVideoMode(uint8_t& mode, uint8_t& activePage) {
 bool PosixBios::getFunctionalityState(uint8_t buffer[64]) {
   if (!terminal_) return false;
   struct winsize size = {};
-  unsigned rows = 25, columns = 80;
-  if (::ioctl(terminalFd_, TIOCGWINSZ, &size) == 0) {
-    if (size.ws_row != 0) rows = size.ws_row;
-    if (size.ws_col != 0) columns = size.ws_col;
-  }
-  // The cursor column is one byte, and a page needs a line between prompts.
-  if (rows < 3) rows = 3;
-  if (rows > 255) rows = 255;
+  unsigned columns = 80;
+  if (::ioctl(terminalFd_, TIOCGWINSZ, &size) == 0 && size.ws_col != 0) columns = size.ws_col;
+  // The cursor column is one byte.
   if (columns < 20) columns = 20;
   if (columns > 255) columns = 255;
-  rows_ = uint8_t(rows);
+  takeWindowChange();
+  rows_ = windowRows();
   columns_ = uint8_t(columns);
   std::memset(buffer, 0, 64);
   buffer[0x05] = columns_;
@@ -86,6 +82,45 @@ bool PosixBios::getFunctionalityState(uint8_t buffer[64]) {
   // and the program's own CR LF line ends reach the terminal unchanged.
   if (openKeyboard()) enterRawMode();
   return true;
+}
+
+uint8_t PosixBios::windowRows() {
+  struct winsize size = {};
+  unsigned rows = 25;
+  if (::ioctl(terminalFd_, TIOCGWINSZ, &size) == 0 && size.ws_row != 0) rows = size.ws_row;
+  // A page needs a line between prompts.
+  if (rows < 3) rows = 3;
+  if (rows > 255) rows = 255;
+  return uint8_t(rows);
+}
+
+uint8_t PosixBios::currentRows() {
+  if (!terminal_) return 0;
+  if (takeWindowChange()) rows_ = windowRows();
+  return rows_;
+}
+
+void PosixBios::suspendForCtrlZ() {
+  output_.flush();
+  uint8_t shown = shownAttribute_;
+  std::string line(output_.currentLine());
+  stopForCtrlZ();
+  // Back after fg: the shell has moved to a line of its own. The line that
+  // was showing (the pager's or a Y/N/Q prompt) is shown again, in the
+  // colour that was in use.
+  if (!terminal_) return;
+  noteColourShown(false);
+  shownAttribute_ = normalAttribute_;
+  emit("\r", 1);
+  emit(line.data(), line.size());
+  if (shown != normalAttribute_) {
+    std::string sgr = sgrFor(shown, normalAttribute_);
+    emit(sgr.data(), sgr.size());
+    shownAttribute_ = shown;
+    noteColourShown(true);
+  }
+  terminalColumn_ = -1;
+  output_.flush();
 }
 
 uint16_t PosixBios::readCharAndAttribute(uint8_t) { return uint16_t((normalAttribute_ << 8) | ' '); }
@@ -202,6 +237,13 @@ void PosixBios::dropPendingInput() {
 bool PosixBios::nextKey(uint16_t& keystroke, size_t& used) {
   KeyboardIntercept intercept = nullptr;
   while (inputLength_ > 0) {
+    if (input_[0] == 0x1A) {
+      // Ctrl-Z (raw mode reads it as a byte): a stop, never a key.
+      std::memmove(input_, input_ + 1, inputLength_ - 1);
+      --inputLength_;
+      suspendForCtrlZ();
+      continue;
+    }
     if (intercept == nullptr) intercept = vectors_.getKeyboardIntercept();
     bool valid = false;
     used = decodeKey(input_, inputLength_, false, intercept, keystroke, valid);

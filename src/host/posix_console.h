@@ -61,6 +61,8 @@ class PosixBios : public Bios {
   uint8_t shiftFlags() override;
   uint8_t* cursorRecord(uint8_t page) override { return dataArea_ + 0x50 + 2 * (page & 7); }
   uint8_t timerTickLow() override;
+  // The window's rows, read again after SIGWINCH, held to 3-255.
+  uint8_t currentRows() override;
 
  private:
   bool openKeyboard();
@@ -76,6 +78,10 @@ class PosixBios : public Bios {
   void setAttribute(uint8_t attribute);
   void moveToColumn(uint8_t column);
   void emit(const char* data, size_t length) { output_.put(data, length); }
+  // Ctrl-Z: stop, and after fg the line that was showing (a prompt) again.
+  void suspendForCtrlZ();
+  // The window's rows from the terminal, held to 3-255 (25 when it says 0).
+  uint8_t windowRows();
 
   PosixOutput& output_;
   DosServices& vectors_;

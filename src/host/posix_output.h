@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 class PosixOutput {
  public:
@@ -45,10 +46,14 @@ class PosixOutput {
   void redirected();
   // Bytes waiting to be written.
   size_t pending() const { return used_; }
+  // The bytes written since the last line end (at most lineCapacity; empty
+  // when the line was longer), to show it again after a stop.
+  std::string_view currentLine() const { return std::string_view(line_, lineLength_); }
   // How many write calls the buffer has made (for tests and benchmarks).
   size_t writeCalls() const { return writeCalls_; }
 
   static constexpr size_t capacity = 64 * 1024;
+  static constexpr size_t lineCapacity = 1024;
 
  private:
   int fd_;
@@ -59,4 +64,8 @@ class PosixOutput {
   bool failedAtRedirection_ = false;
   bool toStandardError_ = false;
   int messageError_ = 0;
+  char line_[lineCapacity] = {};
+  size_t lineLength_ = 0;
+  bool lineTooLong_ = false;
+  void noteLine(const char* data, size_t length);
 };

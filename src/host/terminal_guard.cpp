@@ -21,7 +21,10 @@ struct TerminalGuard {
   volatile sig_atomic_t rawActive = 0;
   volatile sig_atomic_t wantRaw = 0;  // the run is using raw mode (a stop suspends it)
   volatile sig_atomic_t colourDirty = 0;
+  volatile sig_atomic_t windowChanged = 0;
   bool handlersInstalled = false;
+  bool windowWatched = false;
+  struct sigaction previousWinch;
 };
 TerminalGuard guard;
 
@@ -104,8 +107,38 @@ void installHandlers() {
 
 }  // namespace
 
+namespace {
+
+void onWindowChange(int) { guard.windowChanged = 1; }
+
+}  // namespace
+
 void guardTerminalOutput(int terminalFd) {
   if (guard.outputFd < 0) guard.outputFd = ::fcntl(terminalFd, F_DUPFD_CLOEXEC, 3);
+  if (!guard.windowWatched) {
+    struct sigaction action = {};
+    action.sa_handler = onWindowChange;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGWINCH, &action, &guard.previousWinch) == 0) guard.windowWatched = true;
+  }
+}
+
+bool takeWindowChange() {
+  if (!guard.windowChanged) return false;
+  guard.windowChanged = 0;
+  return true;
+}
+
+void stopForCtrlZ() {
+  // The SIGTSTP handler puts the terminal back, stops, and takes raw mode
+  // back on SIGCONT; without the handlers, the stop alone.
+  if (guard.handlersInstalled) {
+    raise(SIGTSTP);
+    return;
+  }
+  putTerminalBack();
+  raise(SIGTSTP);
 }
 
 bool guardKeyboard(int keyboardFd) {
@@ -139,6 +172,10 @@ void suspendTerminal() {
 void releaseTerminalGuard() {
   suspendTerminal();
   guard.keyboardFd = -1;
+  if (guard.windowWatched) {
+    sigaction(SIGWINCH, &guard.previousWinch, nullptr);
+    guard.windowWatched = false;
+  }
   if (!guard.handlersInstalled) return;
   for (size_t i = 0; i < sizeof(guardedSignals) / sizeof(guardedSignals[0]); ++i) {
     sigaction(guardedSignals[i], &previousActions[i], nullptr);

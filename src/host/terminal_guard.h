@@ -22,6 +22,14 @@ void noteColourShown(bool shown);
 // the handlers as they were before the first enterRawMode.
 void releaseTerminalGuard();
 
+// Whether the window changed size (SIGWINCH) since the last call; the
+// handler is installed with the terminal's output guard.
+bool takeWindowChange();
+// Ctrl-Z read in raw mode: the process stops as under the terminal's own
+// suspend key (terminal put back, SIGTSTP) and returns here after fg, raw
+// mode taken back.
+void stopForCtrlZ();
+
 // Puts the terminal's settings and colours back as they were before the run
 // (async-signal-safe); the next key operation takes raw mode again. For the
 // host to call before it starts a child process.

@@ -164,6 +164,11 @@ void putString(Program& p, const char* s) {
 
 void putMessage(Program& p, const char* m) { putCharacters(p, m, size_t(std::strchr(m, '$') - m)); }
 
+void refreshPageLength(Program& p) {
+  uint8_t rows = p.bios.currentRows();
+  if (p.pager.pageLength != 0 && rows >= 3) p.pager.pageLength = uint8_t(rows - 2);
+}
+
 void endLine(Program& p) {
   putChar(p, '\r');
   putChar(p, '\n');
@@ -185,9 +190,14 @@ void pagerPrompt(Program& p) {
   while (p.bios.keystrokeWaiting()) p.bios.readKeystroke();
   const PagerAnswer* answer = nullptr;
   while (answer == nullptr) answer = findAnswer(pager, p.bios.readKeystroke());
+  // The next page is counted by the window as it is now.
+  uint8_t pageBefore = pager.pageLength;
+  refreshPageLength(p);
   switch (answer->action) {
     case PagerAction::ScrollLine: pager.linesLeft = 1; break;
-    case PagerAction::ScrollPage: break;
+    case PagerAction::ScrollPage:
+      if (pager.pageLength != pageBefore) pager.linesLeft = pager.pageLength;
+      break;
     case PagerAction::Abort: abortRun(p);
     case PagerAction::Continuous: pager.linesLeft = 0; break;
     case PagerAction::HalfPage: pager.linesLeft = uint8_t(pager.pageLength / 2); break;
@@ -198,6 +208,7 @@ void pagerPrompt(Program& p) {
 void pauseOnKey(Program& p) {
   if (!p.pager.pagingActive || p.opt.runCommands) return;
   if (!p.bios.keystrokeWaiting()) return;
+  refreshPageLength(p);
   p.pager.linesLeft = p.pager.pageLength;
   pagerPrompt(p);
 }

@@ -29,6 +29,9 @@ void endLine(Program& p);
 void pagerPrompt(Program& p);
 // After every entry of the walk: a waiting key brings up the pager prompt.
 void pauseOnKey(Program& p);
+// pageLength from the window's rows now (held to 3-255 as at start-up),
+// before a page is counted; the width and the wide cells stay as set.
+void refreshPageLength(Program& p);
 // CR, 79 spaces, CR.
 void erasePromptLine(Program& p);
 // Ends the run after an abort answer: exit code 3.

@@ -30,4 +30,7 @@ class Bios {
   // column, byte 1 the row. The core reads and advances the column directly.
   virtual uint8_t* cursorRecord(uint8_t page) = 0;
   virtual uint8_t timerTickLow() = 0;  // low byte of 0040:006Ch
+  // The screen's rows now (0040:0084h plus one): a window may have been
+  // resized since start-up. 0 when the display does not say.
+  virtual uint8_t currentRows() { return 0; }
 };

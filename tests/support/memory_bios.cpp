@@ -179,6 +179,10 @@ uint16_t MemoryBios::readKeystroke() {
     RawKey key = answers.front();
     answers.pop_front();
     press(key);
+    if (!rowsAfterAnswers.empty()) {
+      windowRows = rowsAfterAnswers.front();
+      rowsAfterAnswers.pop_front();
+    }
   }
   if (keys.empty()) {
     ++unansweredReads;

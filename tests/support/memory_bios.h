@@ -49,6 +49,10 @@ class MemoryBios : public Bios {
   bool reportsState = true;  // 1B00h supported
   uint8_t rows = 25;
   uint16_t columns = 80;
+  // What currentRows() answers (the window resized); 0: nothing reported.
+  // Each answer taken moves on to the next of rowsAfterAnswers.
+  uint8_t windowRows = 0;
+  std::deque<uint8_t> rowsAfterAnswers;
   uint16_t colours = 16;  // offset 27h of the state reply; 0: monochrome
   uint8_t activePage = 0;
   uint8_t ctrlFlags = 0;  // shift flags reported by 02h
@@ -89,6 +93,7 @@ class MemoryBios : public Bios {
   bool keystrokeWaiting() override;
   uint16_t readKeystroke() override;
   uint8_t shiftFlags() override { return ctrlFlags; }
+  uint8_t currentRows() override { return windowRows; }
   uint8_t* cursorRecord(uint8_t page) override { return dataArea_ + 0x50 + 2 * (page & 7); }
   uint8_t timerTickLow() override;
 

@@ -173,6 +173,11 @@ void PtyRun::send(const std::string& keys) {
 
 void PtyRun::signal(int sig) { ::kill(child_, sig); }
 
+void PtyRun::resize(unsigned short rows, unsigned short columns) {
+  struct winsize size = {rows, columns, 0, 0};
+  ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
 int PtyRun::finish(int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   int status = 0;

@@ -61,6 +61,8 @@ class PtyRun {
   // Keys typed on the terminal.
   void send(const std::string& keys);
   void signal(int sig);
+  // The window resized, as a terminal emulator does it (SIGWINCH follows).
+  void resize(unsigned short rows, unsigned short columns);
   // Waits for the end of the run and reads the rest; the exit code, 128 +
   // the signal, or -1 when the deadline passed (the child is then killed).
   int finish(int timeoutMs = 10000);
