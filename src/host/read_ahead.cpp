@@ -50,6 +50,12 @@ void ReadAhead::plan(const WalkPlan& plan) {
 
 void ReadAhead::queued(ReadAheadRequest request) {
   std::lock_guard<std::mutex> lock(mutex_);
+  // What waits for a slot is bounded: a directory queued beyond it is read
+  // by Find First itself, so the host keeps no path per queued directory
+  // however long the queue grows.
+  size_t bytes = request.dos.size() + request.relative.size() + request.host.size();
+  if (!backlog_.empty() && backlogBytes_ + bytes > backlogByteLimit) return;
+  backlogBytes_ += bytes;
   backlog_.push_back(std::move(request));
   assignSlots();
   wakeWorker();
@@ -66,6 +72,7 @@ void ReadAhead::assignSlots() {
     Slot& slot = slotOf(assignedSeq_++);
     slot.request = std::move(backlog_.front());
     backlog_.pop_front();
+    backlogBytes_ -= slot.request.dos.size() + slot.request.relative.size() + slot.request.host.size();
     // A directory the walk reads itself needs no worker.
     slot.state = slot.request.read ? Slot::State::Waiting : Slot::State::Ready;
     if (slot.request.read) ++waiting_;

@@ -83,10 +83,12 @@ class ReadAhead {
   EntryDetailsReader reader_;  // the walk's own, for a slot no worker took yet
   std::vector<Slot> ring_;
   std::deque<ReadAheadRequest> backlog_;  // queued, waiting for a slot
-  uint64_t takeSeq_ = 0;                  // the next request Find First takes
-  uint64_t assignedSeq_ = 0;              // the next request to get a slot
-  unsigned waiting_ = 0;                  // slots in state Waiting
-  unsigned idleWorkers_ = 0;              // workers asleep on work_
+  size_t backlogBytes_ = 0;               // the paths the backlog holds
+  static constexpr size_t backlogByteLimit = size_t(4) << 20;
+  uint64_t takeSeq_ = 0;      // the next request Find First takes
+  uint64_t assignedSeq_ = 0;  // the next request to get a slot
+  unsigned waiting_ = 0;      // slots in state Waiting
+  unsigned idleWorkers_ = 0;  // workers asleep on work_
   bool stop_ = false;
   std::mutex mutex_;
   std::condition_variable work_;   // a slot is waiting, or stop
