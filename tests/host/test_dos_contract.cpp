@@ -60,9 +60,9 @@ struct HostSubject : Subject {
 
 // Find First and Next: "NAME:attribute ..." with the completed attributes in
 // hex, or "error N".
-std::string finds(DosServices& dos, const std::string& spec, uint8_t attributes) {
+std::string finds(DosServices& dos, const std::string& filespec, uint8_t attributes) {
   FindEntry e = {};
-  uint16_t error = dos.findFirst(spec.c_str(), attributes, e);
+  uint16_t error = dos.findFirst(filespec.c_str(), attributes, e);
   if (error != dosOk) return "error " + std::to_string(error);
   std::string listed;
   for (; error == dosOk; error = dos.findNext(e)) {
@@ -103,8 +103,8 @@ void runContract(const std::vector<Step>& steps) {
   }
 }
 
-auto find(const char* spec, uint8_t attributes) {
-  return [=](DosServices& dos) { return finds(dos, spec, attributes); };
+auto find(const char* filespec, uint8_t attributes) {
+  return [=](DosServices& dos) { return finds(dos, filespec, attributes); };
 }
 auto changeTo(const char* path) {
   return [=](DosServices& dos) { return cd(dos, path); };

@@ -17,9 +17,9 @@ complete_line() {
   read -ra words <<<"$1"
   COMP_WORDS=("${words[@]}") COMP_CWORD=$((${#words[@]} - 1))
   [[ $1 == *' ' ]] && COMP_CWORD=${#words[@]} COMP_WORDS+=("")
-  local spec function
-  spec=$(complete -p delver) || return 1
-  function=${spec#*-F } function=${function%% *}
+  local completion function
+  completion=$(complete -p delver) || return 1
+  function=${completion#*-F } function=${function%% *}
   "$function" delver "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
   echo "${COMPREPLY[*]}"
 }
