@@ -1,7 +1,7 @@
 // Fuzz target: the bytes are one file specification (drive lists, directory
 // part, name pattern with classes) matched against every name of the small
 // tree. Blanks, CR and NUL are dropped, since they would end the
-// specification and begin the switches.
+// filespec and begin the switches.
 //
 // Beyond the whole run, the compiled pattern is checked against a plain
 // recursive matcher written from the matching rules, for a fixed list of
@@ -134,10 +134,10 @@ std::vector<std::string> namesFrom(const NamePattern& pattern) {
   return names;
 }
 
-void checkMatcher(const std::string& spec) {
+void checkMatcher(const std::string& filespec) {
   ProgramOnMachine m;
   addSmallTree(m.dos);
-  m.p.source.tail = spec;
+  m.p.source.tail = filespec;
   int code = m.attempt([&] {
     startUp(m.p);
     scanDefaultSwitches(m.p);
@@ -149,7 +149,7 @@ void checkMatcher(const std::string& spec) {
   for (const std::string& name : names) {
     // Find records hold names of at most 12 characters.
     if (name.size() > 12 || name.find('\0') != std::string::npos) continue;
-    // A specification that begins with "/" or "-" is switches, /X among them.
+    // A file specification that begins with "/" or "-" is switches, /X among them.
     bool expected =
         ReferenceMatcher(m.p.pattern, name).matches() && (!m.p.opt.executablesOnly || isExecutableName(name.c_str()));
     if (matchName(m.p, name.c_str()) != expected) {
@@ -163,13 +163,13 @@ void checkMatcher(const std::string& spec) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string spec;
+  std::string filespec;
   for (char c : bytesOf(data, size)) {
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\0') spec += c;
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\0') filespec += c;
   }
   FuzzRun run;
   addSmallTree(run.dos);
-  run.run(spec);
-  checkMatcher(spec);
+  run.run(filespec);
+  checkMatcher(filespec);
   return 0;
 }
