@@ -32,14 +32,7 @@ void sampleTree(TempTree& t) {
 
 std::map<std::string, std::string> drives(const std::string& entries) { return {{"DELVER_DRIVES", entries}}; }
 
-Strings lines(const std::string& text) {
-  Strings out;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    out.push_back(text.substr(start, end - start));
-  }
-  return out;
-}
+Strings lines(const std::string& text) { return crlfLines(text); }
 
 TEST(EndToEnd, NakedListingOfAMappedTree) {
   TempTree t;

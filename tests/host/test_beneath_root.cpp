@@ -23,14 +23,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-Strings lines(const std::string& text) {
-  Strings out;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    out.push_back(text.substr(start, end - start));
-  }
-  return out;
-}
+Strings lines(const std::string& text) { return crlfLines(text); }
 
 // The two ways down from a root: openat2 where the kernel has it, and one
 // component at a time.

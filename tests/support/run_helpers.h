@@ -39,3 +39,5 @@ class TempTree {
 
 // Joins lines with CR LF after each.
 std::string crlf(const std::vector<std::string>& lines);
+// The lines of `text`, each ended by CR LF (a last line without one is dropped).
+std::vector<std::string> crlfLines(const std::string& text);
