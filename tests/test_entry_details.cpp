@@ -20,7 +20,9 @@ class PlannedDetailsMachine : public MemoryMachine {
   void planWalk(const WalkPlan& plan) override {
     details_ = plan.details;
     ++plans;
+    planOpen = true;
   }
+  void endWalk() override { planOpen = false; }
   // (Find First hands back its first entry through Find Next.)
   uint16_t findNext(FindEntry& entry) override { return blank(MemoryMachine::findNext(entry), entry); }
   void completeFindEntry(FindEntry& entry) override {
@@ -29,6 +31,7 @@ class PlannedDetailsMachine : public MemoryMachine {
     if (details_ & detailSize) entry.size = stored_.size;
   }
   int plans = 0;
+  bool planOpen = false;  // planned and not ended: its context may still be read
 
  private:
   uint8_t kept() const {
@@ -64,7 +67,7 @@ void detailedDrive(Machine& dos) {
 }
 
 template <class Machine>
-std::string runOn(const std::string& tail, bool console, int* plans = nullptr) {
+std::string runOn(const std::string& tail, bool console, int* plans = nullptr, bool* planOpen = nullptr) {
   Machine dos;
   MemoryBios bios;
   bios.attach(dos);
@@ -74,6 +77,7 @@ std::string runOn(const std::string& tail, bool console, int* plans = nullptr) {
   int code = runProgram(dos, bios, tail);
   if constexpr (std::is_same_v<Machine, PlannedDetailsMachine>) {
     if (plans != nullptr) *plans = dos.plans;
+    if (planOpen != nullptr) *planOpen = dos.planOpen;
   }
   return std::to_string(code) + "\n" + dos.out() + dos.errorOutput + "\n" + bios.shown + "\n" +
          std::string(bios.shownAttributes.begin(), bios.shownAttributes.end());
@@ -111,9 +115,12 @@ TEST(EntryDetails, OutputIsTheSameWhenOnlyThePlannedDetailsAreFilled) {
   for (const char* tail : tails) {
     for (bool console : {false, true}) {
       int plans = 0;
-      std::string planned = runOn<PlannedDetailsMachine>(tail, console, &plans);
+      bool planOpen = true;
+      std::string planned = runOn<PlannedDetailsMachine>(tail, console, &plans, &planOpen);
       EXPECT_EQ(planned, runOn<MemoryMachine>(tail, console)) << tail << (console ? " on the console" : "");
       EXPECT_EQ(plans, 1) << tail;
+      // The exit ended the plan before the run's records went.
+      EXPECT_FALSE(planOpen) << tail;
     }
   }
 }

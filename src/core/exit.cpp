@@ -5,6 +5,8 @@
 #include "core/program.h"
 
 void restoreSystemState(Program& p) {
+  // The platform's readers of the walk stop before anything of the run goes.
+  p.dos.endWalk();
   if (p.opt.savedAppendState != 0) {
     p.dos.setAppendState(p.opt.savedAppendState);
     p.opt.savedAppendState = 0;

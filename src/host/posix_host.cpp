@@ -378,6 +378,8 @@ void PosixDos::planWalk(const WalkPlan& plan) {
   readAhead_.plan(plan);
 }
 
+void PosixDos::endWalk() { readAhead_.end(); }
+
 void PosixDos::directoryQueued(const char* path, size_t length) {
   if (!readAhead_.active()) return;
   // Only a directory a scan listed (its host path known without reading

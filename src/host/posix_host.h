@@ -78,6 +78,7 @@ class PosixDos : public DosServices {
   uint16_t findNext(FindEntry& entry) override;
   void completeFindEntry(FindEntry& entry) override;
   void planWalk(const WalkPlan& plan) override;
+  void endWalk() override;
   void directoryQueued(const char* path, size_t length) override;
   bool getCurrentDirectory(uint8_t drive1, char* buffer, size_t capacity) override;
   uint16_t changeDirectory(const char* path) override;

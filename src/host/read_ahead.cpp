@@ -23,18 +23,28 @@ unsigned ReadAhead::defaultWorkers() {
   return cores <= 1 ? 0 : unsigned(std::min(4L, cores - 1));
 }
 
-ReadAhead::~ReadAhead() {
+ReadAhead::~ReadAhead() { end(); }
+
+void ReadAhead::end() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   work_.notify_all();
   for (std::thread& t : threads_) t.join();
+  threads_.clear();
+  plan_ = WalkPlan{};
+  ring_.clear();
+  backlog_.clear();
+  backlogBytes_ = 0;
+  takeSeq_ = assignedSeq_ = 0;
+  waiting_ = 0;
 }
 
 void ReadAhead::plan(const WalkPlan& plan) {
   if (active() || !plan.readAhead || workers_ == 0) return;
   plan_ = plan;
+  stop_ = false;
   ring_.resize(std::max(4u, 4 * workers_));
   // The workers start with every signal blocked, and keep it so.
   sigset_t all, previous;

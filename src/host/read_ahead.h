@@ -58,6 +58,9 @@ class ReadAhead {
 
   // The walk's plan: the workers start when it allows reading ahead.
   void plan(const WalkPlan& plan);
+  // The walk is over: the workers stop and are joined, what they read is
+  // dropped, and the plan's callbacks are never used again.
+  void end();
   bool active() const { return !threads_.empty(); }
   // A directory the walk queued (main thread).
   void queued(ReadAheadRequest request);

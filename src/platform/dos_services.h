@@ -156,6 +156,10 @@ class DosServices {
   // Optional, said once before the walk: what it reads and whether the
   // platform may read ahead of it. Ignoring it is always right.
   virtual void planWalk(const WalkPlan& plan) { (void)plan; }
+  // Optional, said on every exit before the run's records go: the walk is
+  // over, whatever its plan started stops, and the plan's `wanted` and
+  // `context` are never called or read again.
+  virtual void endWalk() {}
   // Optional: a directory the walk queued (the TreeBuffer string, without
   // its NUL), in queue order; it will come to Find First in that order.
   virtual void directoryQueued(const char* path, size_t length) { (void)path, (void)length; }
