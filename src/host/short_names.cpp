@@ -68,52 +68,58 @@ uint64_t ShortNameAssigner::hashOf(const char* text) {
 void ShortNameAssigner::clearTaken(size_t count) {
   size_t size = 16;
   while (size < count * 2) size *= 2;
-  if (slots_.size() < size) slots_.resize(size);
+  if (slots_.size() < size) slots_.resize(size, Slot{{}, 0});
   mask_ = size - 1;
-  for (size_t i = 0; i < size; ++i) slots_[i].used = false;
+  if (++takenGeneration_ == 0) {
+    // The generations came round: every slot is cleared once.
+    for (Slot& s : slots_) s.generation = 0;
+    takenGeneration_ = 1;
+  }
 }
 
 bool ShortNameAssigner::taken(const char* text) const {
   for (size_t i = hashOf(text) & mask_;; i = (i + 1) & mask_) {
-    if (!slots_[i].used) return false;
+    if (slots_[i].generation != takenGeneration_) return false;
     if (std::strcmp(slots_[i].text, text) == 0) return true;
   }
 }
 
 void ShortNameAssigner::take(const char* text) {
   size_t i = hashOf(text) & mask_;
-  while (slots_[i].used) i = (i + 1) & mask_;
+  while (slots_[i].generation == takenGeneration_) i = (i + 1) & mask_;
   std::strcpy(slots_[i].text, text);
-  slots_[i].used = true;
+  slots_[i].generation = takenGeneration_;
 }
 
 void ShortNameAssigner::Counters::clear() {
-  for (Slot& s : slots_) s.used = false;
   used_ = 0;
+  if (++generation_ == 0) {
+    for (Slot& s : slots_) s.generation = 0;
+    generation_ = 1;
+  }
 }
 
 uint32_t& ShortNameAssigner::Counters::at(const char* text, uint32_t initial) {
   if (2 * (used_ + 1) > slots_.size()) {
-    std::vector<Slot> old(std::max<size_t>(16, slots_.size() * 2));
+    std::vector<Slot> old(std::max<size_t>(16, slots_.size() * 2), Slot{{}, 0, 0});
     old.swap(slots_);
-    for (Slot& s : slots_) s.used = false;
     size_t mask = slots_.size() - 1;
     for (const Slot& s : old) {
-      if (!s.used) continue;
+      if (s.generation != generation_) continue;
       size_t i = hashOf(s.text) & mask;
-      while (slots_[i].used) i = (i + 1) & mask;
+      while (slots_[i].generation == generation_) i = (i + 1) & mask;
       slots_[i] = s;
     }
   }
   size_t mask = slots_.size() - 1;
   size_t i = hashOf(text) & mask;
-  for (; slots_[i].used; i = (i + 1) & mask) {
+  for (; slots_[i].generation == generation_; i = (i + 1) & mask) {
     if (std::strcmp(slots_[i].text, text) == 0) return slots_[i].value;
   }
   Slot& s = slots_[i];
   std::strcpy(s.text, text);
   s.value = initial;
-  s.used = true;
+  s.generation = generation_;
   ++used_;
   return s.value;
 }

@@ -41,7 +41,9 @@ class ShortNameAssigner {
   static uint64_t hashOf(const char* text);
 
   // Open-addressing map of short texts (at most 15 characters) to a
-  // number; a text seen the first time gets `initial`.
+  // number; a text seen the first time gets `initial`. A slot is in use
+  // when it carries the current generation, so clearing costs nothing
+  // however large one earlier directory made the table.
   class Counters {
    public:
     void clear();
@@ -51,18 +53,20 @@ class ShortNameAssigner {
     struct Slot {
       char text[16];
       uint32_t value;
-      bool used;
+      uint32_t generation;
     };
     std::vector<Slot> slots_;
     size_t used_ = 0;
+    uint32_t generation_ = 1;
   };
 
   struct Slot {
     char text[13];
-    bool used;
+    uint32_t generation;  // in use when it is takenGeneration_
   };
   std::vector<Slot> slots_;  // open-addressing set of the names taken
   size_t mask_ = 0;
+  uint32_t takenGeneration_ = 0;
   std::vector<uint32_t> pending_;  // indexes left for the second pass
   Counters lastTilde_;             // BASE.EXT -> the last n it was given
   Counters nextFree_;              // cut base, "~", digit count, ".EXT" -> first n not known taken
