@@ -237,8 +237,8 @@ TEST(Terminal, AStopThatCannotHappenLeavesTheKeysRaw) {
 // left, like a directory of 200,000 files under ulimit -v 30000) ends with
 // the program's own message and exit 4, the terminal as it was.
 TEST(Terminal, OutOfMemoryEndsWithExitFourAndTheTerminalBack) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit would leave";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer reserves more address space than any limit would leave";
 #endif
   Tree t(3);
   // The least address space a run on the small tree needs, to 64 KiB.

@@ -46,6 +46,7 @@ void DirectoryScan::open(std::string_view dosDirectory, UniqueFd fd, const std::
   attributes_ = attributes;
   fd_ = std::move(fd);
   if (!fd_.valid()) return;
+  open_ = true;
   listing_.read(fd_.get());
   next_ = subdirectory ? 0 : dotEntries;
   dos_.assign(dosDirectory);
@@ -53,25 +54,38 @@ void DirectoryScan::open(std::string_view dosDirectory, UniqueFd fd, const std::
   reader_.startDirectory(fd_.get(), host_);
 }
 
-void DirectoryScan::adopt(std::string_view dosDirectory, UniqueFd fd, const std::string& host, bool subdirectory,
-                          const char pattern[11], uint8_t attributes, DirectoryListing& listing,
+void DirectoryScan::adopt(std::string_view dosDirectory, int rootFd, std::string_view relative, const std::string& host,
+                          bool subdirectory, const char pattern[11], uint8_t attributes, DirectoryListing& listing,
                           std::vector<PreparedDetails>& prepared, uint8_t preparedDetails) {
   close();
   std::memcpy(pattern_, pattern, sizeof(pattern_));
   attributes_ = attributes;
-  fd_ = std::move(fd);
-  if (!fd_.valid()) return;
+  open_ = true;
+  rootFd_ = rootFd;
+  relative_.assign(relative);
   std::swap(listing_, listing);
   prepared_.swap(prepared);
   preparedDetails_ = preparedDetails;
   next_ = subdirectory ? 0 : dotEntries;
   dos_.assign(dosDirectory);
   host_ = host;
+  reader_.startDirectory(-1, host_);
+}
+
+bool DirectoryScan::haveDescriptor() {
+  if (fd_.valid()) return true;
+  if (!open_ || rootFd_ < 0) return false;
+  fd_ = openDirectoryBeneath(rootFd_, relative_);
+  rootFd_ = -1;  // tried once
+  if (!fd_.valid()) return false;
   reader_.startDirectory(fd_.get(), host_);
+  return true;
 }
 
 void DirectoryScan::close() {
+  open_ = false;
   fd_.reset();
+  rootFd_ = -1;
   prepared_.clear();
   preparedDetails_ = 0;
   listing_.clear();
@@ -81,7 +95,7 @@ void DirectoryScan::close() {
 }
 
 uint16_t DirectoryScan::next(FindEntry& entry) {
-  if (!fd_.valid()) return dosNoMoreFiles;
+  if (!open_) return dosNoMoreFiles;
   while (next_ < dotEntries) {
     size_t index = next_++;
     if ((attributes_ & attrDirectory) == 0 || !fcbMatches(pattern_, dotFcb[index])) continue;
@@ -136,8 +150,9 @@ ssize_t EntryDetailsReader::readDosAttribByPath(const char* name, char* value, s
 }
 
 void DirectoryScan::complete(FindEntry& entry, uint8_t details) {
-  if (!fd_.valid() || details == 0) return;
+  if (!open_ || details == 0) return;
   if (currentIsDot()) {
+    if (!haveDescriptor()) return;
     // The directory itself and its parent: only the directory bit, and the
     // time of the directory they stand for.
     struct stat st;
@@ -163,6 +178,7 @@ void DirectoryScan::complete(FindEntry& entry, uint8_t details) {
     if (details & detailSize) entry.size = d.size;
     return;
   }
+  if (!haveDescriptor()) return;
   reader_.read(e, listing_.hostName(e).data(), details, entry);  // the name is NUL-terminated
 }
 
@@ -227,7 +243,7 @@ dev_t EntryDetailsReader::directoryDevice() {
 }
 
 bool DirectoryScan::resolveWithin(std::string_view dosPath, const PathResolver& resolver, ResolvedPath& r) const {
-  if (!fd_.valid()) return false;
+  if (!open_) return false;
   // The directory being scanned, with or without its final backslash.
   if (!dos_.empty() && dos_.back() == '\\' &&
       (dosPath == dos_ || (dosPath == std::string_view(dos_).substr(0, dos_.size() - 1) && dos_.size() >= 2 &&

@@ -68,15 +68,17 @@ class DirectoryScan {
   // the FCB pattern with the search attributes.
   void open(std::string_view dosDirectory, UniqueFd fd, const std::string& host, bool subdirectory,
             const char pattern[11], uint8_t attributes);
-  // The same for a directory read ahead: its listing, and the details read
-  // with `preparedDetails`, are swapped in (the caller gets the storage
-  // this scan held).
-  void adopt(std::string_view dosDirectory, UniqueFd fd, const std::string& host, bool subdirectory,
-             const char pattern[11], uint8_t attributes, DirectoryListing& listing,
+  // The same for a directory read ahead, found beneath the drive root
+  // `rootFd` at `relative`: its listing, and the details read with
+  // `preparedDetails`, are swapped in (the caller gets the storage this scan
+  // held). The reader closed the directory: it is opened again only if an
+  // entry whose details were not read ahead is completed.
+  void adopt(std::string_view dosDirectory, int rootFd, std::string_view relative, const std::string& host,
+             bool subdirectory, const char pattern[11], uint8_t attributes, DirectoryListing& listing,
              std::vector<PreparedDetails>& prepared, uint8_t preparedDetails);
   void close();
-  bool active() const { return fd_.valid(); }
-  int descriptor() const { return fd_.get(); }
+  bool active() const { return open_; }
+  int descriptor() const { return fd_.get(); }  // -1 when the scan has none
   std::string_view dosDirectory() const { return dos_; }
   const std::string& hostDirectory() const { return host_; }
   const DirectoryListing& listing() const { return listing_; }
@@ -97,11 +99,17 @@ class DirectoryScan {
  private:
   // The entry last returned is "." or "..".
   bool currentIsDot() const { return current_ < dotEntries; }
+  // The directory's descriptor, opened again for an adopted listing; false
+  // when it cannot be had.
+  bool haveDescriptor();
 
   // next_ and current_ count "." and ".." first, then the listing's entries.
   static constexpr size_t dotEntries = 2;
 
+  bool open_ = false;
   UniqueFd fd_;
+  int rootFd_ = -1;       // where an adopted directory is opened again
+  std::string relative_;  // (beneath the root)
   DirectoryListing listing_;
   size_t next_ = 0;
   size_t current_ = 0;

@@ -340,9 +340,9 @@ uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEnt
   bool subdirectory = r.host != resolver_.drive(r.drive).root;
   if (ahead != nullptr) {
     // Read by a worker when the walk queued it, the same way.
-    bool opened = ahead->fd.valid();
+    bool opened = ahead->opened;
     if (opened) {
-      scan_.adopt(directory, std::move(ahead->fd), r.host, subdirectory, fcb, attributes, ahead->listing,
+      scan_.adopt(directory, r.rootFd, r.relative(), r.host, subdirectory, fcb, attributes, ahead->listing,
                   ahead->prepared, plannedDetails_);
     }
     readAhead_.release(ahead);
@@ -423,7 +423,7 @@ int PosixDos::itemParent(const ResolvedPath& r, UniqueFd& owned, std::string& le
   if (slash == std::string::npos || r.drive < 0) return -1;
   leaf = r.host.substr(slash + 1);
   std::string_view directory(r.host.data(), slash == 0 ? 1 : slash);
-  if (scan_.active() && directory == scan_.hostDirectory()) return scan_.descriptor();
+  if (scan_.descriptor() >= 0 && directory == scan_.hostDirectory()) return scan_.descriptor();
   owned = openParentBeneath(r.rootFd, r.relative(), leaf);
   return owned.get();
 }

@@ -26,26 +26,30 @@ unsigned ReadAhead::defaultWorkers() {
 ReadAhead::~ReadAhead() { end(); }
 
 void ReadAhead::end() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  work_.notify_all();
+  stop_.store(true);
+  wakeups_.fetch_add(1);
+  wakeups_.notify_all();
   for (std::thread& t : threads_) t.join();
   threads_.clear();
   plan_ = WalkPlan{};
-  ring_.clear();
+  ring_.reset();
+  ringSize_ = 0;
   backlog_.clear();
   backlogBytes_ = 0;
   takeSeq_ = assignedSeq_ = 0;
-  waiting_ = 0;
+  published_.store(0);
+  claimed_.store(0);
 }
 
 void ReadAhead::plan(const WalkPlan& plan) {
   if (active() || !plan.readAhead || workers_ == 0) return;
   plan_ = plan;
-  stop_ = false;
-  ring_.resize(std::max(4u, 4 * workers_));
+  stop_.store(false);
+  // Far enough ahead that the workers rarely meet the walk, and woken a
+  // quarter of the ring at a time.
+  ringSize_ = std::max<size_t>(16, 16 * size_t(workers_));
+  wakeBatch_ = ringSize_ / 4;
+  ring_ = std::make_unique<Slot[]>(ringSize_);
   // The workers start with every signal blocked, and keep it so.
   sigset_t all, previous;
   sigfillset(&all);
@@ -59,7 +63,6 @@ void ReadAhead::plan(const WalkPlan& plan) {
 }
 
 void ReadAhead::queued(ReadAheadRequest request) {
-  std::lock_guard<std::mutex> lock(mutex_);
   // What waits for a slot is bounded: a directory queued beyond it is read
   // by Find First itself, so the host keeps no path per queued directory
   // however long the queue grows.
@@ -68,47 +71,53 @@ void ReadAhead::queued(ReadAheadRequest request) {
   backlogBytes_ += bytes;
   backlog_.push_back(std::move(request));
   assignSlots();
-  wakeWorker();
-}
-
-void ReadAhead::wakeWorker() {
-  // A sleeping worker is woken for a few directories at a time, not for
-  // each: it reads every waiting one before it sleeps again.
-  if (idleWorkers_ > 0 && waiting_ >= wakeBatch) work_.notify_one();
 }
 
 void ReadAhead::assignSlots() {
-  while (!backlog_.empty() && assignedSeq_ < takeSeq_ + ring_.size()) {
+  bool assigned = false;
+  while (!backlog_.empty() && assignedSeq_ < takeSeq_ + ringSize_) {
     Slot& slot = slotOf(assignedSeq_++);
     slot.request = std::move(backlog_.front());
     backlog_.pop_front();
     backlogBytes_ -= slot.request.dos.size() + slot.request.relative.size() + slot.request.host.size();
     // A directory the walk reads itself needs no worker.
-    slot.state = slot.request.read ? Slot::State::Waiting : Slot::State::Ready;
-    if (slot.request.read) ++waiting_;
+    slot.state.store(slot.request.read ? Slot::Waiting : Slot::Ready, std::memory_order_release);
+    assigned = true;
   }
+  if (!assigned) return;
+  published_.store(assignedSeq_);
+  wakeWorker();
+}
+
+void ReadAhead::wakeWorker() {
+  // The claim count and the idle count are read after publishing (both
+  // sequentially consistent), so a worker going idle either sees the new
+  // slots or is seen here.
+  if (idleWorkers_.load() == 0) return;
+  uint64_t claimed = std::max(claimed_.load(), takeSeq_);
+  if (assignedSeq_ < claimed + wakeBatch_) return;
+  wakeups_.fetch_add(1);
+  wakeups_.notify_one();
 }
 
 ReadAhead::Slot* ReadAhead::take(std::string_view dos) {
-  std::unique_lock<std::mutex> lock(mutex_);
   while (takeSeq_ < assignedSeq_) {
     Slot& head = slotOf(takeSeq_);
     if (head.request.dos == dos) {
-      if (head.state == Slot::State::Waiting) {
-        // No worker has come to it yet (they are busy further on, or not
-        // running): the walk reads it itself rather than wait.
-        head.state = Slot::State::Reading;
-        --waiting_;
-        if (waiting_ > 0 && idleWorkers_ > 0) work_.notify_one();
-        lock.unlock();
+      uint32_t state = Slot::Waiting;
+      if (head.state.compare_exchange_strong(state, Slot::Reading)) {
+        // No worker has come to it yet (they are busy further on, or
+        // asleep): the walk reads it itself rather than wait.
         fill(head, reader_);
-        lock.lock();
-        head.state = Slot::State::Ready;
+        head.state.store(Slot::Ready);
+      } else {
+        while (state == Slot::Reading) {
+          head.state.wait(Slot::Reading);
+          state = head.state.load(std::memory_order_acquire);
+        }
       }
-      ready_.wait(lock, [&] { return head.state == Slot::State::Ready; });
       if (head.request.read) return &head;
-      lock.unlock();
-      release(&head);
+      freeHead(head);
       return nullptr;
     }
     // A directory queued later (the ones before it never came to Find
@@ -117,66 +126,67 @@ ReadAhead::Slot* ReadAhead::take(std::string_view dos) {
     for (uint64_t seq = takeSeq_ + 1; seq < assignedSeq_ && !later; ++seq) later = slotOf(seq).request.dos == dos;
     for (size_t i = 0; i < backlog_.size() && !later; ++i) later = backlog_[i].dos == dos;
     if (!later) return nullptr;
-    ready_.wait(lock, [&] { return head.state != Slot::State::Reading; });
-    if (head.state == Slot::State::Waiting) --waiting_;
-    head.fd.reset();
-    head.state = Slot::State::Free;
-    ++takeSeq_;
-    assignSlots();
-    wakeWorker();
+    uint32_t state = Slot::Waiting;
+    if (!head.state.compare_exchange_strong(state, Slot::Free)) {
+      while (state == Slot::Reading) {
+        head.state.wait(Slot::Reading);
+        state = head.state.load(std::memory_order_acquire);
+      }
+    }
+    freeHead(head);
   }
   return nullptr;
 }
 
-void ReadAhead::release(Slot* slot) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  slot->fd.reset();
-  slot->prepared.clear();
-  slot->state = Slot::State::Free;
+void ReadAhead::release(Slot* slot) { freeHead(*slot); }
+
+void ReadAhead::freeHead(Slot& head) {
+  head.prepared.clear();
+  head.state.store(Slot::Free, std::memory_order_release);
   ++takeSeq_;
   assignSlots();
-  wakeWorker();
 }
 
 void ReadAhead::work() {
   EntryDetailsReader reader;
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    Slot* next = nullptr;
-    auto found = [&] {
-      for (uint64_t seq = takeSeq_; seq < assignedSeq_ && next == nullptr && waiting_ > 0; ++seq) {
-        if (slotOf(seq).state == Slot::State::Waiting) next = &slotOf(seq);
-      }
-      return stop_ || next != nullptr;
-    };
-    if (!found()) {
-      ++idleWorkers_;
-      work_.wait(lock, found);
-      --idleWorkers_;
+  while (!stop_.load(std::memory_order_relaxed)) {
+    uint64_t seq = claimed_.load();
+    if (seq < published_.load()) {
+      if (!claimed_.compare_exchange_weak(seq, seq + 1)) continue;
+      // The slot holds request `seq`, or (the walk having read it itself
+      // and moved on) a later one: whatever waits in it is read.
+      Slot& slot = slotOf(seq);
+      uint32_t state = Slot::Waiting;
+      if (!slot.state.compare_exchange_strong(state, Slot::Reading, std::memory_order_acquire)) continue;
+      fill(slot, reader);
+      slot.state.store(Slot::Ready, std::memory_order_release);
+      slot.state.notify_one();  // only the walk ever waits on it
+      continue;
     }
-    if (stop_) return;
-    next->state = Slot::State::Reading;
-    --waiting_;
-    lock.unlock();
-    fill(*next, reader);
-    lock.lock();
-    next->state = Slot::State::Ready;
-    ready_.notify_one();  // only the walk waits for it
+    // Nothing to claim: sleep until the walk publishes a batch or stops.
+    uint32_t seen = wakeups_.load();
+    idleWorkers_.fetch_add(1);
+    if (claimed_.load() >= published_.load() && !stop_.load()) wakeups_.wait(seen);
+    idleWorkers_.fetch_sub(1);
   }
 }
 
 void ReadAhead::fill(Slot& slot, EntryDetailsReader& reader) {
   try {
     slot.prepared.clear();
-    slot.fd = openDirectoryBeneath(slot.request.rootFd, slot.request.relative);
-    if (!slot.fd.valid()) {
+    // The descriptor is closed here when the reading is done, so that
+    // closing it (and the kernel's freeing of what it read) costs the walk
+    // nothing; the walk opens it again only for an entry not read here.
+    UniqueFd fd = openDirectoryBeneath(slot.request.rootFd, slot.request.relative);
+    slot.opened = fd.valid();
+    if (!slot.opened) {
       slot.listing.clear();
       return;
     }
-    slot.listing.read(slot.fd.get());
+    slot.listing.read(fd.get());
     if (plan_.details == 0 || plan_.wanted == nullptr) return;
     // The details of the names the walk will complete.
-    reader.startDirectory(slot.fd.get(), slot.request.host);
+    reader.startDirectory(fd.get(), slot.request.host);
     slot.prepared.assign(slot.listing.size(), PreparedDetails{});
     for (size_t i = 0; i < slot.listing.size(); ++i) {
       const HostEntry& e = slot.listing[i];
@@ -188,7 +198,7 @@ void ReadAhead::fill(Slot& slot, EntryDetailsReader& reader) {
     }
   } catch (const std::bad_alloc&) {
     // The walk reads this one itself, and meets the shortage there.
-    slot.fd.reset();
+    slot.opened = false;
     slot.prepared.clear();
     slot.request.read = false;
   }

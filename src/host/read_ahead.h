@@ -1,6 +1,6 @@
 // ReadAhead: worker threads that read the directories the walk queued ahead
-// of it, in queue order, through a small ring of slots. Find First takes
-// each finished listing in the same order, so the walk itself stays
+// of it, in queue order, through a ring of slots. Find First takes each
+// finished listing in the same order, so the walk itself stays
 // single-threaded and reads each directory once: only the reading (and, for
 // the names the walk will complete, their lstat and attribute file) moves
 // to the workers.
@@ -9,14 +9,21 @@
 //   ring:   [7 ready][8 reading][9 reading][10 waiting]  slot = seq % size
 //            ^ taken by the next Find First, then refilled with seq 11
 //
+// The walk alone fills and empties slots (the backlog and the sequence
+// numbers are its own); a worker claims the next sequence number and turns
+// its slot from waiting to reading and then to ready. Each slot's state is
+// an atomic: a handoff costs no lock, and a thread sleeps (on the state, or
+// on `wakeups_` for an idle worker) only when it has nothing else to do.
+// A worker is woken for a batch of waiting slots, not for each.
+//
 // Workers block every signal, so that the terminal's handlers run on the
-// main thread; waiting is on condition variables, never spinning.
+// main thread.
 #pragma once
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -39,10 +46,12 @@ struct ReadAheadRequest {
 class ReadAhead {
  public:
   struct Slot {
-    enum class State : uint8_t { Free, Waiting, Reading, Ready };
-    State state = State::Free;
+    // Free: the walk's; Waiting: queued, no worker yet; Reading: a worker's
+    // (or the walk's own) read; Ready: read, the walk's again.
+    enum State : uint32_t { Free, Waiting, Reading, Ready };
+    std::atomic<uint32_t> state{Free};
     ReadAheadRequest request;
-    UniqueFd fd;  // invalid: the directory could not be opened
+    bool opened = false;  // else the directory could not be opened
     DirectoryListing listing;
     std::vector<PreparedDetails> prepared;
   };
@@ -74,27 +83,31 @@ class ReadAhead {
  private:
   void work();
   void fill(Slot& slot, EntryDetailsReader& reader);
-  Slot& slotOf(uint64_t seq) { return ring_[seq % ring_.size()]; }
-  // Moves backlog requests into free slots, in order (lock held).
+  Slot& slotOf(uint64_t seq) { return ring_[seq % ringSize_]; }
+  // Moves backlog requests into free slots, in order, and publishes them.
   void assignSlots();
-  // Wakes a sleeping worker when enough directories wait (lock held).
+  // Wakes an idle worker when a batch of slots waits for one.
   void wakeWorker();
-  static constexpr unsigned wakeBatch = 4;
+  // The slot taken by the walk is emptied and the ring moves on.
+  void freeHead(Slot& head);
 
   unsigned workers_;
   WalkPlan plan_;
   EntryDetailsReader reader_;  // the walk's own, for a slot no worker took yet
-  std::vector<Slot> ring_;
+  std::unique_ptr<Slot[]> ring_;
+  size_t ringSize_ = 0;
+  size_t wakeBatch_ = 1;
+  // The walk's own.
   std::deque<ReadAheadRequest> backlog_;  // queued, waiting for a slot
   size_t backlogBytes_ = 0;               // the paths the backlog holds
   static constexpr size_t backlogByteLimit = size_t(4) << 20;
   uint64_t takeSeq_ = 0;      // the next request Find First takes
   uint64_t assignedSeq_ = 0;  // the next request to get a slot
-  unsigned waiting_ = 0;      // slots in state Waiting
-  unsigned idleWorkers_ = 0;  // workers asleep on work_
-  bool stop_ = false;
-  std::mutex mutex_;
-  std::condition_variable work_;   // a slot is waiting, or stop
-  std::condition_variable ready_;  // a slot is ready (or no longer reading)
+  // Shared with the workers.
+  std::atomic<uint64_t> published_{0};  // requests below it are in their slots
+  std::atomic<uint64_t> claimed_{0};    // the next request a worker claims
+  std::atomic<uint32_t> idleWorkers_{0};
+  std::atomic<uint32_t> wakeups_{0};  // bumped to wake idle workers
+  std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;
 };

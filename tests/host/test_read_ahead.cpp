@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "host_fixture.h"
 #include "support/run_helpers.h"
 
 namespace {
@@ -62,6 +63,41 @@ TEST(ReadAhead, EndStopsTheWorkersAndNothingIsMatchedAfterIt) {
   // Nothing queued before the end is handed out after it.
   EXPECT_EQ(ahead.take("C:\\d1\\"), nullptr);
   ::close(rootFd);
+}
+
+bool wantNothing(const void*, const char*) { return false; }
+
+// The workers close each directory once read; an entry whose details they
+// did not read (here: none wanted) is completed from the directory opened
+// again, and its "." as well.
+TEST(ReadAhead, DetailsNotReadAheadComeFromTheDirectoryOpenedAgain) {
+  TempTree t;
+  t.file("sub/DATA.TXT", std::string(1234, 'x'), 1999, 12, 31, 23, 58, 30);
+  setenv("DELVER_THREADS", "2", 1);
+  Host h("C=" + t.root());
+  unsetenv("DELVER_THREADS");
+  WalkPlan plan;
+  plan.details = detailsAll;
+  plan.readAhead = true;
+  plan.wanted = wantNothing;
+  h.dos.planWalk(plan);
+  ASSERT_EQ(h.names("C:\\"), std::vector<std::string>{"SUB"});
+  h.dos.directoryQueued("C:\\SUB\\", 7);
+  FindEntry e;
+  ASSERT_EQ(h.dos.findFirst("C:\\SUB\\*.*", 0x16, e), dosOk);
+  EXPECT_STREQ(e.name, ".");
+  h.dos.completeFindEntry(e);
+  EXPECT_EQ(e.attribute, attrDirectory);
+  EXPECT_NE(e.date, 0);
+  ASSERT_EQ(h.dos.findNext(e), dosOk);
+  ASSERT_EQ(h.dos.findNext(e), dosOk);
+  EXPECT_STREQ(e.name, "DATA.TXT");
+  h.dos.completeFindEntry(e);
+  EXPECT_EQ(e.size, 1234u);
+  EXPECT_EQ(e.date, uint16_t(((1999 - 1980) << 9) | (12 << 5) | 31));
+  EXPECT_EQ(e.time, uint16_t((23 << 11) | (58 << 5) | 15));
+  EXPECT_EQ(h.dos.findNext(e), dosNoMoreFiles);
+  h.dos.endWalk();
 }
 
 }  // namespace
