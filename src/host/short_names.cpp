@@ -91,7 +91,11 @@ void ShortNameAssigner::take(const char* text) {
   slots_[i].generation = takenGeneration_;
 }
 
-void ShortNameAssigner::Counters::clear() {
+void ShortNameAssigner::Counters::clear(size_t expected) {
+  size_t size = 16;
+  while (size < expected * 2) size *= 2;
+  if (slots_.size() < size) slots_.resize(size, Slot{{}, 0, 0});
+  mask_ = size - 1;
   used_ = 0;
   if (++generation_ == 0) {
     for (Slot& s : slots_) s.generation = 0;
@@ -99,19 +103,26 @@ void ShortNameAssigner::Counters::clear() {
   }
 }
 
-uint32_t& ShortNameAssigner::Counters::at(const char* text, uint32_t initial) {
-  if (2 * (used_ + 1) > slots_.size()) {
-    std::vector<Slot> old(std::max<size_t>(16, slots_.size() * 2), Slot{{}, 0, 0});
-    old.swap(slots_);
-    size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-      if (s.generation != generation_) continue;
-      size_t i = hashOf(s.text) & mask;
-      while (slots_[i].generation == generation_) i = (i + 1) & mask;
-      slots_[i] = s;
-    }
+void ShortNameAssigner::Counters::grow() {
+  // The texts in use move to a table twice the size.
+  std::vector<Slot> kept;
+  for (size_t i = 0; i <= mask_; ++i) {
+    if (slots_[i].generation == generation_) kept.push_back(slots_[i]);
   }
-  size_t mask = slots_.size() - 1;
+  size_t size = (mask_ + 1) * 2;
+  clear(size / 2);
+  for (const Slot& s : kept) {
+    size_t i = hashOf(s.text) & mask_;
+    while (slots_[i].generation == generation_) i = (i + 1) & mask_;
+    slots_[i] = s;
+    slots_[i].generation = generation_;
+  }
+  used_ = kept.size();
+}
+
+uint32_t& ShortNameAssigner::Counters::at(const char* text, uint32_t initial) {
+  if (2 * (used_ + 1) > mask_ + 1) grow();
+  size_t mask = mask_;
   size_t i = hashOf(text) & mask;
   for (; slots_[i].generation == generation_; i = (i + 1) & mask) {
     if (std::strcmp(slots_[i].text, text) == 0) return slots_[i].value;
@@ -145,8 +156,6 @@ char* put(char* out, const char* text, size_t length) {
 void ShortNameAssigner::assign(const std::string_view* names, size_t count, ShortName* out) {
   clearTaken(count);
   pending_.clear();
-  lastTilde_.clear();
-  nextFree_.clear();
   // Pass 1: names that are valid short names once upper-cased.
   for (size_t i = 0; i < count; ++i) {
     std::string_view name = names[i];
@@ -164,6 +173,8 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
     pending_.push_back(uint32_t(i));
   }
   // Pass 2: BASE~n[.EXT] with the smallest n free in the directory.
+  lastTilde_.clear(pending_.size());
+  nextFree_.clear(pending_.size());
   for (uint32_t i : pending_) {
     std::string_view name = names[i];
     size_t lead = name.find_first_not_of('.');

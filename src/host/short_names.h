@@ -43,10 +43,12 @@ class ShortNameAssigner {
   // Open-addressing map of short texts (at most 15 characters) to a
   // number; a text seen the first time gets `initial`. A slot is in use
   // when it carries the current generation, so clearing costs nothing
-  // however large one earlier directory made the table.
+  // however large one earlier directory made the table, and the slots in
+  // use lie in the first ones, as many as this directory needs.
   class Counters {
    public:
-    void clear();
+    // Empties the map for about `expected` texts.
+    void clear(size_t expected);
     uint32_t& at(const char* text, uint32_t initial);
 
    private:
@@ -55,7 +57,9 @@ class ShortNameAssigner {
       uint32_t value;
       uint32_t generation;
     };
+    void grow();
     std::vector<Slot> slots_;
+    size_t mask_ = 0;
     size_t used_ = 0;
     uint32_t generation_ = 1;
   };
