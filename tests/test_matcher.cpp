@@ -19,7 +19,7 @@ struct MatchCase {
 const MatchCase matchCases[] = {
     {"*.TXT", false, {"README.TXT", "A.TXT"}, {"README", "TXT", "A.TX", "A.TXTX"}},
     {"*", false, {"README", "A.B", "X"}, {}},
-    {"*.*", false, {"README", "A.B"}, {}},
+    {"*.*", false, {"README", "A.B", "A.", ".A", "-"}, {"A.B.C", "A..B"}},
     {"*.", false, {"README"}, {"A.B"}},
     {"README.", false, {"README"}, {"README.TXT"}},
     {"FOO?.TXT", false, {"FOO1.TXT"}, {"FOO.TXT"}},

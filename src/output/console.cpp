@@ -151,13 +151,13 @@ void putSpaces(Program& p, unsigned n) {
 void putString(Program& p, const char* s) {
   bool noLineEnd = false;
   // Runs of characters between the 01h and FFh bytes, each in one write.
-  for (const char* run = s;; ++s) {
-    uint8_t c = static_cast<uint8_t>(*s);
-    if (c != '\0' && c != 0x01 && c != 0xFF) continue;
-    putCharacters(p, run, size_t(s - run));
-    run = s + 1;
-    if (c == 0x01) noLineEnd = true;
-    if (c == '\0') break;
+  for (;;) {
+    size_t run = std::strcspn(s, "\x01\xFF");
+    putCharacters(p, s, run);
+    s += run;
+    if (*s == '\0') break;
+    if (*s == '\x01') noLineEnd = true;
+    ++s;
   }
   if (!noLineEnd) endLine(p);
 }

@@ -82,6 +82,13 @@ bool classContains(const NamePattern& pattern, int k, char c) {
 
 bool matchName(const Program& p, const char* name) {
   const char* pat = p.pattern.namePattern;
+  if (pat[0] == '*' && pat[1] == '.' && pat[2] == '*' && pat[3] == '\0') {
+    // The walk's commonest pattern, answered without the search: neither
+    // "*" takes a ".", so it matches every name of at most one dot.
+    const char* dot = std::strchr(name, '.');
+    if (dot != nullptr && std::strchr(dot + 1, '.') != nullptr) return false;
+    return !p.opt.executablesOnly || isExecutableName(name);
+  }
   // At most one choice point per "*" of the pattern, and the pattern holds
   // at most 47 characters.
   ChoicePoint stack[sizeof(p.pattern.namePattern)];
