@@ -55,17 +55,47 @@ bool DirectoryListing::read(int dirFd) {
       entries_.push_back(e);
     }
   }
-  const char* store = names_.data();
-  std::sort(entries_.begin(), entries_.end(), [store](const HostEntry& a, const HostEntry& b) {
-    int c = std::memcmp(store + a.nameOffset, store + b.nameOffset, std::min(a.nameLength, b.nameLength));
-    return c != 0 ? c < 0 : a.nameLength < b.nameLength;
-  });
+  sortByName();
   sorted_.resize(entries_.size());
   shortNames_.resize(entries_.size());
   for (size_t i = 0; i < entries_.size(); ++i) sorted_[i] = hostName(entries_[i]);
   assigner_.assign(sorted_.data(), sorted_.size(), shortNames_.data());
   for (size_t i = 0; i < entries_.size(); ++i) entries_[i].shortName = shortNames_[i];
   return ok;
+}
+
+uint64_t DirectoryListing::chunkAt(const HostEntry& e, size_t depth) const {
+  unsigned char bytes[8] = {};
+  if (depth < e.nameLength)
+    std::memcpy(bytes, names_.data() + e.nameOffset + depth, std::min<size_t>(8, e.nameLength - depth));
+  uint64_t chunk = 0;
+  for (unsigned char b : bytes) chunk = (chunk << 8) | b;
+  return chunk;
+}
+
+void DirectoryListing::sortKeys(size_t begin, size_t end, size_t depth) {
+  std::sort(keys_.begin() + long(begin), keys_.begin() + long(end),
+            [](const SortKey& a, const SortKey& b) { return a.chunk < b.chunk; });
+  // Names that agree in this chunk and go on past it are told apart by the
+  // next one.
+  for (size_t run = begin; run < end;) {
+    size_t last = run + 1;
+    while (last < end && keys_[last].chunk == keys_[run].chunk) ++last;
+    if (last - run > 1 && (keys_[run].chunk & 0xFF) != 0) {
+      for (size_t k = run; k < last; ++k) keys_[k].chunk = chunkAt(unsorted_[keys_[k].entry], depth + 8);
+      sortKeys(run, last, depth + 8);
+    }
+    run = last;
+  }
+}
+
+void DirectoryListing::sortByName() {
+  unsorted_.swap(entries_);
+  keys_.resize(unsorted_.size());
+  for (size_t i = 0; i < unsorted_.size(); ++i) keys_[i] = SortKey{chunkAt(unsorted_[i], 0), uint32_t(i)};
+  sortKeys(0, keys_.size(), 0);
+  entries_.resize(unsorted_.size());
+  for (size_t i = 0; i < keys_.size(); ++i) entries_[i] = unsorted_[keys_[i].entry];
 }
 
 const HostEntry* DirectoryListing::findShort(std::string_view shortName) const {

@@ -36,8 +36,23 @@ class DirectoryListing {
   void clear();
 
  private:
+  // Sorts entries_ by their names' bytes: by 8-byte chunks of the names
+  // held in the sort keys, the next chunk read only where names agree so
+  // far, so that a directory of long names sharing a long prefix sorts on
+  // integers instead of comparing the prefix again and again.
+  void sortByName();
+  void sortKeys(size_t begin, size_t end, size_t depth);
+  uint64_t chunkAt(const HostEntry& e, size_t depth) const;
+
+  struct SortKey {
+    uint64_t chunk;  // the name's bytes at the depth sorted, big-endian, NUL-padded
+    uint32_t entry;
+  };
+
   std::vector<char> names_;
   std::vector<HostEntry> entries_;
+  std::vector<HostEntry> unsorted_;
+  std::vector<SortKey> keys_;
   std::vector<std::string_view> sorted_;
   std::vector<ShortName> shortNames_;
   std::vector<char> buffer_;

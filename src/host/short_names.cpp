@@ -94,7 +94,7 @@ void ShortNameAssigner::take(const char* text) {
 void ShortNameAssigner::Counters::clear(size_t expected) {
   size_t size = 16;
   while (size < expected * 2) size *= 2;
-  if (slots_.size() < size) slots_.resize(size, Slot{{}, 0, 0});
+  if (slots_.size() < size) slots_.resize(size, Slot{{}, {0, 0}, 0});
   mask_ = size - 1;
   used_ = 0;
   if (++generation_ == 0) {
@@ -120,19 +120,19 @@ void ShortNameAssigner::Counters::grow() {
   used_ = kept.size();
 }
 
-uint32_t& ShortNameAssigner::Counters::at(const char* text, uint32_t initial) {
+ShortNameAssigner::Counter& ShortNameAssigner::Counters::at(const char* text, uint32_t initial) {
   if (2 * (used_ + 1) > mask_ + 1) grow();
   size_t mask = mask_;
   size_t i = hashOf(text) & mask;
   for (; slots_[i].generation == generation_; i = (i + 1) & mask) {
-    if (std::strcmp(slots_[i].text, text) == 0) return slots_[i].value;
+    if (std::strcmp(slots_[i].text, text) == 0) return slots_[i].counter;
   }
   Slot& s = slots_[i];
   std::strcpy(s.text, text);
-  s.value = initial;
+  s.counter = Counter{initial, 0};
   s.generation = generation_;
   ++used_;
-  return s.value;
+  return s.counter;
 }
 
 namespace {
@@ -156,6 +156,8 @@ char* put(char* out, const char* text, size_t length) {
 void ShortNameAssigner::assign(const std::string_view* names, size_t count, ShortName* out) {
   clearTaken(count);
   pending_.clear();
+  given_.clear();
+  bool tildeTaken = false;  // a first-pass name has a "~", as an alias may
   // Pass 1: names that are valid short names once upper-cased.
   for (size_t i = 0; i < count; ++i) {
     std::string_view name = names[i];
@@ -166,6 +168,7 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
       upper[name.size()] = '\0';
       if (isValidShortName(std::string_view(upper, name.size())) && !taken(upper)) {
         take(upper);
+        if (std::memchr(upper, '~', name.size()) != nullptr) tildeTaken = true;
         std::memcpy(out[i].text, upper, name.size() + 1);
         continue;
       }
@@ -190,7 +193,7 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
     char* k = put(key, base, baseLength);
     *k++ = '.';
     *put(k, extension, extensionLength) = '\0';
-    uint32_t& last = lastTilde_.at(key, 0);
+    uint32_t& last = lastTilde_.at(key, 0).value;
     for (uint32_t n = last + 1; n < powersOfTen[6];) {
       int digits = digitCount(n);
       size_t keep = baseLength + 1 + size_t(digits) > 8 ? 7 - size_t(digits) : baseLength;
@@ -201,7 +204,8 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
       *s++ = char('0' + digits);
       *s++ = '.';
       *put(s, extension, extensionLength) = '\0';
-      uint32_t& next = nextFree_.at(space, powersOfTen[digits - 1]);
+      Counter& spaceCounter = nextFree_.at(space, powersOfTen[digits - 1]);
+      uint32_t& next = spaceCounter.value;
       if (n < next) n = next;
       if (n >= powersOfTen[digits]) continue;  // this space is full
       char candidate[13];
@@ -213,14 +217,24 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
         c = put(c, extension, extensionLength);
       }
       *c = '\0';
-      bool free = !taken(candidate);
+      // An alias text belongs to one space and one n: above the highest n
+      // given in its space, only a first-pass name could have taken it.
+      bool free;
+      if (!tildeTaken && n > spaceCounter.highest) {
+        free = true;
+      } else {
+        for (uint32_t g : given_) take(out[g].text);
+        given_.clear();
+        free = !taken(candidate);
+      }
       if (n == next) next = n + 1;
       if (!free) {
         ++n;
         continue;
       }
-      take(candidate);
       std::memcpy(out[i].text, candidate, size_t(c - candidate) + 1);
+      given_.push_back(i);
+      if (n > spaceCounter.highest) spaceCounter.highest = n;
       last = n;
       break;
     }

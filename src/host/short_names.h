@@ -40,8 +40,13 @@ class ShortNameAssigner {
   void clearTaken(size_t count);
   static uint64_t hashOf(const char* text);
 
+  struct Counter {
+    uint32_t value;
+    uint32_t highest;  // of an alias space: the largest n given in it (0: none)
+  };
+
   // Open-addressing map of short texts (at most 15 characters) to a
-  // number; a text seen the first time gets `initial`. A slot is in use
+  // counter; a text seen the first time gets `initial` and no `highest`. A slot is in use
   // when it carries the current generation, so clearing costs nothing
   // however large one earlier directory made the table, and the slots in
   // use lie in the first ones, as many as this directory needs.
@@ -49,12 +54,12 @@ class ShortNameAssigner {
    public:
     // Empties the map for about `expected` texts.
     void clear(size_t expected);
-    uint32_t& at(const char* text, uint32_t initial);
+    Counter& at(const char* text, uint32_t initial);
 
    private:
     struct Slot {
       char text[16];
-      uint32_t value;
+      Counter counter;
       uint32_t generation;
     };
     void grow();
@@ -72,6 +77,12 @@ class ShortNameAssigner {
   size_t mask_ = 0;
   uint32_t takenGeneration_ = 0;
   std::vector<uint32_t> pending_;  // indexes left for the second pass
-  Counters lastTilde_;             // BASE.EXT -> the last n it was given
-  Counters nextFree_;              // cut base, "~", digit count, ".EXT" -> first n not known taken
+  // Aliases of the second pass not yet in the set of names taken: the set
+  // is needed for them only when a first-pass name has a "~" or an alias
+  // space is met below its highest n, which most directories never do.
+  std::vector<uint32_t> given_;
+  Counters lastTilde_;  // BASE.EXT -> the last n it was given
+  // cut base, "~", digit count, ".EXT" -> the first n not known taken, and
+  // the highest n given
+  Counters nextFree_;
 };
