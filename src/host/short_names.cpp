@@ -65,11 +65,10 @@ uint64_t ShortNameAssigner::hashOf(const char* text) {
   return h;
 }
 
-void ShortNameAssigner::clearTaken(size_t count) {
-  size_t size = 16;
-  while (size < count * 2) size *= 2;
+void ShortNameAssigner::clearTaken(size_t size) {
   if (slots_.size() < size) slots_.resize(size, Slot{{}, 0});
   mask_ = size - 1;
+  takenCount_ = 0;
   if (++takenGeneration_ == 0) {
     // The generations came round: every slot is cleared once.
     for (Slot& s : slots_) s.generation = 0;
@@ -85,6 +84,22 @@ bool ShortNameAssigner::taken(const char* text) const {
 }
 
 void ShortNameAssigner::take(const char* text) {
+  if (2 * (takenCount_ + 1) > mask_ + 1) {
+    // The names taken move to a set twice the size.
+    std::vector<Slot> kept;
+    for (size_t i = 0; i <= mask_; ++i) {
+      if (slots_[i].generation == takenGeneration_) kept.push_back(slots_[i]);
+    }
+    clearTaken((mask_ + 1) * 2);
+    for (const Slot& s : kept) {
+      size_t i = hashOf(s.text) & mask_;
+      while (slots_[i].generation == takenGeneration_) i = (i + 1) & mask_;
+      slots_[i] = Slot{{}, takenGeneration_};
+      std::strcpy(slots_[i].text, s.text);
+    }
+    takenCount_ = kept.size();
+  }
+  ++takenCount_;
   size_t i = hashOf(text) & mask_;
   while (slots_[i].generation == takenGeneration_) i = (i + 1) & mask_;
   std::strcpy(slots_[i].text, text);
@@ -154,7 +169,7 @@ char* put(char* out, const char* text, size_t length) {
 }  // namespace
 
 void ShortNameAssigner::assign(const std::string_view* names, size_t count, ShortName* out) {
-  clearTaken(count);
+  clearTaken(16);
   pending_.clear();
   given_.clear();
   bool tildeTaken = false;  // a first-pass name has a "~", as an alias may
@@ -176,8 +191,8 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
     pending_.push_back(uint32_t(i));
   }
   // Pass 2: BASE~n[.EXT] with the smallest n free in the directory.
-  lastTilde_.clear(pending_.size());
-  nextFree_.clear(pending_.size());
+  lastTilde_.clear(0);
+  nextFree_.clear(0);
   for (uint32_t i : pending_) {
     std::string_view name = names[i];
     size_t lead = name.find_first_not_of('.');

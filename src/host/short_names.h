@@ -37,7 +37,8 @@ class ShortNameAssigner {
  private:
   bool taken(const char* text) const;
   void take(const char* text);
-  void clearTaken(size_t count);
+  // Empties the set of names taken, `size` slots for a start.
+  void clearTaken(size_t size);
   static uint64_t hashOf(const char* text);
 
   struct Counter {
@@ -75,6 +76,7 @@ class ShortNameAssigner {
   };
   std::vector<Slot> slots_;  // open-addressing set of the names taken
   size_t mask_ = 0;
+  size_t takenCount_ = 0;
   uint32_t takenGeneration_ = 0;
   std::vector<uint32_t> pending_;  // indexes left for the second pass
   // Aliases of the second pass not yet in the set of names taken: the set
