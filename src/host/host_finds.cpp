@@ -43,6 +43,7 @@ void DirectoryScan::open(std::string_view dosDirectory, UniqueFd fd, const std::
                          const char pattern[11], uint8_t attributes) {
   close();
   std::memcpy(pattern_, pattern, sizeof(pattern_));
+  matchesAll_ = std::memcmp(pattern_, "???????????", sizeof(pattern_)) == 0;
   attributes_ = attributes;
   fd_ = std::move(fd);
   if (!fd_.valid()) return;
@@ -59,6 +60,7 @@ void DirectoryScan::adopt(std::string_view dosDirectory, int rootFd, std::string
                           std::vector<PreparedDetails>& prepared, uint8_t preparedDetails) {
   close();
   std::memcpy(pattern_, pattern, sizeof(pattern_));
+  matchesAll_ = std::memcmp(pattern_, "???????????", sizeof(pattern_)) == 0;
   attributes_ = attributes;
   open_ = true;
   rootFd_ = rootFd;
@@ -109,9 +111,11 @@ uint16_t DirectoryScan::next(FindEntry& entry) {
     size_t index = next_++ - dotEntries;
     const HostEntry& e = listing_[index];
     if (e.shortName.text[0] == '\0') continue;  // no alias left in this directory
-    char fcb[11];
-    toFcb(e.shortName.text, fcb);
-    if (!fcbMatches(pattern_, fcb)) continue;
+    if (!matchesAll_) {
+      char fcb[11];
+      toFcb(e.shortName.text, fcb);
+      if (!fcbMatches(pattern_, fcb)) continue;
+    }
     std::memset(&entry, 0, sizeof(entry));
     std::memcpy(entry.name, e.shortName.text, sizeof(entry.name));
     entry.attribute = e.directory ? attrDirectory : 0;

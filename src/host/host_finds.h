@@ -116,6 +116,7 @@ class DirectoryScan {
   std::string dos_;  // the directory part as the program gave it
   std::string host_;
   char pattern_[11] = {};
+  bool matchesAll_ = false;  // the pattern is all "?", as the walk's "*.*"
   uint8_t attributes_ = 0;
   uint8_t details_ = detailsAll;
   EntryDetailsReader reader_;

@@ -169,7 +169,12 @@ char* put(char* out, const char* text, size_t length) {
 }  // namespace
 
 void ShortNameAssigner::assign(const std::string_view* names, size_t count, ShortName* out) {
-  clearTaken(16);
+  // Tables for as many names as the directory has, up to a size that stays
+  // in the cache; a directory of more grows them as they fill.
+  constexpr size_t startingNames = 512;
+  size_t tableSize = 16;
+  while (tableSize < 2 * std::min(count, startingNames)) tableSize *= 2;
+  clearTaken(tableSize);
   pending_.clear();
   given_.clear();
   bool tildeTaken = false;  // a first-pass name has a "~", as an alias may
@@ -191,8 +196,8 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
     pending_.push_back(uint32_t(i));
   }
   // Pass 2: BASE~n[.EXT] with the smallest n free in the directory.
-  lastTilde_.clear(0);
-  nextFree_.clear(0);
+  lastTilde_.clear(std::min(pending_.size(), startingNames));
+  nextFree_.clear(std::min(pending_.size(), startingNames));
   for (uint32_t i : pending_) {
     std::string_view name = names[i];
     size_t lead = name.find_first_not_of('.');
