@@ -17,7 +17,7 @@ struct MatchCase {
 };
 
 const MatchCase matchCases[] = {
-    {"*.TXT", false, {"README.TXT", "A.TXT"}, {"README", "TXT", "A.TX", "A.TXTX"}},
+    {"*.TXT", false, {"README.TXT", "A.TXT", ".TXT"}, {"README", "TXT", "A.TX", "A.TXTX", "A.B.TXT", "A.TXT.", "ATXT"}},
     {"*", false, {"README", "A.B", "X"}, {}},
     {"*.*", false, {"README", "A.B", "A.", ".A", "-"}, {"A.B.C", "A..B"}},
     {"*.", false, {"README"}, {"A.B"}},

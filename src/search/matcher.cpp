@@ -82,12 +82,18 @@ bool classContains(const NamePattern& pattern, int k, char c) {
 
 bool matchName(const Program& p, const char* name) {
   const char* pat = p.pattern.namePattern;
-  if (pat[0] == '*' && pat[1] == '.' && pat[2] == '*' && pat[3] == '\0') {
-    // The walk's commonest pattern, answered without the search: neither
-    // "*" takes a ".", so it matches every name of at most one dot.
-    const char* dot = std::strchr(name, '.');
-    if (dot != nullptr && std::strchr(dot + 1, '.') != nullptr) return false;
-    return !p.opt.executablesOnly || isExecutableName(name);
+  if (pat[0] == '*' && pat[1] == '.') {
+    // The commonest patterns, "*.*" and "*.EXT", answered without the
+    // search: a "*" never takes a ".", so the first one takes the whole
+    // base, and the extension is matched by the rest.
+    const char* extension = pat + 2;
+    bool all = extension[0] == '*' && extension[1] == '\0';
+    if (all || (extension[0] != '\0' && std::strpbrk(extension, "*?[.") == nullptr)) {
+      const char* dot = std::strchr(name, '.');
+      bool matched = all ? dot == nullptr || std::strchr(dot + 1, '.') == nullptr
+                         : dot != nullptr && std::strcmp(dot + 1, extension) == 0;
+      return matched && (!p.opt.executablesOnly || isExecutableName(name));
+    }
   }
   // At most one choice point per "*" of the pattern, and the pattern holds
   // at most 47 characters.
