@@ -59,14 +59,19 @@ bool isValidShortName(std::string_view name) {
   return true;
 }
 
-uint64_t ShortNameAssigner::hashOf(const char* text) {
-  uint64_t h = 1469598103934665603ull;
-  for (; *text != '\0'; ++text) h = (h ^ uint8_t(*text)) * 1099511628211ull;
-  return h;
+ShortNameAssigner::Key ShortNameAssigner::keyOf(const char (&padded)[16]) {
+  Key key;
+  std::memcpy(key.word, padded, sizeof(key.word));
+  return key;
+}
+
+uint64_t ShortNameAssigner::hashOf(const Key& key) {
+  uint64_t h = key.word[0] * 0x9E3779B97F4A7C15ull ^ key.word[1] * 0xC2B2AE3D27D4EB4Full;
+  return h ^ (h >> 29) ^ (h >> 47);
 }
 
 void ShortNameAssigner::clearTaken(size_t size) {
-  if (slots_.size() < size) slots_.resize(size, Slot{{}, 0});
+  if (slots_.size() < size) slots_.resize(size, Slot{{{0, 0}}, 0});
   mask_ = size - 1;
   takenCount_ = 0;
   if (++takenGeneration_ == 0) {
@@ -76,14 +81,14 @@ void ShortNameAssigner::clearTaken(size_t size) {
   }
 }
 
-bool ShortNameAssigner::taken(const char* text) const {
-  for (size_t i = hashOf(text) & mask_;; i = (i + 1) & mask_) {
+bool ShortNameAssigner::taken(const Key& key) const {
+  for (size_t i = hashOf(key) & mask_;; i = (i + 1) & mask_) {
     if (slots_[i].generation != takenGeneration_) return false;
-    if (std::strcmp(slots_[i].text, text) == 0) return true;
+    if (slots_[i].key == key) return true;
   }
 }
 
-void ShortNameAssigner::take(const char* text) {
+void ShortNameAssigner::take(const Key& key) {
   if (2 * (takenCount_ + 1) > mask_ + 1) {
     // The names taken move to a set twice the size.
     std::vector<Slot> kept;
@@ -92,24 +97,22 @@ void ShortNameAssigner::take(const char* text) {
     }
     clearTaken((mask_ + 1) * 2);
     for (const Slot& s : kept) {
-      size_t i = hashOf(s.text) & mask_;
+      size_t i = hashOf(s.key) & mask_;
       while (slots_[i].generation == takenGeneration_) i = (i + 1) & mask_;
-      slots_[i] = Slot{{}, takenGeneration_};
-      std::strcpy(slots_[i].text, s.text);
+      slots_[i] = Slot{s.key, takenGeneration_};
     }
     takenCount_ = kept.size();
   }
   ++takenCount_;
-  size_t i = hashOf(text) & mask_;
+  size_t i = hashOf(key) & mask_;
   while (slots_[i].generation == takenGeneration_) i = (i + 1) & mask_;
-  std::strcpy(slots_[i].text, text);
-  slots_[i].generation = takenGeneration_;
+  slots_[i] = Slot{key, takenGeneration_};
 }
 
 void ShortNameAssigner::Counters::clear(size_t expected) {
   size_t size = 16;
   while (size < expected * 2) size *= 2;
-  if (slots_.size() < size) slots_.resize(size, Slot{{}, {0, 0}, 0});
+  if (slots_.size() < size) slots_.resize(size, Slot{{{0, 0}}, {0, 0}, 0});
   mask_ = size - 1;
   used_ = 0;
   if (++generation_ == 0) {
@@ -127,7 +130,7 @@ void ShortNameAssigner::Counters::grow() {
   size_t size = (mask_ + 1) * 2;
   clear(size / 2);
   for (const Slot& s : kept) {
-    size_t i = hashOf(s.text) & mask_;
+    size_t i = hashOf(s.key) & mask_;
     while (slots_[i].generation == generation_) i = (i + 1) & mask_;
     slots_[i] = s;
     slots_[i].generation = generation_;
@@ -135,15 +138,15 @@ void ShortNameAssigner::Counters::grow() {
   used_ = kept.size();
 }
 
-ShortNameAssigner::Counter& ShortNameAssigner::Counters::at(const char* text, uint32_t initial) {
+ShortNameAssigner::Counter& ShortNameAssigner::Counters::at(const Key& key, uint32_t initial) {
   if (2 * (used_ + 1) > mask_ + 1) grow();
   size_t mask = mask_;
-  size_t i = hashOf(text) & mask;
+  size_t i = hashOf(key) & mask;
   for (; slots_[i].generation == generation_; i = (i + 1) & mask) {
-    if (std::strcmp(slots_[i].text, text) == 0) return slots_[i].counter;
+    if (slots_[i].key == key) return slots_[i].counter;
   }
   Slot& s = slots_[i];
-  std::strcpy(s.text, text);
+  s.key = key;
   s.counter = Counter{initial, 0};
   s.generation = generation_;
   ++used_;
@@ -160,9 +163,10 @@ int digitCount(uint32_t n) {
   return d;
 }
 
-// Writes text of `length` characters at out and returns the new end.
+// Writes text of `length` characters (at most 8) at out and returns the
+// new end.
 char* put(char* out, const char* text, size_t length) {
-  std::memcpy(out, text, length);
+  for (size_t i = 0; i < length; ++i) out[i] = text[i];
   return out + length;
 }
 
@@ -183,11 +187,11 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
     std::string_view name = names[i];
     out[i].text[0] = '\0';
     if (name.size() <= 12) {
-      char upper[13];
+      char upper[16] = {};
       for (size_t k = 0; k < name.size(); ++k) upper[k] = upperAscii(name[k]);
-      upper[name.size()] = '\0';
-      if (isValidShortName(std::string_view(upper, name.size())) && !taken(upper)) {
-        take(upper);
+      Key key = keyOf(upper);
+      if (isValidShortName(std::string_view(upper, name.size())) && !taken(key)) {
+        take(key);
         if (std::memchr(upper, '~', name.size()) != nullptr) tildeTaken = true;
         std::memcpy(out[i].text, upper, name.size() + 1);
         continue;
@@ -209,26 +213,26 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
     if (baseLength == 0) base[baseLength++] = '_';
     // The smallest free n for a BASE.EXT only grows as names are taken, so
     // the search for the next one starts after the last n given to it.
-    char key[16];
+    char key[16] = {};
     char* k = put(key, base, baseLength);
     *k++ = '.';
-    *put(k, extension, extensionLength) = '\0';
-    uint32_t& last = lastTilde_.at(key, 0).value;
+    put(k, extension, extensionLength);
+    uint32_t& last = lastTilde_.at(keyOf(key), 0).value;
     for (uint32_t n = last + 1; n < powersOfTen[6];) {
       int digits = digitCount(n);
       size_t keep = baseLength + 1 + size_t(digits) > 8 ? 7 - size_t(digits) : baseLength;
       // Every n below the counter of this alias space is taken already.
-      char space[16];
+      char space[16] = {};
       char* s = put(space, base, keep);
       *s++ = '~';
       *s++ = char('0' + digits);
       *s++ = '.';
-      *put(s, extension, extensionLength) = '\0';
-      Counter& spaceCounter = nextFree_.at(space, powersOfTen[digits - 1]);
+      put(s, extension, extensionLength);
+      Counter& spaceCounter = nextFree_.at(keyOf(space), powersOfTen[digits - 1]);
       uint32_t& next = spaceCounter.value;
       if (n < next) n = next;
       if (n >= powersOfTen[digits]) continue;  // this space is full
-      char candidate[13];
+      char candidate[16] = {};
       char* c = put(candidate, base, keep);
       *c++ = '~';
       for (int d = digits - 1; d >= 0; --d) *c++ = char('0' + n / powersOfTen[d] % 10);
@@ -236,16 +240,19 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
         *c++ = '.';
         c = put(c, extension, extensionLength);
       }
-      *c = '\0';
       // An alias text belongs to one space and one n: above the highest n
       // given in its space, only a first-pass name could have taken it.
       bool free;
       if (!tildeTaken && n > spaceCounter.highest) {
         free = true;
       } else {
-        for (uint32_t g : given_) take(out[g].text);
+        for (uint32_t g : given_) {
+          char given[16] = {};
+          std::memcpy(given, out[g].text, std::strlen(out[g].text));
+          take(keyOf(given));
+        }
         given_.clear();
-        free = !taken(candidate);
+        free = !taken(keyOf(candidate));
       }
       if (n == next) next = n + 1;
       if (!free) {

@@ -35,11 +35,19 @@ class ShortNameAssigner {
   void assign(const std::string_view* names, size_t count, ShortName* out);
 
  private:
-  bool taken(const char* text) const;
-  void take(const char* text);
+  // A short text of at most 15 characters, NUL-padded to 16 bytes, so that
+  // it is hashed and compared as two words.
+  struct Key {
+    uint64_t word[2];
+    bool operator==(const Key& other) const { return word[0] == other.word[0] && word[1] == other.word[1]; }
+  };
+  static Key keyOf(const char (&padded)[16]);
+  static uint64_t hashOf(const Key& key);
+
+  bool taken(const Key& key) const;
+  void take(const Key& key);
   // Empties the set of names taken, `size` slots for a start.
   void clearTaken(size_t size);
-  static uint64_t hashOf(const char* text);
 
   struct Counter {
     uint32_t value;
@@ -55,11 +63,11 @@ class ShortNameAssigner {
    public:
     // Empties the map for about `expected` texts.
     void clear(size_t expected);
-    Counter& at(const char* text, uint32_t initial);
+    Counter& at(const Key& key, uint32_t initial);
 
    private:
     struct Slot {
-      char text[16];
+      Key key;
       Counter counter;
       uint32_t generation;
     };
@@ -71,7 +79,7 @@ class ShortNameAssigner {
   };
 
   struct Slot {
-    char text[13];
+    Key key;
     uint32_t generation;  // in use when it is takenGeneration_
   };
   std::vector<Slot> slots_;  // open-addressing set of the names taken
