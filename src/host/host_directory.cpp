@@ -82,7 +82,15 @@ void DirectoryListing::sortKeys(size_t begin, size_t end, size_t depth) {
     size_t last = run + 1;
     while (last < end && keys_[last].chunk == keys_[run].chunk) ++last;
     if (last - run > 1 && (keys_[run].chunk & 0xFF) != 0) {
-      for (size_t k = run; k < last; ++k) keys_[k].chunk = chunkAt(unsorted_[keys_[k].entry], depth + 8);
+      for (size_t k = run; k < last; ++k) {
+        // Entries in sorted order lie scattered: those a few steps ahead are
+        // fetched (the entry, then its name) while this one is read.
+        if (k + 16 < last) __builtin_prefetch(&unsorted_[keys_[k + 16].entry]);
+        if (k + 8 < last) {
+          __builtin_prefetch(names_.data() + unsorted_[keys_[k + 8].entry].nameOffset + depth + 8);
+        }
+        keys_[k].chunk = chunkAt(unsorted_[keys_[k].entry], depth + 8);
+      }
       sortKeys(run, last, depth + 8);
     }
     run = last;

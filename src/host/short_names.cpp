@@ -202,7 +202,12 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
   // Pass 2: BASE~n[.EXT] with the smallest n free in the directory.
   lastTilde_.clear(std::min(pending_.size(), startingNames));
   nextFree_.clear(std::min(pending_.size(), startingNames));
-  for (uint32_t i : pending_) {
+  for (size_t p = 0; p < pending_.size(); ++p) {
+    // The names come in sorted order, scattered in memory: the ones a few
+    // steps ahead are fetched while this one is worked on.
+    constexpr size_t ahead = 8;
+    if (p + ahead < pending_.size()) __builtin_prefetch(names[pending_[p + ahead]].data());
+    uint32_t i = pending_[p];
     std::string_view name = names[i];
     size_t lead = name.find_first_not_of('.');
     name = lead == std::string_view::npos ? std::string_view() : name.substr(lead);
