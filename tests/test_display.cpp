@@ -110,6 +110,19 @@ TEST(Display, NakedWritesBarePaths) {
   EXPECT_EQ(b.take(), crlf({"C:\\A\\B.TXT", "C:\\A\\SUB"}));
 }
 
+// A name byte 01h (a damaged disk image) leaves its line open and FFh is
+// left out, as for every string: the text before it is written, none lost.
+TEST(Display, NakedPathsWithTheMarkBytesOfStrings) {
+  ItemBench b;
+  b.p.opt.displayMode = DisplayMode::Naked;
+  b.setItem("C:\\A\\X\x01Y.TXT");
+  reportItem(b.p);
+  b.setItem("C:\\A\\\xFFZ.TXT");
+  reportItem(b.p);
+  closeDirGroup(b.p);
+  EXPECT_EQ(b.take(), "C:\\A\\XY.TXTC:\\A\\Z.TXT\r\n");
+}
+
 TEST(Display, LongLineWithLongNames) {
   ItemBench b;
   char scratch[528];

@@ -159,7 +159,14 @@ void putString(Program& p, const char* s) {
     if (*s == '\x01') noLineEnd = true;
     ++s;
   }
-  if (!noLineEnd) endLine(p);
+  if (!noLineEnd) {
+    endLine(p);
+  } else if (p.pager.collectingLine) {
+    // A line left open goes out as it stands: nothing collected waits for
+    // an endLine that may never come.
+    flushLine(p);
+    p.pager.collectingLine = false;
+  }
 }
 
 void putMessage(Program& p, const char* m) { putCharacters(p, m, size_t(std::strchr(m, '$') - m)); }

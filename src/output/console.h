@@ -19,7 +19,8 @@ void beginLine(Program& p);
 // Writes n spaces.
 void putSpaces(Program& p, unsigned n);
 // Writes a NUL-ended string; 01h suppresses the line end, FFh is skipped;
-// then endLine unless the string held 01h.
+// then endLine unless the string held 01h (a line collected since
+// beginLine is then written as it stands).
 void putString(Program& p, const char* s);
 // Writes every character before the '$'; counts no lines.
 void putMessage(Program& p, const char* m);

@@ -96,6 +96,8 @@ void listNormal(Program& p) {
 }
 
 void listNaked(Program& p) {
+  // The path and its line end in one write.
+  beginLine(p);
   putString(p, p.walk.pathWork.get());
   accountItem(p);
 }
