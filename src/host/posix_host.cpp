@@ -320,16 +320,23 @@ uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEnt
   std::string_view pattern = cut == std::string_view::npos ? search : search.substr(cut + 1);
   char fcb[11];
   toFcb(pattern.empty() ? std::string_view("*.*") : pattern, fcb);
-  ResolvedPath r;
-  if (resolver_.resolveDirectory(directory, r) != dosOk) return dosPathNotFound;
-  resolver_.forgetDirectory(directory);
   // The read-ahead follows every Find First of the walk, also of the
   // directories it leaves alone (images, mount points).
   ReadAhead::Slot* ahead = readAhead_.active() ? readAhead_.take(directory) : nullptr;
-  if (ahead != nullptr && (r.inImage || resolver_.blockedMountPoint(r.drive, r.host))) {
-    readAhead_.release(ahead);
-    ahead = nullptr;
+  ResolvedPath r;
+  if (ahead != nullptr) {
+    // Read ahead: where it lies was resolved when it was queued.
+    r.drive = ahead->request.drive;
+    r.directory = true;
+    r.host = std::move(ahead->request.host);
+    if (!resolver_.placeOnDrive(r)) {
+      readAhead_.release(ahead);
+      return dosPathNotFound;
+    }
+  } else if (resolver_.resolveDirectory(directory, r) != dosOk) {
+    return dosPathNotFound;
   }
+  resolver_.forgetDirectory(directory);
   if (r.inImage) {
     imageScan_.open(*resolver_.image(r.drive), directory, r.cluster, fcb, attributes);
     return findNext(entry);
@@ -390,6 +397,7 @@ void PosixDos::directoryQueued(const char* path, size_t length) {
   if (resolver_.remembers(request.dos) && resolver_.resolveDirectory(request.dos, r) == dosOk && !r.inImage &&
       !resolver_.blockedMountPoint(r.drive, r.host)) {
     request.read = true;
+    request.drive = r.drive;
     request.rootFd = r.rootFd;
     request.relative.assign(r.relative());
     request.host = std::move(r.host);

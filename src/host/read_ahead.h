@@ -38,6 +38,7 @@
 struct ReadAheadRequest {
   std::string dos;       // the TreeBuffer string
   bool read = false;     // false: left for Find First to read itself
+  int drive = -1;        // 0 for A:
   int rootFd = -1;       // the drive's root (the resolver keeps it open)
   std::string relative;  // beneath the root
   std::string host;      // the full host path
