@@ -74,8 +74,14 @@ uint64_t DirectoryListing::chunkAt(const HostEntry& e, size_t depth) const {
 }
 
 void DirectoryListing::sortKeys(size_t begin, size_t end, size_t depth) {
-  std::sort(keys_.begin() + long(begin), keys_.begin() + long(end),
-            [](const SortKey& a, const SortKey& b) { return a.chunk < b.chunk; });
+  // Names that all agree in this chunk (a prefix every name shares) need no
+  // sort at this depth; otherwise they are sorted by it.
+  bool allEqual = true;
+  for (size_t k = begin + 1; k < end && allEqual; ++k) allEqual = keys_[k].chunk == keys_[begin].chunk;
+  if (!allEqual) {
+    std::sort(keys_.begin() + long(begin), keys_.begin() + long(end),
+              [](const SortKey& a, const SortKey& b) { return a.chunk < b.chunk; });
+  }
   // Names that agree in this chunk and go on past it are told apart by the
   // next one.
   for (size_t run = begin; run < end;) {
