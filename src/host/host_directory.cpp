@@ -65,9 +65,16 @@ bool DirectoryListing::read(int dirFd) {
 }
 
 uint64_t DirectoryListing::chunkAt(const HostEntry& e, size_t depth) const {
+  if (depth >= e.nameLength) return 0;
+  const char* at = names_.data() + e.nameOffset + depth;
+  size_t left = e.nameLength - depth;
   unsigned char bytes[8] = {};
-  if (depth < e.nameLength)
-    std::memcpy(bytes, names_.data() + e.nameOffset + depth, std::min<size_t>(8, e.nameLength - depth));
+  if (left >= 8) {
+    std::memcpy(bytes, at, 8);
+  } else {
+    for (size_t i = 0; i < left; ++i) bytes[i] = static_cast<unsigned char>(at[i]);
+  }
+  // Big-endian, so that comparing chunks compares the bytes in order.
   uint64_t chunk = 0;
   for (unsigned char b : bytes) chunk = (chunk << 8) | b;
   return chunk;
