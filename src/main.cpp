@@ -69,6 +69,7 @@
 //   host/host_files             directories opened beneath a drive root through no link, at any length
 //   host/read_ahead             worker threads that read queued directories ahead, in queue order
 //   host/unique_fd              UniqueFd, the owning file descriptor
+//   host/cache_slots            the round-robin slot choice of the small listing caches
 //   host/host_directory         one host directory read in full, with its aliases
 //   host/short_names            the 8.3 aliases of host names
 //   host/name_encodings         FCB names and patterns, long names that can be shown

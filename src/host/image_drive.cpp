@@ -1,5 +1,6 @@
 #include "host/image_drive.h"
 
+#include "host/cache_slots.h"
 #include "host/name_encodings.h"
 #include "platform/dos_services.h"
 #include "platform/find_entry.h"
@@ -69,13 +70,7 @@ const FatDirectory* ImageDrive::listingOf(uint32_t directory) {
   for (CachedListing& c : listings_) {
     if (c.valid && c.directory == directory) return &c.listing;
   }
-  CachedListing* slot;
-  if (listings_.size() < listingCacheSize) {
-    slot = &listings_.emplace_back();  // reserved: earlier slots stay put
-  } else {
-    slot = &listings_[nextListing_];
-    nextListing_ = (nextListing_ + 1) % listingCacheSize;
-  }
+  CachedListing* slot = &takeCacheSlot(listings_, listingCacheSize, nextListing_);
   read(directory, slot->listing);
   slot->directory = directory;
   slot->valid = true;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/cache_slots.h"
 #include "host/host_files.h"
 #include "host/name_encodings.h"
 #include "platform/dos_services.h"
@@ -322,13 +323,7 @@ const DirectoryListing* PathResolver::listingOf(int drive, const std::string& ho
   for (CachedListing& c : listings_) {
     if (c.host == host) return &c.listing;
   }
-  CachedListing* slot;
-  if (listings_.size() < listingCacheSize) {
-    slot = &listings_.emplace_back();  // reserved: earlier slots stay put
-  } else {
-    slot = &listings_[nextListing_];
-    nextListing_ = (nextListing_ + 1) % listingCacheSize;
-  }
+  CachedListing* slot = &takeCacheSlot(listings_, listingCacheSize, nextListing_);
   slot->host.clear();
   UniqueFd fd = openDirectory(drive, host);
   if (!fd.valid()) return nullptr;
