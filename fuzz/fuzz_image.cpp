@@ -20,10 +20,10 @@
 #include <unordered_set>
 
 #include "fuzz/fuzz_run.h"
-#include "host/byte_source.h"
-#include "host/fat_volume.h"
-#include "host/image_drive.h"
-#include "host/image_finds.h"
+#include "host/shared/byte_source.h"
+#include "host/shared/fat_volume.h"
+#include "host/shared/image_drive.h"
+#include "host/shared/image_finds.h"
 #include "platform/find_entry.h"
 
 namespace {

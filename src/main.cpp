@@ -136,13 +136,13 @@
 #include <vector>
 
 #include "core/exit.h"
-#include "host/command_line.h"
-#include "host/host_drives.h"
-#include "host/image_drive.h"
-#include "host/posix_console.h"
-#include "host/posix_host.h"
-#include "host/posix_output.h"
-#include "host/terminal_guard.h"
+#include "host/posix/command_line.h"
+#include "host/posix/host_drives.h"
+#include "host/posix/posix_console.h"
+#include "host/posix/posix_host.h"
+#include "host/posix/posix_output.h"
+#include "host/posix/terminal_guard.h"
+#include "host/shared/image_drive.h"
 #include "startup/help.h"
 #include "startup/startup.h"
 

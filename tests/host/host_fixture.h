@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host_drives.h"
-#include "host/posix_host.h"
-#include "host/posix_output.h"
+#include "host/posix/host_drives.h"
+#include "host/posix/posix_host.h"
+#include "host/posix/posix_output.h"
 
 inline DriveMap mapOf(const std::string& entries) {
   DriveMap map;

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/host_files.h"
-#include "host/posix_host.h"
+#include "host/posix/host_files.h"
+#include "host/posix/posix_host.h"
 #include "support/run_helpers.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line.h"
+#include "host/posix/command_line.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "host/child_spawner.h"
-#include "host/host_drives.h"
-#include "host/posix_host.h"
-#include "host/shell_file.h"
+#include "host/posix/child_spawner.h"
+#include "host/posix/host_drives.h"
+#include "host/posix/posix_host.h"
+#include "host/posix/shell_file.h"
 #include "support/run_helpers.h"
 
 namespace {

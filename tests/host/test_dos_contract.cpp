@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host_drives.h"
-#include "host/posix_host.h"
-#include "host/posix_output.h"
+#include "host/posix/host_drives.h"
+#include "host/posix/posix_host.h"
+#include "host/posix/posix_output.h"
 #include "support/fixture_trees.h"
 
 namespace {

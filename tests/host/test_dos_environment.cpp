@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/dos_environment.h"
+#include "host/posix/dos_environment.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "host/byte_source.h"
-#include "host/fat_directory.h"
-#include "host/fat_volume.h"
+#include "host/shared/byte_source.h"
+#include "host/shared/fat_directory.h"
+#include "host/shared/fat_volume.h"
 #include "support/fat_images.h"
 
 namespace {

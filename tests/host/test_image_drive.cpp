@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host_drives.h"
 #include "host/host_fixture.h"
-#include "host/posix_host.h"
+#include "host/posix/host_drives.h"
+#include "host/posix/posix_host.h"
 #include "support/fat_images.h"
 #include "support/run_helpers.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/program.h"
-#include "host/key_decoding.h"
-#include "host/posix_console.h"
-#include "host/terminal_colours.h"
+#include "host/posix/key_decoding.h"
+#include "host/posix/posix_console.h"
+#include "host/posix/terminal_colours.h"
 #include "output/console.h"
 #include "support/memory_machine.h"
 

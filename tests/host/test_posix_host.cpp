@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "host/host_country.h"
-#include "host/host_drives.h"
-#include "host/host_entries.h"
 #include "host/host_fixture.h"
-#include "host/posix_host.h"
-#include "host/short_names.h"
+#include "host/posix/host_country.h"
+#include "host/posix/host_drives.h"
+#include "host/posix/host_entries.h"
+#include "host/posix/posix_host.h"
+#include "host/shared/short_names.h"
 #include "support/run_helpers.h"
 
 namespace {

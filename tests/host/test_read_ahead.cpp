@@ -1,7 +1,7 @@
 // The read-ahead workers and the end of a walk: once end() returns, no
 // worker reads a directory or calls the plan's `wanted` again, and what was
 // queued is dropped.
-#include "host/read_ahead.h"
+#include "host/posix/read_ahead.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

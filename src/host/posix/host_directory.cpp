@@ -1,0 +1,148 @@
+#include "host/posix/host_directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint64_t hashOf(std::string_view s) {
+  uint64_t h = 1469598103934665603ull;
+  for (char c : s) h = (h ^ uint8_t(c)) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+void DirectoryListing::clear() {
+  names_.clear();
+  entries_.clear();
+  indexed_ = false;
+}
+
+bool DirectoryListing::read(int dirFd) {
+  clear();
+  buffer_.resize(64 * 1024);
+  bool ok = true;
+  while (true) {
+    ssize_t n = ::getdents64(dirFd, buffer_.data(), buffer_.size());
+    if (n == 0) break;
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    for (ssize_t at = 0; at < n;) {
+      auto* d = reinterpret_cast<struct dirent64*>(buffer_.data() + at);
+      at += d->d_reclen;
+      const char* name = d->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      uint8_t type = d->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat st;
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) type = uint8_t(IFTODT(st.st_mode));
+      }
+      size_t length = std::strlen(name);
+      HostEntry e = {};
+      e.nameOffset = uint32_t(names_.size());
+      e.nameLength = uint32_t(length);
+      e.directory = type == DT_DIR;
+      e.type = type;
+      names_.insert(names_.end(), name, name + length + 1);  // with its NUL
+      entries_.push_back(e);
+    }
+  }
+  sortByName();
+  sorted_.resize(entries_.size());
+  shortNames_.resize(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) sorted_[i] = hostName(entries_[i]);
+  assigner_.assign(sorted_.data(), sorted_.size(), shortNames_.data());
+  for (size_t i = 0; i < entries_.size(); ++i) entries_[i].shortName = shortNames_[i];
+  return ok;
+}
+
+uint64_t DirectoryListing::chunkAt(const HostEntry& e, size_t depth) const {
+  if (depth >= e.nameLength) return 0;
+  const char* at = names_.data() + e.nameOffset + depth;
+  size_t left = e.nameLength - depth;
+  unsigned char bytes[8] = {};
+  if (left >= 8) {
+    std::memcpy(bytes, at, 8);
+  } else {
+    for (size_t i = 0; i < left; ++i) bytes[i] = static_cast<unsigned char>(at[i]);
+  }
+  // Big-endian, so that comparing chunks compares the bytes in order.
+  uint64_t chunk = 0;
+  for (unsigned char b : bytes) chunk = (chunk << 8) | b;
+  return chunk;
+}
+
+void DirectoryListing::sortKeys(size_t begin, size_t end, size_t depth) {
+  // Names that all agree in this chunk (a prefix every name shares) need no
+  // sort at this depth; otherwise they are sorted by it.
+  bool allEqual = true;
+  for (size_t k = begin + 1; k < end && allEqual; ++k) allEqual = keys_[k].chunk == keys_[begin].chunk;
+  if (!allEqual) {
+    std::sort(keys_.begin() + long(begin), keys_.begin() + long(end),
+              [](const SortKey& a, const SortKey& b) { return a.chunk < b.chunk; });
+  }
+  // Names that agree in this chunk and go on past it are told apart by the
+  // next one.
+  for (size_t run = begin; run < end;) {
+    size_t last = run + 1;
+    while (last < end && keys_[last].chunk == keys_[run].chunk) ++last;
+    if (last - run > 1 && (keys_[run].chunk & 0xFF) != 0) {
+      for (size_t k = run; k < last; ++k) {
+        // Entries in sorted order lie scattered: those a few steps ahead are
+        // fetched (the entry, then its name) while this one is read.
+        if (k + 16 < last) __builtin_prefetch(&unsorted_[keys_[k + 16].entry]);
+        if (k + 8 < last) {
+          __builtin_prefetch(names_.data() + unsorted_[keys_[k + 8].entry].nameOffset + depth + 8);
+        }
+        keys_[k].chunk = chunkAt(unsorted_[keys_[k].entry], depth + 8);
+      }
+      sortKeys(run, last, depth + 8);
+    }
+    run = last;
+  }
+}
+
+void DirectoryListing::sortByName() {
+  unsorted_.swap(entries_);
+  keys_.resize(unsorted_.size());
+  for (size_t i = 0; i < unsorted_.size(); ++i) keys_[i] = SortKey{chunkAt(unsorted_[i], 0), uint32_t(i)};
+  sortKeys(0, keys_.size(), 0);
+  entries_.resize(unsorted_.size());
+  for (size_t i = 0; i < keys_.size(); ++i) entries_[i] = unsorted_[keys_[i].entry];
+}
+
+const HostEntry* DirectoryListing::findShort(std::string_view shortName) const {
+  if (shortName.empty() || shortName.size() > 12 || entries_.empty()) return nullptr;
+  size_t mask = 15;
+  while (mask + 1 < entries_.size() * 2) mask = mask * 2 + 1;
+  if (!indexed_) {
+    index_.assign(mask + 1, 0);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].shortName.text[0] == '\0') continue;
+      size_t at = hashOf(entries_[i].shortName.text) & mask;
+      while (index_[at] != 0) at = (at + 1) & mask;
+      index_[at] = uint32_t(i + 1);
+    }
+    indexed_ = true;
+  }
+  for (size_t at = hashOf(shortName) & mask; index_[at] != 0; at = (at + 1) & mask) {
+    const HostEntry& e = entries_[index_[at] - 1];
+    if (shortName == e.shortName.text) return &e;
+  }
+  return nullptr;
+}
+
+const HostEntry* DirectoryListing::findHost(std::string_view name) const {
+  for (const HostEntry& e : entries_) {
+    if (hostName(e) == name) return &e;
+  }
+  return nullptr;
+}

@@ -1,0 +1,62 @@
+// One host directory read in full: its names sorted by their bytes, each with
+// its 8.3 alias and whether it is a directory (a symbolic link never is).
+// "." and ".." are left out. The storage is kept from read to read.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "host/shared/short_names.h"
+
+struct HostEntry {
+  uint32_t nameOffset;  // in the listing's name store
+  uint32_t nameLength;
+  bool directory;
+  uint8_t type;  // DT_REG, DT_DIR, DT_LNK... (DT_UNKNOWN when it cannot be had)
+  ShortName shortName;
+};
+
+class DirectoryListing {
+ public:
+  // Reads the directory open as `dirFd` from its start; false when it cannot
+  // be read (what was read until then stays).
+  bool read(int dirFd);
+  size_t size() const { return entries_.size(); }
+  const HostEntry& operator[](size_t i) const { return entries_[i]; }
+  // The host name; its data() is NUL-terminated.
+  std::string_view hostName(const HostEntry& e) const {
+    return std::string_view(names_.data() + e.nameOffset, e.nameLength);
+  }
+  // The entry whose alias is `shortName` (upper case), or nullptr. The
+  // first lookup after a read builds a hash index of the aliases.
+  const HostEntry* findShort(std::string_view shortName) const;
+  // The entry whose host name is `name`, or nullptr.
+  const HostEntry* findHost(std::string_view name) const;
+  void clear();
+
+ private:
+  // Sorts entries_ by their names' bytes: by 8-byte chunks of the names
+  // held in the sort keys, the next chunk read only where names agree so
+  // far, so that a directory of long names sharing a long prefix sorts on
+  // integers instead of comparing the prefix again and again.
+  void sortByName();
+  void sortKeys(size_t begin, size_t end, size_t depth);
+  uint64_t chunkAt(const HostEntry& e, size_t depth) const;
+
+  struct SortKey {
+    uint64_t chunk;  // the name's bytes at the depth sorted, big-endian, NUL-padded
+    uint32_t entry;
+  };
+
+  std::vector<char> names_;
+  std::vector<HostEntry> entries_;
+  std::vector<HostEntry> unsorted_;
+  std::vector<SortKey> keys_;
+  std::vector<std::string_view> sorted_;
+  std::vector<ShortName> shortNames_;
+  std::vector<char> buffer_;
+  mutable std::vector<uint32_t> index_;  // open addressing: entry + 1, 0 free
+  mutable bool indexed_ = false;
+  ShortNameAssigner assigner_;
+};

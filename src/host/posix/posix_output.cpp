@@ -1,0 +1,51 @@
+#include "host/posix/posix_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+void PosixOutput::noteLine(const char* data, size_t length) {
+  const char* end = data + length;
+  const char* start = data;
+  if (const void* newline = length > 0 ? ::memrchr(data, '\n', length) : nullptr) {
+    start = static_cast<const char*>(newline) + 1;
+    lineLength_ = 0;
+    lineTooLong_ = false;
+  }
+  size_t rest = size_t(end - start);
+  if (lineTooLong_ || lineLength_ + rest > lineCapacity) {
+    lineTooLong_ = true;
+    lineLength_ = 0;
+    return;
+  }
+  std::memcpy(line_ + lineLength_, start, rest);
+  lineLength_ += rest;
+}
+
+void PosixOutput::flush() {
+  noteLine(buffer_.get(), used_);
+  int& error = toStandardError_ ? messageError_ : writeError_;
+  size_t done = 0;
+  while (done < used_ && error == 0) {
+    ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
+    ++writeCalls_;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    done += size_t(n);
+  }
+  used_ = 0;
+}
+
+void PosixOutput::redirected() {
+  if (toStandardError_) {
+    flush();
+    return;
+  }
+  bool failedBefore = writeError_ != 0;
+  flush();
+  failedAtRedirection_ = !failedBefore && writeError_ != 0;
+  toStandardError_ = true;
+}

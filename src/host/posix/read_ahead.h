@@ -1,0 +1,114 @@
+// ReadAhead: worker threads that read the directories the walk queued ahead
+// of it, in queue order, through a ring of slots. Find First takes each
+// finished listing in the same order, so the walk itself stays
+// single-threaded and reads each directory once: only the reading (and, for
+// the names the walk will complete, their lstat and attribute file) moves
+// to the workers.
+//
+//   queued:  seq 7     8        9        10     11 ...  (the walk's order)
+//   ring:   [7 ready][8 reading][9 reading][10 waiting]  slot = seq % size
+//            ^ taken by the next Find First, then refilled with seq 11
+//
+// The walk alone fills and empties slots (the backlog and the sequence
+// numbers are its own); a worker claims the next sequence number and turns
+// its slot from waiting to reading and then to ready. Each slot's state is
+// an atomic: a handoff costs no lock, and a thread sleeps (on the state, or
+// on `wakeups_` for an idle worker) only when it has nothing else to do.
+// A worker is woken for a batch of waiting slots, not for each.
+//
+// Workers block every signal, so that the terminal's handlers run on the
+// main thread.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "host/posix/host_directory.h"
+#include "host/posix/host_finds.h"
+#include "host/posix/unique_fd.h"
+#include "platform/dos_services.h"
+
+// A queued directory, as the worker needs it.
+struct ReadAheadRequest {
+  std::string dos;       // the TreeBuffer string
+  bool read = false;     // false: left for Find First to read itself
+  int drive = -1;        // 0 for A:
+  int rootFd = -1;       // the drive's root (the resolver keeps it open)
+  std::string relative;  // beneath the root
+  std::string host;      // the full host path
+};
+
+class ReadAhead {
+ public:
+  struct Slot {
+    // Free: the walk's; Waiting: queued, no worker yet; Reading: a worker's
+    // (or the walk's own) read; Ready: read, the walk's again.
+    enum State : uint32_t { Free, Waiting, Reading, Ready };
+    std::atomic<uint32_t> state{Free};
+    ReadAheadRequest request;
+    bool opened = false;  // else the directory could not be opened
+    DirectoryListing listing;
+    std::vector<PreparedDetails> prepared;
+  };
+
+  // The workers DELVER_THREADS asks for (a number, 0 for none), else
+  // min(4, cores - 1).
+  static unsigned defaultWorkers();
+
+  explicit ReadAhead(unsigned workers) : workers_(workers) {}
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // The walk's plan: the workers start when it allows reading ahead.
+  void plan(const WalkPlan& plan);
+  // The walk is over: the workers stop and are joined, what they read is
+  // dropped, and the plan's callbacks are never used again.
+  void end();
+  bool active() const { return !threads_.empty(); }
+  // A directory the walk queued (main thread).
+  void queued(ReadAheadRequest request);
+  // The slot of `dos` once it is read, or nullptr when it is not read ahead
+  // (Find First reads it itself). Queued directories before it that never
+  // came to Find First are dropped.
+  Slot* take(std::string_view dos);
+  // The slot taken is done with; it takes the next request.
+  void release(Slot* slot);
+
+ private:
+  void work();
+  void fill(Slot& slot, EntryDetailsReader& reader);
+  Slot& slotOf(uint64_t seq) { return ring_[seq % ringSize_]; }
+  // Moves backlog requests into free slots, in order, and publishes them.
+  void assignSlots();
+  // Wakes an idle worker when a batch of slots waits for one.
+  void wakeWorker();
+  // The slot taken by the walk is emptied and the ring moves on.
+  void freeHead(Slot& head);
+
+  unsigned workers_;
+  WalkPlan plan_;
+  EntryDetailsReader reader_;  // the walk's own, for a slot no worker took yet
+  std::unique_ptr<Slot[]> ring_;
+  size_t ringSize_ = 0;
+  size_t wakeBatch_ = 1;
+  // The walk's own.
+  std::deque<ReadAheadRequest> backlog_;  // queued, waiting for a slot
+  size_t backlogBytes_ = 0;               // the paths the backlog holds
+  static constexpr size_t backlogByteLimit = size_t(4) << 20;
+  uint64_t takeSeq_ = 0;      // the next request Find First takes
+  uint64_t assignedSeq_ = 0;  // the next request to get a slot
+  // Shared with the workers.
+  std::atomic<uint64_t> published_{0};  // requests below it are in their slots
+  std::atomic<uint64_t> claimed_{0};    // the next request a worker claims
+  std::atomic<uint32_t> idleWorkers_{0};
+  std::atomic<uint32_t> wakeups_{0};  // bumped to wake idle workers
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};

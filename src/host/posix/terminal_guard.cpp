@@ -1,0 +1,184 @@
+#include "host/posix/terminal_guard.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/posix/terminal_colours.h"
+
+namespace {
+
+// The one terminal of the process, reached from the signal handlers: the
+// settings to put back and whether the colours need a reset.
+struct TerminalGuard {
+  int keyboardFd = -1;
+  int outputFd = -1;
+  struct termios saved;
+  struct termios raw;
+  volatile sig_atomic_t rawActive = 0;
+  volatile sig_atomic_t wantRaw = 0;  // the run is using raw mode (a stop suspends it)
+  volatile sig_atomic_t colourDirty = 0;
+  volatile sig_atomic_t windowChanged = 0;
+  bool handlersInstalled = false;
+  bool windowWatched = false;
+  struct sigaction previousWinch;
+};
+TerminalGuard guard;
+
+// Every signal whose default action ends the process (the profiling and
+// trace signals aside, which tools use), and the stop and continue pair.
+constexpr int guardedSignals[] = {SIGTERM, SIGHUP,  SIGINT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGQUIT, SIGTSTP,
+                                  SIGCONT, SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT, SIGSYS,  SIGXCPU, SIGXFSZ};
+struct sigaction previousActions[sizeof(guardedSignals) / sizeof(guardedSignals[0])];
+
+// Async-signal-safe: only write and tcsetattr.
+void putTerminalBack() {
+  if (guard.colourDirty && guard.outputFd >= 0) {
+    ssize_t ignored = ::write(guard.outputFd, sgrReset, sizeof(sgrReset) - 1);
+    (void)ignored;
+    guard.colourDirty = 0;
+  }
+  if (guard.rawActive) {
+    ::tcsetattr(guard.keyboardFd, TCSANOW, &guard.saved);
+    guard.rawActive = 0;
+  }
+}
+
+void installHandlers();
+
+// Back from a stop: raw mode again if the run was using it.
+void takeRawModeBack() {
+  if (guard.wantRaw && guard.keyboardFd >= 0 && !guard.rawActive) {
+    if (::tcsetattr(guard.keyboardFd, TCSANOW, &guard.raw) == 0) guard.rawActive = 1;
+  }
+}
+
+void onSignal(int sig) {
+  int saved = errno;
+  if (sig == SIGCONT) {
+    takeRawModeBack();
+    errno = saved;
+    return;
+  }
+  putTerminalBack();
+  if (sig == SIGTSTP) {
+    // Stop with the terminal as it was; raw mode comes back with SIGCONT.
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);
+    installHandlers();
+    // The system drops the stop of a process group without a parent in the
+    // session; the run then goes on at once.
+    takeRawModeBack();
+    errno = saved;
+    return;
+  }
+  // Everything else ends the process: let the previous action do it.
+  for (size_t i = 0; i < sizeof(guardedSignals) / sizeof(guardedSignals[0]); ++i) {
+    if (guardedSignals[i] == sig) sigaction(sig, &previousActions[i], nullptr);
+  }
+  raise(sig);
+  errno = saved;
+}
+
+void installHandlers() {
+  struct sigaction action = {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < sizeof(guardedSignals) / sizeof(guardedSignals[0]); ++i) {
+    if (!guard.handlersInstalled) sigaction(guardedSignals[i], nullptr, &previousActions[i]);
+    // A signal the process was started to ignore stays ignored (SIGCONT
+    // continues the process all the same, so raw mode is taken back then).
+    const struct sigaction& previous = previousActions[i];
+    bool ignored = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN;
+    if (ignored && guardedSignals[i] != SIGCONT) continue;
+    sigaction(guardedSignals[i], &action, nullptr);
+  }
+  guard.handlersInstalled = true;
+}
+
+}  // namespace
+
+namespace {
+
+void onWindowChange(int) { guard.windowChanged = 1; }
+
+}  // namespace
+
+void guardTerminalOutput(int terminalFd) {
+  if (guard.outputFd < 0) guard.outputFd = ::fcntl(terminalFd, F_DUPFD_CLOEXEC, 3);
+  if (!guard.windowWatched) {
+    struct sigaction action = {};
+    action.sa_handler = onWindowChange;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGWINCH, &action, &guard.previousWinch) == 0) guard.windowWatched = true;
+  }
+}
+
+bool takeWindowChange() {
+  if (!guard.windowChanged) return false;
+  guard.windowChanged = 0;
+  return true;
+}
+
+void stopForCtrlZ() {
+  // The SIGTSTP handler puts the terminal back, stops, and takes raw mode
+  // back on SIGCONT; without the handlers, the stop alone.
+  if (guard.handlersInstalled) {
+    raise(SIGTSTP);
+    return;
+  }
+  putTerminalBack();
+  raise(SIGTSTP);
+}
+
+bool guardKeyboard(int keyboardFd) {
+  if (::tcgetattr(keyboardFd, &guard.saved) != 0) return false;
+  guard.keyboardFd = keyboardFd;
+  guard.raw = guard.saved;
+  guard.raw.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG | IEXTEN));
+  guard.raw.c_iflag &= tcflag_t(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT));
+  guard.raw.c_oflag &= tcflag_t(~ONLCR);  // every line ends in CR LF already
+  guard.raw.c_cc[VMIN] = 1;
+  guard.raw.c_cc[VTIME] = 0;
+  return true;
+}
+
+void enterRawMode() {
+  if (guard.rawActive) return;
+  installHandlers();
+  guard.wantRaw = 1;
+  if (::tcsetattr(guard.keyboardFd, TCSANOW, &guard.raw) == 0) guard.rawActive = 1;
+}
+
+bool colourShown() { return guard.colourDirty != 0; }
+
+void noteColourShown(bool shown) { guard.colourDirty = shown; }
+
+void suspendTerminal() {
+  guard.wantRaw = 0;
+  putTerminalBack();
+}
+
+void releaseTerminalGuard() {
+  suspendTerminal();
+  guard.keyboardFd = -1;
+  if (guard.windowWatched) {
+    sigaction(SIGWINCH, &guard.previousWinch, nullptr);
+    guard.windowWatched = false;
+  }
+  if (!guard.handlersInstalled) return;
+  for (size_t i = 0; i < sizeof(guardedSignals) / sizeof(guardedSignals[0]); ++i) {
+    sigaction(guardedSignals[i], &previousActions[i], nullptr);
+  }
+  guard.handlersInstalled = false;
+}
