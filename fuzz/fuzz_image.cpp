@@ -20,6 +20,7 @@
 #include <unordered_set>
 
 #include "fuzz/fuzz_run.h"
+#include "host/posix/file_source.h"
 #include "host/shared/byte_source.h"
 #include "host/shared/fat_volume.h"
 #include "host/shared/image_drive.h"
@@ -108,7 +109,7 @@ void walkImageDrive(const uint8_t* data, size_t size, int partition) {
     done += size_t(n);
   }
   ImageDrive drive;
-  if (drive.open("/proc/self/fd/" + std::to_string(fd), partition) == VolumeStatus::ok) {
+  if (drive.open(openFileSource("/proc/self/fd/" + std::to_string(fd)), partition) == VolumeStatus::ok) {
     struct Pending {
       std::string dos;  // "C:\DOS\"
       uint32_t cluster;

@@ -137,6 +137,7 @@
 
 #include "core/exit.h"
 #include "host/posix/command_line.h"
+#include "host/posix/file_source.h"
 #include "host/posix/host_drives.h"
 #include "host/posix/posix_console.h"
 #include "host/posix/posix_host.h"
@@ -243,7 +244,7 @@ std::string drivesText(const DriveMap& map) {
     if (drive.image) {
       // A file that holds no FAT volume is no drive; the word says why.
       ImageDrive image;
-      VolumeStatus status = image.open(drive.hostDir, drive.partition);
+      VolumeStatus status = image.open(openFileSource(drive.hostDir), drive.partition);
       if (status != VolumeStatus::ok) text += std::string("  ") + imageStatusWord(status);
     } else if (::stat(drive.hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       text += "  (missing)";

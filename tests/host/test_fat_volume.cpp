@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "host/posix/file_source.h"
 #include "host/shared/byte_source.h"
 #include "host/shared/fat_directory.h"
 #include "host/shared/fat_volume.h"
@@ -140,7 +141,7 @@ TEST(FatVolume, EveryKindReadsTheTreeAsStored) {
 class FailingSource : public ByteSource {
  public:
   uint64_t size() const override { return 1 << 20; }
-  ssize_t readAt(uint64_t, void*, size_t) override { return -1; }
+  int64_t readAt(uint64_t, void*, size_t) override { return -1; }
 };
 
 // Memory whose reads fail where they touch [from, to).
@@ -148,7 +149,7 @@ class BadSpotSource : public MemorySource {
  public:
   BadSpotSource(const std::vector<uint8_t>& bytes, uint64_t from, uint64_t to)
       : MemorySource(bytes.data(), bytes.size()), from_(from), to_(to) {}
-  ssize_t readAt(uint64_t offset, void* buffer, size_t length) override {
+  int64_t readAt(uint64_t offset, void* buffer, size_t length) override {
     if (offset < to_ && offset + length > from_) return -1;
     return MemorySource::readAt(offset, buffer, length);
   }

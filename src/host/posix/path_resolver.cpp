@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/posix/file_source.h"
 #include "host/posix/host_files.h"
 #include "host/shared/cache_slots.h"
 #include "host/shared/name_encodings.h"
@@ -29,7 +30,7 @@ PathResolver::PathResolver(DriveMap map) : map_(std::move(map)) {
     if (drive.config.image) {
       // A file that holds no FAT volume is no drive.
       auto image = std::make_unique<ImageDrive>();
-      if (image->open(drive.config.hostDir, drive.config.partition) != VolumeStatus::ok) continue;
+      if (image->open(openFileSource(drive.config.hostDir), drive.config.partition) != VolumeStatus::ok) continue;
       drive.image = std::move(image);
       drive.root = drive.config.hostDir;
       drive.currentHost = drive.root;

@@ -1,52 +1,10 @@
 #include "host/shared/byte_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
-FileSource::~FileSource() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-bool FileSource::open(const std::string& path) {
-  if (fd_ >= 0) ::close(fd_);
-  size_ = 0;
-  // O_NONBLOCK: a FIFO put in the image's place must not stop the run.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd_ < 0) return false;
-  struct stat st;
-  int error = ::fstat(fd_, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
-  if (error != 0) {
-    ::close(fd_);
-    fd_ = -1;
-    errno = error;
-    return false;
-  }
-  size_ = uint64_t(st.st_size);
-  return true;
-}
-
-ssize_t FileSource::readAt(uint64_t offset, void* buffer, size_t length) {
-  if (fd_ < 0) return -1;
-  if (offset >= size_) return 0;
-  if (length > size_ - offset) length = size_t(size_ - offset);
-  size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, length - done, off_t(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;  // the file shrank since it was opened
-    done += size_t(n);
-  }
-  return ssize_t(done);
-}
-
-ssize_t MemorySource::readAt(uint64_t offset, void* buffer, size_t length) {
+int64_t MemorySource::readAt(uint64_t offset, void* buffer, size_t length) {
   if (offset >= size_) return 0;
   if (length > size_ - offset) length = size_t(size_ - offset);
   std::memcpy(buffer, data_ + offset, length);
-  return ssize_t(length);
+  return int64_t(length);
 }

@@ -1,12 +1,9 @@
-// ByteSource: the bytes of a disk image, from a file (read with pread) or
-// from memory. Every read is bounded by the source's size, so a reader
+// ByteSource: the bytes of a disk image, from a file (each host has its own)
+// or from memory. Every read is bounded by the source's size, so a reader
 // driven by the image's own numbers can never reach outside it.
 #pragma once
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 class ByteSource {
  public:
@@ -15,29 +12,11 @@ class ByteSource {
   virtual uint64_t size() const = 0;
   // Up to `length` bytes at `offset` into `buffer`: the count read, short
   // (0 at or past the end) where the source ends; -1 on an I/O error.
-  virtual ssize_t readAt(uint64_t offset, void* buffer, size_t length) = 0;
+  virtual int64_t readAt(uint64_t offset, void* buffer, size_t length) = 0;
   // Exactly `length` bytes, or false.
   bool readExactly(uint64_t offset, void* buffer, size_t length) {
-    return readAt(offset, buffer, length) == ssize_t(length);
+    return readAt(offset, buffer, length) == int64_t(length);
   }
-};
-
-// A regular file opened read-only.
-class FileSource : public ByteSource {
- public:
-  FileSource() = default;
-  ~FileSource() override;
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
-  // Opens `path`; false (errno set) when it cannot be opened or is no
-  // regular file.
-  bool open(const std::string& path);
-  uint64_t size() const override { return size_; }
-  ssize_t readAt(uint64_t offset, void* buffer, size_t length) override;
-
- private:
-  int fd_ = -1;
-  uint64_t size_ = 0;
 };
 
 // Bytes held by the caller, which keeps them alive.
@@ -45,7 +24,7 @@ class MemorySource : public ByteSource {
  public:
   MemorySource(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
   uint64_t size() const override { return size_; }
-  ssize_t readAt(uint64_t offset, void* buffer, size_t length) override;
+  int64_t readAt(uint64_t offset, void* buffer, size_t length) override;
 
  private:
   const uint8_t* data_;

@@ -85,9 +85,9 @@ bool isExtendedPartition(uint8_t type) { return type == 0x05 || type == 0x0F || 
 VolumeStatus FatVolume::open(ByteSource& source, int partition) {
   source_ = &source;
   uint8_t sector[512];
-  ssize_t n = source.readAt(0, sector, sizeof(sector));
+  int64_t n = source.readAt(0, sector, sizeof(sector));
   if (n < 0) return VolumeStatus::unreadable;
-  if (n < ssize_t(sizeof(sector))) return VolumeStatus::notFat;
+  if (n < int64_t(sizeof(sector))) return VolumeStatus::notFat;
   Geometry bare;
   if (parseBootSector(sector, bare)) {
     // A bare volume has no partitions to choose from.
@@ -118,10 +118,10 @@ VolumeStatus FatVolume::open(ByteSource& source, int partition) {
 
 VolumeStatus FatVolume::openVolume(uint64_t offset) {
   uint8_t sector[512];
-  ssize_t n = source_->readAt(offset, sector, sizeof(sector));
+  int64_t n = source_->readAt(offset, sector, sizeof(sector));
   if (n < 0) return VolumeStatus::unreadable;
   Geometry g;
-  if (n < ssize_t(sizeof(sector)) || !parseBootSector(sector, g)) return VolumeStatus::notFat;
+  if (n < int64_t(sizeof(sector)) || !parseBootSector(sector, g)) return VolumeStatus::notFat;
   kind_ = g.kind;
   clusterBytes_ = g.bytesPerSector * g.sectorsPerCluster;
   clusterCount_ = g.clusterCount;
@@ -151,7 +151,7 @@ bool FatVolume::readFat(uint64_t offset, uint8_t* out, size_t length) {
       block->bytes.resize(cacheBlockBytes);
       uint64_t start = index * cacheBlockBytes;
       size_t want = size_t(std::min<uint64_t>(cacheBlockBytes, fatBytes_ - start));
-      ssize_t n = source_->readAt(fatOffset_ + start, block->bytes.data(), want);
+      int64_t n = source_->readAt(fatOffset_ + start, block->bytes.data(), want);
       if (n < 0) {
         block->index = UINT64_MAX;
         return false;
@@ -208,7 +208,7 @@ FatFault FatVolume::nextCluster(uint32_t cluster, uint32_t& next) {
 
 bool FatVolume::readRun(uint64_t offset, size_t bytes, FatDirectory& out) {
   buffer_.resize(bytes);
-  ssize_t n = source_->readAt(offset, buffer_.data(), bytes);
+  int64_t n = source_->readAt(offset, buffer_.data(), bytes);
   if (n < 0) {
     out.fault = FatFault::readError;
     return false;

@@ -22,12 +22,13 @@ const char* imageStatusWord(VolumeStatus status) {
   return "(unreadable)";
 }
 
-VolumeStatus ImageDrive::open(const std::string& path, int partition) {
+VolumeStatus ImageDrive::open(std::unique_ptr<ByteSource> source, int partition) {
   claims_.clear();
   queued_.clear();
   listings_.clear();
   listings_.reserve(listingCacheSize);
-  status_ = source_.open(path) ? volume_.open(source_, partition) : VolumeStatus::unreadable;
+  source_ = std::move(source);
+  status_ = source_ != nullptr ? volume_.open(*source_, partition) : VolumeStatus::unreadable;
   if (status_ == VolumeStatus::ok && volume_.kind() == FatKind::fat32) {
     // No entry may lead back to the root.
     claims_[volume_.rootCluster()] = rootClaim;

@@ -1,5 +1,5 @@
-// ImageDrive: a disk image as a drive of the POSIX host. The image file is
-// opened read-only; its directories are found by their first cluster (0
+// ImageDrive: a disk image as a drive. The host opens the image file
+// read-only and hands over its bytes; its directories are found by their first cluster (0
 // stands for the root) and the 8.3 names as stored.
 //
 //   "A:\DOS\SUB\" --queued--> cluster 1234          (directories found by a scan)
@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,8 +28,9 @@ const char* imageStatusWord(VolumeStatus status);
 
 class ImageDrive {
  public:
-  // Opens the image at `path`; `partition` as FatVolume::open takes it.
-  VolumeStatus open(const std::string& path, int partition);
+  // Opens the image whose bytes `source` holds (nullptr: the file could not
+  // be opened); `partition` as FatVolume::open takes it.
+  VolumeStatus open(std::unique_ptr<ByteSource> source, int partition);
   VolumeStatus status() const { return status_; }
 
   // Resolves 8.3 components from the root: the directory's first cluster
@@ -54,7 +56,7 @@ class ImageDrive {
  private:
   const FatDirectory* listingOf(uint32_t directory);
 
-  FileSource source_;
+  std::unique_ptr<ByteSource> source_;
   FatVolume volume_;
   VolumeStatus status_ = VolumeStatus::unreadable;
   // The entry (parent cluster << 16 | index) that leads to each directory.
