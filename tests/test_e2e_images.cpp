@@ -22,17 +22,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// README.TXT read-only from 1980, a long name from 2107, a hidden system
-// file, a deleted file, a volume label, and DOS\SUB two levels down.
+// The sample root, a volume label, and DOS\SUB two levels down.
 void buildSample(FatImage& image) {
-  image.file("README.TXT", "hello", 1980, 1, 1, 0, 0, 0);
-  image.attrib("+r", "README.TXT");
-  image.file("Long File Name.txt", std::string(1000, 'l'), 2107, 12, 31, 23, 59, 58);
-  image.file("HIDDEN.SYS", "", 1994, 6, 15, 12, 34, 56);
-  image.attrib("+h +s", "HIDDEN.SYS");
-  image.file("GONE.TXT", "gone");
-  image.remove("GONE.TXT");
-  image.datedDir("DOS", 1999, 5, 6, 7, 8, 10);
+  buildSampleImageRoot(image);
   image.file("DOS/EDIT.COM", std::string(12345, 'e'), 1996, 1, 5, 9, 5, 32);
   image.datedDir("DOS/SUB", 2001, 1, 1, 1, 1, 2);
   image.file("DOS/SUB/X.TXT", std::string(1536, 'x'), 2024, 2, 29, 23, 59, 58);

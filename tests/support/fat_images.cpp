@@ -106,13 +106,7 @@ std::string FatImage::mdir(const std::string& arguments) {
   return runTool("mdir " + image() + " " + arguments + " ::");
 }
 
-std::vector<uint8_t> FatImage::bytes() const {
-  std::ifstream in(path_, std::ios::binary | std::ios::ate);
-  std::vector<uint8_t> bytes(size_t(in.tellg()));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bytes;
-}
+std::vector<uint8_t> FatImage::bytes() const { return fileBytes(path_); }
 
 void FatImage::write(const std::vector<uint8_t>& bytes) const {
   std::ofstream(path_, std::ios::binary | std::ios::trunc)
@@ -143,4 +137,23 @@ std::vector<uint64_t> writePartitionedImage(const std::string& path, const std::
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(disk.data()), std::streamsize(disk.size()));
   return offsets;
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<uint8_t> bytes(size_t(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bytes;
+}
+
+void buildSampleImageRoot(FatImage& image) {
+  image.file("README.TXT", "hello", 1980, 1, 1, 0, 0, 0);
+  image.attrib("+r", "README.TXT");
+  image.file("Long File Name.txt", std::string(1000, 'l'), 2107, 12, 31, 23, 59, 58);
+  image.file("HIDDEN.SYS", "", 1994, 6, 15, 12, 34, 56);
+  image.attrib("+h +s", "HIDDEN.SYS");
+  image.file("GONE.TXT", "gone");
+  image.remove("GONE.TXT");
+  image.datedDir("DOS", 1999, 5, 6, 7, 8, 10);
 }

@@ -47,6 +47,18 @@ class FatImage {
   int counter_ = 0;
 };
 
+// The sample tree of the image tests, as mtools makes it in this order:
+//   README.TXT          read-only, 1 January 1980 00:00:00, 5 bytes
+//   Long File Name.txt  31 December 2107 23:59:58, 1000 bytes (LONGFI~1.TXT)
+//   HIDDEN.SYS          hidden and system, 15 June 1994 12:34:56, empty
+//   GONE.TXT            deleted: an entry marked free
+//   DOS\                6 May 1999 07:08:10, empty
+// The tests add their own entries below DOS.
+void buildSampleImageRoot(FatImage& image);
+
+// The whole contents of a file, for a test that reads it from memory.
+std::vector<uint8_t> fileBytes(const std::string& path);
+
 // Builds a disk image at `path` with an MBR whose entries hold the given
 // volumes (bare images) from sector 2048 on, one after the other; `types`
 // are the partition types. Returns the byte offset of each partition.

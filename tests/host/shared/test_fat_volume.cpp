@@ -12,7 +12,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "host/posix/file_source.h"
 #include "host/shared/byte_source.h"
 #include "host/shared/fat_directory.h"
 #include "host/shared/fat_volume.h"
@@ -58,14 +57,7 @@ const FatEntry* entryNamed(const FatDirectory& d, const char* name) {
 // attributes, a long name, a deleted entry, a volume label, and a
 // subdirectory of several clusters whose clusters are spread by file data.
 void buildSampleTree(FatImage& image) {
-  image.file("README.TXT", "hello", 1980, 1, 1, 0, 0, 0);
-  image.attrib("+r", "README.TXT");
-  image.file("Long File Name.txt", std::string(1000, 'l'), 2107, 12, 31, 23, 59, 58);
-  image.file("HIDDEN.SYS", "", 1994, 6, 15, 12, 34, 56);
-  image.attrib("+h +s", "HIDDEN.SYS");
-  image.file("GONE.TXT", "gone");
-  image.remove("GONE.TXT");
-  image.datedDir("DOS", 1999, 5, 6, 7, 8, 10);
+  buildSampleImageRoot(image);
   image.datedDir("DOS/SUB", 2001, 1, 1, 1, 1, 2);
   for (int i = 0; i < 40; ++i) {
     char name[16];
@@ -109,8 +101,8 @@ TEST(FatVolume, EveryKindReadsTheTreeAsStored) {
     SCOPED_TRACE(k.options);
     FatImage image(k.options, k.kilobytes);
     buildSampleTree(image);
-    FileSource source;
-    ASSERT_TRUE(source.open(image.path()));
+    std::vector<uint8_t> bytes = image.bytes();
+    MemorySource source(bytes.data(), bytes.size());
     FatVolume volume;
     ASSERT_EQ(volume.open(source, 0), VolumeStatus::ok);
     EXPECT_EQ(volume.kind(), k.kind);
@@ -216,8 +208,8 @@ TEST(FatVolume, PartitionsOfAnMbrImage) {
   FatImage disk("", 160);  // only for its temporary directory
   std::string path = disk.path() + ".mbr";
   writePartitionedImage(path, {&first, &second}, {0x01, 0x06});
-  FileSource source;
-  ASSERT_TRUE(source.open(path));
+  std::vector<uint8_t> bytes = fileBytes(path);
+  MemorySource source(bytes.data(), bytes.size());
   const struct {
     int partition;
     VolumeStatus status;
@@ -239,8 +231,8 @@ TEST(FatVolume, PartitionsOfAnMbrImage) {
   FatImage other("", 160);
   other.write(std::vector<uint8_t>(160 * 1024, 0));
   writePartitionedImage(path, {&other, &second}, {0x83, 0x06});
-  FileSource mixed;
-  ASSERT_TRUE(mixed.open(path));
+  std::vector<uint8_t> mixedBytes = fileBytes(path);
+  MemorySource mixed(mixedBytes.data(), mixedBytes.size());
   FatVolume volume;
   ASSERT_EQ(volume.open(mixed, 0), VolumeStatus::ok);
   EXPECT_EQ(volume.kind(), FatKind::fat16);
