@@ -2,7 +2,8 @@
 //
 // Source map, by the stages of a run. Folders depend one way: platform <-
 // core <- startup, search, output, actions (which call one another as the
-// run goes); the host implements the platform and only main.cpp uses it.
+// run goes); the hosts implement the platform and only their entry point
+// (main.cpp for the POSIX host) uses them.
 //   main.cpp                    the Linux entry: argv conventions, the drive map, the run
 //
 // The run's state and its one exit
@@ -49,56 +50,62 @@
 //   actions/commands            /C: CommandBuffer, putCommandChar, runCommand, the name check
 //   actions/builtin_set         the built-in SET on the root interpreter's environment
 //
-// Host: the interfaces to DOS and the BIOS, and the POSIX host behind them
+// Host: the interfaces to DOS and the BIOS, and the hosts behind them, each in
+// its own room beside the code they share
 //   platform/                   the interfaces to DOS and the BIOS
 //   platform/dos_services       the DosServices interface
 //   platform/bios               the Bios interface
 //   platform/find_entry         the FindEntry record
 //   platform/pc_keyboard        scan codes and keystrokes of the PC keyboard
 //   platform/command_interpreter  how COMSPEC takes a command: a POSIX shell or /C
-//   host/                       the POSIX host: DosServices and Bios on Linux
-//   host/posix_host             PosixDos: the DosServices adapter over the parts below
-//   host/dos_environment        the environment block, with PATH in DOS form
-//   host/command_line           the command tail from argv, string switches re-quoted
-//   host/host_drives            the drive map from DELVER_DRIVES or the mount table
-//   host/path_resolver          DOS paths to host paths, with its caches; current directories
-//   host/host_finds             Find First and Next: one directory scan, extended attributes
-//   host/host_changes           delete, remove and attribute changes
-//   host/child_spawner          the child of /C: its arguments and environment, posix_spawn
-//   host/shell_file             DELVER_SHELL_FILE: cd, export, unset for the calling shell
-//   host/host_files             directories opened beneath a drive root through no link, at any length
-//   host/read_ahead             worker threads that read queued directories ahead, in queue order
-//   host/unique_fd              UniqueFd, the owning file descriptor
-//   host/cache_slots            the round-robin slot choice of the small listing caches
-//   host/host_directory         one host directory read in full, with its aliases
-//   host/short_names            the 8.3 aliases of host names
-//   host/name_encodings         FCB names and patterns, long names that can be shown
-//   host/host_entries           attributes, dates and sizes of host entries
-//   host/host_country           country information from the locale
-//   host/posix_output           the buffered standard output of the host
-//   host/posix_console          PosixBios: video and keyboard on a terminal
-//   host/terminal_guard         raw mode and the signal-safe restore of the terminal
-//   host/key_decoding           terminal bytes and escape sequences as PC keystrokes
-//   host/terminal_colours       PC attributes as SGR sequences, COLORFGBG
-//   host/byte_source            the bytes of a disk image: a file read with pread, or memory
-//   host/fat_volume             a FAT12/16/32 volume: boot sector, MBR partitions, FAT cache, chains
-//   host/fat_directory          the entries of a FAT directory in stored order, with long names
-//   host/image_drive            a disk image as a drive: resolution by 8.3 names, loops and cross-links refused
-//   host/image_finds            Find First and Next in a directory of an image, its fault report
+//   host/shared/                what every host uses, with no operating-system call
+//   host/shared/short_names     the 8.3 aliases of host names
+//   host/shared/name_encodings  FCB names and patterns, long names that can be shown
+//   host/shared/drive_spec      the drive map and the DELVER_DRIVES grammar; the kind of a drive
+//   host/shared/cache_slots     the round-robin slot choice of the small listing caches
+//   host/shared/byte_source     ByteSource, the bytes of a disk image (each host reads its files); memory
+//   host/shared/fat_volume      a FAT12/16/32 volume: boot sector, MBR partitions, FAT cache, chains
+//   host/shared/fat_directory   the entries of a FAT directory in stored order, with long names
+//   host/shared/image_drive     a disk image as a drive: resolution by 8.3 names, loops and cross-links refused
+//   host/shared/image_finds     Find First and Next in a directory of an image, its fault report
+//   host/posix/                 the POSIX host: DosServices and Bios on Linux
+//   host/posix/posix_host       PosixDos: the DosServices adapter over the parts below
+//   host/posix/dos_environment  the environment block, with PATH in DOS form
+//   host/posix/command_line     the command tail from argv, string switches re-quoted
+//   host/posix/host_drives      the drive map from the mount table
+//   host/posix/path_resolver    DOS paths to host paths, with its caches; current directories
+//   host/posix/host_finds       Find First and Next: one directory scan, extended attributes
+//   host/posix/host_changes     delete, remove and attribute changes
+//   host/posix/child_spawner    the child of /C: its arguments and environment, posix_spawn
+//   host/posix/shell_file       DELVER_SHELL_FILE: cd, export, unset for the calling shell
+//   host/posix/host_files       directories opened beneath a drive root through no link, at any length
+//   host/posix/read_ahead       worker threads that read queued directories ahead, in queue order
+//   host/posix/unique_fd        UniqueFd, the owning file descriptor
+//   host/posix/host_directory   one host directory read in full, with its aliases
+//   host/posix/host_entries     attributes, dates and sizes of host entries
+//   host/posix/host_country     country information from the locale
+//   host/posix/file_source      FileSource: a disk image file read with pread
+//   host/posix/posix_output     the buffered standard output of the host
+//   host/posix/posix_console    PosixBios: video and keyboard on a terminal
+//   host/posix/terminal_guard   raw mode and the signal-safe restore of the terminal
+//   host/posix/key_decoding     terminal bytes and escape sequences as PC keystrokes
+//   host/posix/terminal_colours PC attributes as SGR sequences, COLORFGBG
 //
-// Tests (tests/, built as delver_tests without the host and
-// delver_host_tests with it), benchmarks and fuzz targets
+// Tests (tests/, built as delver_tests without a host, delver_host_shared_tests
+// with the shared host code only and delver_host_tests with the POSIX host),
+// benchmarks and fuzz targets
 //   tests/support/              what the tests share, linked as delver_test_support
 //   tests/support/memory_machine  DosServices in memory
 //   tests/support/memory_bios   Bios in memory
 //   tests/support/run_helpers   in-memory runs, real trees, runs of build/delver
 //   tests/support/scan_helpers  the switch scanners' state through describe()
 //   tests/support/listing_helpers  a Program with a current entry for the writers
-//   tests/support/fat_images    disk images made with mkfs.fat and mtools
+//   tests/support/fat_images    disk images made with mkfs.fat and mtools; the sample root of the image tests
 //   tests/support/program_fixture  the fixture family: MachineFixture, ProgramFixture, exitCodeOf
 //   tests/support/spawner       build/delver as a child, plain or on a pseudo-terminal
 //   tests/support/fixture_trees named trees built alike on the machine and the host
 //   tests/test_*                in-process tests of each subsystem, e2e runs of the binary
+//   tests/host/shared/          tests of the shared host code: aliases, the drive grammar, the FAT reader
 //   tests/host/                 tests of the POSIX host and the terminal; host_fixture, a host on a drive map
 //   tests/install/              the installed tree: man page, completions, shell functions, examples
 //   bench/                      figures, each script prints its own
@@ -117,6 +124,10 @@
 //   fuzz/replay_main            runs seeds and corpus files through a target without libFuzzer
 //   fuzz/run-ci.sh, run-long.sh the CI step and long runs; common.sh what they share
 //   fuzz/seeds, images, corpus, regressions  seeds, seed images, minimized corpus, fault inputs
+//
+// CI
+//   .ci/run                     format, builds, tests, sanitizers, fuzzing
+//   .ci/host_shared_includes.sh the includes of host/shared: standard headers, platform/, host/shared/
 //
 // Around the program: what `cmake --install` puts beside it
 //   doc/delver.1                the manual page
