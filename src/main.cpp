@@ -48,6 +48,7 @@
 //   actions/batch_output        writeBatchLine: one batch-file line a reported item
 //   actions/macro_string        /B /O /C strings: capture, check, the &-code table, expansion
 //   actions/commands            /C: CommandBuffer, putCommandChar, runCommand, the name check
+//   actions/command_words       the words of a command: item text as an option, or read as shell text again
 //   actions/builtin_set         the built-in SET on the root interpreter's environment
 //
 // Host: the interfaces to DOS and the BIOS, and the hosts behind them, each in

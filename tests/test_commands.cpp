@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/command_words.h"
 #include "actions/commands.h"
 #include "support/run_helpers.h"
 
@@ -308,6 +309,18 @@ TEST(ShellCheck, ItemCharactersThatWouldBeSyntax) {
       {"ls C:\\A-1_B.~+=@%,X", {T, T, T, I, I, I, I, I, I, I, I, I, I, I, I, I, I, I, I}, 19},
       {"ls it's", {T, T, T, I, I, I, I}, 5},
       {"ls a b", {T, T, T, I, I, I}, 4},
+      {"ls ~", {T, T, T, I}, 3},          // a home directory
+      {"ls ~-", {T, T, T, I, I}, 3},      // $OLDPWD
+      {"ls X.~", {T, T, T, I, I, I}, 6},  // an extension '~' after its dot
+      {"ls A~1", {T, T, T, I, I, I}, 6},  // an alias
+      {"ls a=~", {T, T, T, T, T, I}, 5},  // after an assignment's '='
+      {"ls a:~", {T, T, T, T, T, I}, 5},  // after a ':' of a list
+      {"ls {a,~}", {T, T, T, T, T, T, I, T}, 6},
+      {"ls \"~\"", {T, T, T, Q, I, Q}, 6},  // quoted, only a character
+      {"ls #x", {T, T, T, I, I}, 3},        // a comment
+      {"A=B", {I, I, I}, 1},                // an assignment instead of a command
+      {"ls =ls", {T, T, T, I, I, I}, 3},    // zsh: the path of ls
+      {"ls x/A=B", {T, T, T, I, I, I, I, I}, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -361,6 +374,70 @@ TEST(ShellCheck, TheQuotingTheShellReallySees) {
     size_t expected = c.refusedAt == SIZE_MAX ? text.size() : c.refusedAt;
     EXPECT_EQ(shellSyntaxFromItem(reinterpret_cast<const uint8_t*>(text.data()), origins.data(), text.size(), c.fish),
               expected);
+  }
+}
+
+// Item text that begins a word is an option of the command, unless the
+// user's "--" came first; item text where a command reads its arguments as
+// shell text again is refused wherever it stands there.
+TEST(ShellCheck, OptionsAndTextReadAgain) {
+  using O = CharOrigin;
+  const O T = O::Text, I = O::ItemName, Q = O::CodeQuote;
+  struct Piece {
+    CharOrigin origin;
+    const char* text;
+  };
+  const WordRefusal none = WordRefusal::None, option = WordRefusal::Option, again = WordRefusal::ReadAgain;
+  const struct {
+    std::vector<Piece> pieces;
+    WordRefusal why;
+  } cases[] = {
+      {{{T, "tar -cf o.tar "}, {I, "-x"}}, option},
+      {{{T, "tar -cf o.tar "}, {Q, "\""}, {I, "--use=touch P"}, {Q, "\""}}, option},
+      {{{T, "ls ''"}, {I, "-x"}}, option},
+      {{{T, "rm -f -- "}, {I, "-x"}}, none},
+      {{{T, "rm -f "}, {I, "a-x"}}, none},
+      {{{T, "rm "}, {I, "-x"}, {T, " -- y"}}, option},
+      {{{T, "echo -- a; rm "}, {I, "-x"}}, option},  // "--" of another command
+      {{{T, "rm --file="}, {I, "x"}}, none},
+      {{{T, "ls "}, {I, "x"}, {T, " 2>&1 | sort -"}}, none},
+      {{{T, "sh -c "}, {I, "x"}}, again},
+      {{{T, "/bin/bash -ec "}, {Q, "\""}, {I, "x y"}, {Q, "\""}}, again},
+      {{{T, "zsh -o errexit -c 'ls '"}, {I, "x"}}, again},
+      {{{T, "env A=1 nohup dash -c "}, {I, "x"}}, again},
+      {{{T, "sudo -u root exec -a n ksh -c "}, {I, "x"}}, again},
+      {{{T, "command busybox sh -c "}, {I, "x"}}, again},
+      {{{T, "sh -c 'wc \"$1\"' sh "}, {I, "x"}}, none},
+      {{{T, "sh "}, {I, "x"}}, none},  // a script file, its name not read again
+      {{{T, "eval echo "}, {I, "x"}}, again},
+      {{{T, "trap "}, {I, "x"}, {T, " EXIT"}}, again},
+      {{{T, "ssh host ls "}, {I, "x"}}, again},
+      {{{T, "su -c "}, {I, "x"}, {T, " root"}}, again},
+      {{{T, "su root"}, {T, " "}, {I, "x"}}, none},
+      {{{T, "xargs sh -c "}, {I, "x"}}, again},
+      {{{T, "xargs -n1 echo "}, {I, "x"}}, again},
+      {{{T, "xargs -0 echo "}, {I, "x"}}, none},
+      {{{T, "echo "}, {I, "x"}, {T, " | xargs rm"}}, again},
+      {{{T, "echo "}, {I, "x"}, {T, " | tr a b |\n xargs -r rm"}}, again},
+      {{{T, "printf '%s\\0' "}, {I, "x"}, {T, " | xargs -0 rm"}}, none},
+      {{{T, "echo "}, {I, "x"}, {T, "; xargs rm"}}, none},
+      {{{T, "env -S "}, {Q, "\""}, {I, "x"}, {Q, "\""}}, again},
+      {{{T, "echo \"$(sh -c "}, {I, "x"}, {T, ")\""}}, again},
+      {{{T, "echo sh -c "}, {I, "x"}}, none},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    std::vector<CharOrigin> origins;
+    for (const Piece& piece : c.pieces) {
+      text += piece.text;
+      origins.insert(origins.end(), std::string(piece.text).size(), piece.origin);
+    }
+    SCOPED_TRACE(text);
+    RefusedWord r = itemInCommandWords(reinterpret_cast<const uint8_t*>(text.data()), origins.data(), text.size());
+    EXPECT_EQ(int(r.why), int(c.why));
+    if (r.why != none) {
+      EXPECT_EQ(origins[r.at], I);
+    }
   }
 }
 

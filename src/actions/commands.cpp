@@ -4,6 +4,7 @@
 #include <string>
 
 #include "actions/builtin_set.h"
+#include "actions/command_words.h"
 #include "actions/confirm.h"
 #include "core/program.h"
 #include "output/console.h"
@@ -34,6 +35,31 @@ bool plainOutsideQuotes(uint8_t c) {
   return c != '\0' && std::strchr("_-.~:,+=@%/\\", c) != nullptr;
 }
 
+bool nameCharacter(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Where an unquoted word ends and the next begins.
+bool wordBreak(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || std::strchr(";&|()<>`", c) != nullptr; }
+
+// An unquoted '~' is read as a home directory at the start of a word, after
+// the '=' or ':' of an assignment and after a brace expansion's ',' or '{':
+// only after a character of a plain word is it a plain character.
+bool tildeIsPlain(const uint8_t* t, size_t at) {
+  if (at == 0) return false;
+  uint8_t before = t[at - 1];
+  return nameCharacter(before) || (before != '\0' && std::strchr(".-+@%/\\~", before) != nullptr);
+}
+
+// An unquoted '=' after a word's leading name makes an assignment, and at
+// the start of a word zsh reads "=name" as a command's path.
+bool equalsIsAssignment(const uint8_t* t, size_t at) {
+  size_t k = at;
+  while (k > 0 && nameCharacter(t[k - 1])) --k;
+  if (k < at && t[k] >= '0' && t[k] <= '9') return false;
+  return k == 0 || wordBreak(t[k - 1]);
+}
+
 // The TreeBuffer is given back around a child only where it is the DOS
 // block of 64 KB; a host's larger queue has nothing to give.
 bool treeBufferShrinks(const Program& p) {
@@ -47,16 +73,26 @@ void resizeTreeBuffer(Program& p, size_t bytes) {
   tree.capacity = bytes;
 }
 
-// Refuses a command in which an item's name would be shell syntax: one line
-// on standard error names the item.
+// Refuses a command in which an item's name would be shell syntax, an
+// option, or text a command reads as shell text again: one line on standard
+// error names the item.
 bool refusedForShell(Program& p) {
   if (interpreterKind(p.opt.comspec) == InterpreterKind::Dos) return false;
   size_t length = textLength(p);
   bool fish = singleQuotesTakeEscapes(p.opt.comspec);
-  if (shellSyntaxFromItem(text(p), p.commands.origins.get(), length, fish) == length) return false;
+  const char* why = nullptr;
+  if (shellSyntaxFromItem(text(p), p.commands.origins.get(), length, fish) != length) {
+    why = " would be read as shell syntax\n";
+  } else {
+    switch (itemInCommandWords(text(p), p.commands.origins.get(), length, fish).why) {
+      case WordRefusal::None: return false;
+      case WordRefusal::Option: why = " would be read as an option\n"; break;
+      case WordRefusal::ReadAgain: why = " would be read as shell syntax\n"; break;
+    }
+  }
   std::string line = "Not run: the name of ";
   line += p.walk.pathWork.get();
-  line += " would be read as shell syntax\n";
+  line += why;
   p.dos.writeHandle(2, line.data(), line.size());
   return true;
 }
@@ -160,6 +196,8 @@ size_t shellSyntaxFromItem(const uint8_t* t, const CharOrigin* origins, size_t l
       switch (strict ? Quoting::None : quoting) {
         case Quoting::None:
           if (!plainOutsideQuotes(c) || (c == '\\' && i + 1 < length && !nextFromItem)) return i;
+          if (c == '~' && !tildeIsPlain(t, i)) return i;
+          if (c == '=' && equalsIsAssignment(t, i)) return i;
           break;
         case Quoting::Double:
           if (c == '$' || c == '`' || c == '"') return i;

@@ -24,7 +24,10 @@ void runCommand(Program& p);
 // a POSIX shell would read as syntax, or `length` when there is none. The
 // quoting is followed as the shell reads it, the user's own quotes and
 // backslashes included. Unquoted, only letters, digits and "_-.~:,+=@%/\"
-// are plain, and a backslash only before another character of a name; in
+// are plain, and a backslash only before another character of a name; a
+// '~' only after a character of a plain word (never at a word's start, nor
+// after '=', ':', ',' or '{'), a '=' never after a word's leading name (an
+// assignment, or zsh's "=name" at the start); in
 // double quotes '$', '`', '"' and a backslash that escapes anything but a
 // character of a name are not; in
 // single quotes the quote is not (nor, for fish, a backslash before a quote
