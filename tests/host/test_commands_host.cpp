@@ -236,13 +236,26 @@ TEST(ShellFile, QuotingAndRefusedNames) {
   EXPECT_EQ(singleQuoted("plain"), "'plain'");
   EXPECT_EQ(singleQuoted("it's"), "'it'\\''s'");
   EXPECT_EQ(singleQuoted(""), "''");
-  for (const char* name : {"PS1",      "PS4",      "PROMPT",        "RPROMPT",        "PROMPT_COMMAND", "ENV",
-                           "BASH_ENV", "IFS",      "BASH_FUNC_X%%", "BASH_FUNC_LS",   "MY VAR",         "1X",
-                           "",         "A-B",      "PS0",           "PROMPT2",        "PROMPT4",        "RPS1",
-                           "RPS2",     "RPROMPT2", "SPROMPT",       "PROMPT_EOL_MARK"}) {
+  for (const char* name : {"PS1",      "PS4",      "PROMPT",        "RPROMPT",         "PROMPT_COMMAND", "ENV",
+                           "BASH_ENV", "IFS",      "BASH_FUNC_X%%", "BASH_FUNC_LS",    "MY VAR",         "1X",
+                           "",         "A-B",      "PS0",           "PROMPT2",         "PROMPT4",        "RPS1",
+                           "RPS2",     "RPROMPT2", "SPROMPT",       "PROMPT_EOL_MARK", "ZDOTDIR",        "FPATH"}) {
     EXPECT_NE(refusedShellName(name), nullptr) << name;
   }
-  for (const char* name : {"X", "_", "PATH", "MY_VAR2", "PS5"}) EXPECT_EQ(refusedShellName(name), nullptr) << name;
+  // What the calling shell acts on: identity, mail, the logout timer, the
+  // history, options, the BASH_ and ZSH_ families.
+  for (const char* name : {"UID",        "EUID",        "GID",           "EGID",
+                           "USERNAME",   "MAIL",        "MAILPATH",      "MAILCHECK",
+                           "TMOUT",      "HISTFILE",    "HISTSIZE",      "HISTCONTROL",
+                           "SHELLOPTS",  "BASHOPTS",    "GLOBIGNORE",    "POSIXLY_CORRECT",
+                           "NULLCMD",    "READNULLCMD", "BASH_XTRACEFD", "BASH_COMPAT",
+                           "ZSH_VERSION"}) {
+    EXPECT_STREQ(refusedShellName(name), "is acted on by the shell") << name;
+  }
+  for (const char* name : {"X", "_", "PATH", "MY_VAR2", "PS5", "HOME", "TEMP", "TMP", "LANG", "LC_ALL", "LC_CTYPE",
+                           "USER", "BASH", "ZSH", "MAILER", "UIDS", "HIS"}) {
+    EXPECT_EQ(refusedShellName(name), nullptr) << name;
+  }
 }
 
 TEST(ShellFile, ChangedVariables) {

@@ -29,6 +29,8 @@ for shell in bash zsh; do
     mytool
     command -v ls >/dev/null && echo "ls found"
     delver README.TXT "/C:SET PS1=\$(echo owned)" /Y >/dev/null 2>"$2"; echo "status=$?"
+    delver README.TXT "/C:SET TMOUT=1" /Y >/dev/null 2>>"$2"; echo "status=$?"
+    echo "tmout=${TMOUT-unset}"
   ' _ "$fn" "$work/err-$shell" 2>&1 | tr -d '\r')
   expected="status=0
 pwd=$work/tree/docs/deep dir
@@ -37,12 +39,15 @@ value=it's \$(no) \`nor\` README.TXT
 status=0
 tool ran
 ls found
-status=0"
+status=0
+status=0
+tmout=unset"
   [ "$out" = "$expected" ] || fail "$shell: go-to and SET through the function: got
 $out
 expected
 $expected"
   grep -q 'PS1' "$work/err-$shell" || fail "$shell: a SET of PS1 is refused with a line: $(cat "$work/err-$shell")"
+  grep -q 'TMOUT' "$work/err-$shell" || fail "$shell: a SET of TMOUT is refused with a line: $(cat "$work/err-$shell")"
   [ -z "$(ls -A "$TMPDIR")" ] || fail "$shell: no file is left: $(ls -A "$TMPDIR")"
 done
 

@@ -21,7 +21,20 @@ constexpr size_t storeMost = 65520;  // the largest block the built-in SET accep
 constexpr const char* shellOwned[] = {
     "PS0",     "PS1",      "PS2",  "PS3",     "PS4",      "PROMPT",  "PROMPT2",         "PROMPT3",
     "PROMPT4", "RPS1",     "RPS2", "RPROMPT", "RPROMPT2", "SPROMPT", "PROMPT_EOL_MARK", "PROMPT_COMMAND",
-    "ENV",     "BASH_ENV", "IFS"};
+    "ENV",     "BASH_ENV", "IFS",  "ZDOTDIR", "FPATH"};
+
+// Variables bash, zsh, dash or ksh act on beyond holding a value: who the
+// shell is (zsh changes its user for USERNAME, UID and EUID), its mail
+// checks (MAILPATH runs command substitutions), the logout timer, the
+// history, and its options and behaviour.
+constexpr const char* shellActsOn[] = {
+    "UID",   "EUID",      "GID",      "EGID",       "USERNAME",        "MAIL",    "MAILPATH",   "MAILCHECK",
+    "TMOUT", "SHELLOPTS", "BASHOPTS", "GLOBIGNORE", "POSIXLY_CORRECT", "NULLCMD", "READNULLCMD"};
+
+// Whole families: the history's HIST*, and BASH_* and ZSH_* (BASH_FUNC_
+// among them; SET upper-cases names, so zsh's lower-case arrays are out of
+// its reach).
+constexpr const char* shellActsOnPrefixes[] = {"HIST", "BASH_", "ZSH_"};
 
 bool validName(std::string_view name) {
   if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
@@ -84,6 +97,12 @@ const char* refusedShellName(std::string_view name) {
     if (name == owned) return "is evaluated by the shell";
   }
   if (name.substr(0, 10) == "BASH_FUNC_") return "is evaluated by the shell";
+  for (const char* acted : shellActsOn) {
+    if (name == acted) return "is acted on by the shell";
+  }
+  for (const char* prefix : shellActsOnPrefixes) {
+    if (name.substr(0, std::strlen(prefix)) == prefix) return "is acted on by the shell";
+  }
   return nullptr;
 }
 
