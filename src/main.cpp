@@ -142,6 +142,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
@@ -315,9 +316,17 @@ int runHost(int argc, char** argv) {
   PosixOutput output;
   PosixDos dos(output, std::move(map));
   PosixBios bios(output, dos);
-  PosixSpawner spawner([&bios] { bios.restoreTerminal(); });
+  // Under the shell function a stop would lose the go-to: a stopped child
+  // is asked about instead.
+  const char* shellFile = std::getenv("DELVER_SHELL_FILE");
+  std::function<bool()> askStopped;
+  if (shellFile != nullptr && shellFile[0] != '\0') askStopped = [&bios] { return bios.askChildStopped(); };
+  PosixSpawner spawner([&bios] { bios.restoreTerminal(); }, askStopped);
   dos.setSpawner(spawner);
+  // SIGTERM and SIGHUP end the run from its main flow, the shell file written.
+  deferTermination([&dos] { dos.endShellEffects(); });
   int code = runProgram(dos, bios, tail);
+  endOnPendingTermination();
   bios.restoreTerminal();
   // A listing that could not be written must not end as a search that
   // succeeded. When failures meet, the first decides: an error exit keeps

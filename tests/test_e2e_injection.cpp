@@ -58,7 +58,7 @@ std::multiset<std::string> refusals(const std::string& err) {
 }
 
 struct Row {
-  const char* command;  // the /C string; LOG stands for the log file
+  const char* command;              // the /C string; LOG stands for the log file
   std::vector<const char*> syntax;  // the items refused as shell syntax
   std::vector<const char*> option;  // those refused as options
 };
@@ -72,12 +72,9 @@ void runTable(const std::string& drive, const std::vector<Row>& rows, const std:
       command.replace(command.find("LOG"), 3, log);
       SCOPED_TRACE(shell + ": " + command);
       std::string home = t.dir("home"), old = t.dir("old");
-      ProcessResult r = runDelver({"C:\\SUB\\*.*", "/C:" + command, "/Y"},
-                                  {{"DELVER_DRIVES", "C=" + drive},
-                                   {"COMSPEC", shell},
-                                   {"HOME", home},
-                                   {"OLDPWD", old}},
-                                  t.root());
+      ProcessResult r =
+          runDelver({"C:\\SUB\\*.*", "/C:" + command, "/Y"},
+                    {{"DELVER_DRIVES", "C=" + drive}, {"COMSPEC", shell}, {"HOME", home}, {"OLDPWD", old}}, t.root());
       EXPECT_EQ(r.exitCode, 0) << r.err;
       std::multiset<std::string> expected;
       for (const char* name : row.syntax) {
@@ -112,20 +109,13 @@ TEST(EndToEndInjection, NamesOfAnImageThatBeginWithTildeDashOrHash) {
 
   const std::vector<const char*> starts = {"~", "~ROOT", "~-", "#X"};
   const std::vector<Row> rows = {
-      {"echo &F >> LOG", {"#X"}, {}},
-      {"echo &D >> LOG", {}, {}},
-      {"echo &P&N >> LOG", {"#X"}, {}},
-      {"echo &N >> LOG", starts, {"-E"}},
-      {"echo &R >> LOG", starts, {"-E"}},
-      {"echo &X >> LOG", {"X.~"}, {}},
-      {"echo &S >> LOG", {"#X"}, {}},
-      {"echo &$ >> LOG", {"#X"}, {}},
-      {"echo &L >> LOG", {}, {}},
-      {"echo &W >> LOG", {}, {}},
-      {"echo &Z >> LOG", {}, {"-E"}},
-      {"echo &Q&J&Q >> LOG", {}, {"-E"}},
-      {"echo &G >> LOG", {}, {}},
-      {"echo '&Y' >> LOG", {}, {}},
+      {"echo &F >> LOG", {"#X"}, {}},     {"echo &D >> LOG", {}, {}},
+      {"echo &P&N >> LOG", {"#X"}, {}},   {"echo &N >> LOG", starts, {"-E"}},
+      {"echo &R >> LOG", starts, {"-E"}}, {"echo &X >> LOG", {"X.~"}, {}},
+      {"echo &S >> LOG", {"#X"}, {}},     {"echo &$ >> LOG", {"#X"}, {}},
+      {"echo &L >> LOG", {}, {}},         {"echo &W >> LOG", {}, {}},
+      {"echo &Z >> LOG", {}, {"-E"}},     {"echo &Q&J&Q >> LOG", {}, {"-E"}},
+      {"echo &G >> LOG", {}, {}},         {"echo '&Y' >> LOG", {}, {}},
       {"echo -- &N >> LOG", starts, {}},  // after "--" a name is an operand
   };
   runTable(image.path(), rows, shells);
@@ -138,13 +128,20 @@ TEST(EndToEndInjection, LongNamesOfAHostTreeThatBeginWithDash) {
   tree.file("sub/-e x.txt");  // its alias is -EX~1.TXT
   tree.file("sub/ok.txt");
   const std::vector<Row> rows = {
-      {"echo &F >> LOG", {}, {}},         {"echo &D >> LOG", {}, {}},
-      {"echo &P&N >> LOG", {}, {}},      {"echo &N >> LOG", {}, {"-EX~1.TXT"}},
-      {"echo &R >> LOG", {}, {"-EX~1.TXT"}}, {"echo &X >> LOG", {}, {}},
-      {"echo &S >> LOG", {}, {}},         {"echo &$ >> LOG", {}, {}},
-      {"echo &L >> LOG", {}, {}},         {"echo &W >> LOG", {}, {}},
-      {"echo &Z >> LOG", {}, {"-EX~1.TXT"}}, {"echo &Q&J&Q >> LOG", {}, {"-EX~1.TXT"}},
-      {"echo &G >> LOG", {}, {}},         {"echo '&Y' >> LOG", {}, {}},
+      {"echo &F >> LOG", {}, {}},
+      {"echo &D >> LOG", {}, {}},
+      {"echo &P&N >> LOG", {}, {}},
+      {"echo &N >> LOG", {}, {"-EX~1.TXT"}},
+      {"echo &R >> LOG", {}, {"-EX~1.TXT"}},
+      {"echo &X >> LOG", {}, {}},
+      {"echo &S >> LOG", {}, {}},
+      {"echo &$ >> LOG", {}, {}},
+      {"echo &L >> LOG", {}, {}},
+      {"echo &W >> LOG", {}, {}},
+      {"echo &Z >> LOG", {}, {"-EX~1.TXT"}},
+      {"echo &Q&J&Q >> LOG", {}, {"-EX~1.TXT"}},
+      {"echo &G >> LOG", {}, {}},
+      {"echo '&Y' >> LOG", {}, {}},
   };
   runTable(tree.root(), rows, shells);
 }
@@ -167,9 +164,8 @@ TEST(EndToEndInjection, CommandsThatReadTheirArgumentsAgain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    ProcessResult r =
-        runDelver({"*.TXT", "/C:" + c.command, "/Y"}, {{"DELVER_DRIVES", "C=" + t.root()}, {"COMSPEC", "/bin/sh"}},
-                  t.root());
+    ProcessResult r = runDelver({"*.TXT", "/C:" + c.command, "/Y"},
+                                {{"DELVER_DRIVES", "C=" + t.root()}, {"COMSPEC", "/bin/sh"}}, t.root());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("Not run: the name of C:\\AB_C~1.TXT would be read as shell syntax\n") == std::string::npos,
               c.runs)

@@ -32,5 +32,4 @@ struct RefusedWord {
 // as shell text again; `why` None when there is none. The quoting is
 // followed as in the syntax check (a word's quotes are removed before the
 // command sees it).
-RefusedWord itemInCommandWords(const uint8_t* text, const CharOrigin* origins, size_t length,
-                               bool fishQuoting = false);
+RefusedWord itemInCommandWords(const uint8_t* text, const CharOrigin* origins, size_t length, bool fishQuoting = false);

@@ -1,12 +1,17 @@
 #include "host/posix/child_spawner.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "host/posix/terminal_guard.h"
+#include "host/posix/unique_fd.h"
 #include "platform/command_interpreter.h"
 
 namespace {
@@ -17,25 +22,56 @@ bool hasName(const char* variable, std::string_view name) {
 
 // SIGINT and SIGQUIT ignored by the program while a child runs, as a shell
 // does: the terminal's interrupt is the child's.
+// Under the shell function SIGTSTP too: the program never suspends there.
 class IgnoredWhileChildRuns {
  public:
-  IgnoredWhileChildRuns() {
+  explicit IgnoredWhileChildRuns(bool stop) : stop_(stop) {
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGINT, &ignore, &savedInt_);
     ::sigaction(SIGQUIT, &ignore, &savedQuit_);
+    if (stop_) ::sigaction(SIGTSTP, &ignore, &savedStop_);
   }
   ~IgnoredWhileChildRuns() {
     ::sigaction(SIGINT, &savedInt_, nullptr);
     ::sigaction(SIGQUIT, &savedQuit_, nullptr);
+    if (stop_) ::sigaction(SIGTSTP, &savedStop_, nullptr);
   }
   IgnoredWhileChildRuns(const IgnoredWhileChildRuns&) = delete;
   IgnoredWhileChildRuns& operator=(const IgnoredWhileChildRuns&) = delete;
 
  private:
+  bool stop_;
   struct sigaction savedInt_ = {};
   struct sigaction savedQuit_ = {};
+  struct sigaction savedStop_ = {};
+};
+
+// Makes `group` the terminal's foreground group, with SIGTTOU blocked (the
+// caller may be in the background just then).
+void giveTerminal(int tty, pid_t group) {
+  sigset_t ttou, previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous);
+  ::tcsetpgrp(tty, group);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// The controlling terminal and whether the program's group is its
+// foreground group before a child starts: only then is the terminal the
+// program's to take back after the child.
+struct TerminalOwner {
+  UniqueFd tty{::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)};
+  bool foreground = tty.valid() && ::tcgetpgrp(tty.get()) == ::getpgrp();
+
+  // The terminal's foreground group now; -1 without one.
+  pid_t holder() const { return tty.valid() ? ::tcgetpgrp(tty.get()) : -1; }
+  // Back to the program, when it had the terminal and a child took it.
+  void takeBack() const {
+    if (foreground && holder() != ::getpgrp()) giveTerminal(tty.get(), ::getpgrp());
+  }
 };
 
 }  // namespace
@@ -88,7 +124,8 @@ ChildOutcome PosixSpawner::run(const ChildRequest& request) {
   envp.push_back(nullptr);
 
   if (suspendTerminal_) suspendTerminal_();
-  IgnoredWhileChildRuns ignored;
+  TerminalOwner owner;
+  IgnoredWhileChildRuns ignored(askStopped_ != nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
@@ -100,6 +137,7 @@ ChildOutcome PosixSpawner::run(const ChildRequest& request) {
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGQUIT);
+  sigaddset(&defaults, SIGTSTP);
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &none);
@@ -113,9 +151,41 @@ ChildOutcome PosixSpawner::run(const ChildRequest& request) {
     return outcome;
   }
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  bool forwarded = false;
+  for (;;) {
+    if (::waitpid(child, &status, WUNTRACED) < 0) {
+      if (errno != EINTR) break;
+      // A SIGTERM or SIGHUP of the program goes to the child first; the
+      // program ends once the child has.
+      if (int sig = pendingTermination(); sig != 0 && !forwarded) {
+        ::kill(child, sig);
+        ::kill(child, SIGCONT);
+        forwarded = true;
+      }
+      continue;
+    }
+    if (!WIFSTOPPED(status)) break;
+    pid_t holder = owner.holder();
+    owner.takeBack();
+    if (!forwarded && !goOnAfterStop()) {
+      ::kill(child, SIGKILL);
+      continue;
+    }
+    // The child goes on, with the terminal if it had made its own group
+    // the foreground group.
+    if (suspendTerminal_) suspendTerminal_();
+    if (owner.foreground && holder > 0 && holder != ::getpgrp()) giveTerminal(owner.tty.get(), holder);
+    ::kill(::getpgid(child) == child ? -child : child, SIGCONT);
   }
+  owner.takeBack();
   outcome.interrupted = WIFSIGNALED(status) && WTERMSIG(status) == SIGINT;
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   return outcome;
+}
+
+bool PosixSpawner::goOnAfterStop() {
+  if (askStopped_) return askStopped_();
+  // As a job does: the program stops with its child, and fg continues both.
+  ::raise(SIGTSTP);
+  return true;
 }

@@ -3,7 +3,9 @@
 // environment); starting it goes through the ChildSpawner interface, so the
 // decisions are tested without starting anything. PosixSpawner is the real
 // one: posix_spawn, with the terminal suspended and SIGINT and SIGQUIT
-// ignored by the program while the child runs.
+// ignored by the program while the child runs (and SIGTSTP where the
+// program must never suspend); a child that stops is handled, and the
+// terminal taken back from a child that took it.
 //
 //   COMSPEC=/bin/sh       ->  /bin/sh -c TEXT
 //   COMSPEC=/bin/busybox  ->  /bin/busybox sh -c TEXT
@@ -37,13 +39,23 @@ class ChildSpawner {
 class PosixSpawner : public ChildSpawner {
  public:
   // `suspendTerminal` runs before each child (the terminal in its normal
-  // mode); the next key read takes raw mode again.
-  explicit PosixSpawner(std::function<void()> suspendTerminal = nullptr)
-      : suspendTerminal_(std::move(suspendTerminal)) {}
+  // mode); the next key read takes raw mode again. `askStopped`, when
+  // given, answers for a child that stopped: true to continue it, false to
+  // kill it; without it the program stops as a job does and continues the
+  // child after fg.
+  explicit PosixSpawner(std::function<void()> suspendTerminal = nullptr, std::function<bool()> askStopped = nullptr)
+      : suspendTerminal_(std::move(suspendTerminal)), askStopped_(std::move(askStopped)) {}
+  // Waits with WUNTRACED; after the child (and after its stop) the
+  // terminal goes back to the program if it was its foreground group
+  // before. A recorded SIGTERM or SIGHUP is sent on to the child, which is
+  // then waited for.
   ChildOutcome run(const ChildRequest& request) override;
 
  private:
+  bool goOnAfterStop();
+
   std::function<void()> suspendTerminal_;
+  std::function<bool()> askStopped_;
 };
 
 // The interpreter's arguments for one command text.

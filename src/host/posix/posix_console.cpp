@@ -216,6 +216,7 @@ bool PosixBios::openKeyboard() {
 PosixBios::Input PosixBios::pollInput(int timeoutMs) {
   struct pollfd p = {keyboardFd_.get(), POLLIN, 0};
   int ready = ::poll(&p, 1, timeoutMs);
+  if (ready < 0 && errno == EINTR) endOnPendingTermination();
   if (ready < 0) return errno == EINTR ? Input::None : Input::Closed;
   if (ready == 0) return Input::None;
   if (p.revents & POLLNVAL) return Input::Closed;
@@ -225,6 +226,7 @@ PosixBios::Input PosixBios::pollInput(int timeoutMs) {
     inputLength_ += size_t(n);
     return Input::Bytes;
   }
+  if (n < 0 && errno == EINTR) endOnPendingTermination();
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Input::None;
   return Input::Closed;  // end of input or an error: the terminal hung up
 }
@@ -299,6 +301,32 @@ uint16_t PosixBios::readKeystroke() {
   std::memmove(input_, input_ + used, inputLength_ - used);
   inputLength_ -= used;
   return keystroke;
+}
+
+bool PosixBios::askChildStopped() {
+  if (!openKeyboard()) return false;
+  auto say = [&](const char* text) {
+    for (size_t done = 0, length = std::strlen(text); done < length;) {
+      ssize_t n = ::write(keyboardFd_.get(), text + done, length - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      done += size_t(n);
+    }
+  };
+  output_.flush();
+  say("\r\nChild stopped:  C continue, K kill ");
+  for (;;) {
+    uint16_t key = readKeystroke();
+    uint8_t c = uint8_t(key & 0xFF);
+    if (c == 'C' || c == 'c') {
+      say("C\r\n");
+      return true;
+    }
+    if (c == 'K' || c == 'k' || c == 0x03 || key == 0x0000) {
+      say("K\r\n");
+      return false;
+    }
+  }
 }
 
 uint8_t PosixBios::shiftFlags() {

@@ -50,6 +50,10 @@ class PosixBios : public Bios {
   // Flushes the output, resets the colours and leaves raw mode. Safe to run
   // more than once; the next key operation enters raw mode again.
   void restoreTerminal();
+  // A child stopped under the shell function, where the program never
+  // suspends: "Child stopped:  C continue, K kill" on the console and the
+  // answer, true for C. No keyboard, Ctrl-C or Ctrl-Break kill.
+  bool askChildStopped();
 
   void getVideoMode(uint8_t& mode, uint8_t& activePage) override;
   bool getFunctionalityState(uint8_t buffer[64]) override;

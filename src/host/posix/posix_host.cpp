@@ -13,6 +13,7 @@
 #include "host/posix/host_country.h"
 #include "host/posix/host_files.h"
 #include "host/posix/shell_file.h"
+#include "host/posix/terminal_guard.h"
 #include "host/shared/name_encodings.h"
 
 extern char** environ;
@@ -77,6 +78,10 @@ void PosixDos::freeMemory(uint8_t* block) { std::free(block); }
 
 void PosixDos::terminate(uint8_t) {
   output_.flush();
+  endShellEffects();
+}
+
+void PosixDos::endShellEffects() {
   if (!ended_ && !shellFile_.empty()) writeShellEffects();
   ended_ = true;
 }
@@ -118,6 +123,7 @@ uint16_t PosixDos::loadAndExecute(const char* program, const ExecParameterBlock&
   if (request.directory.empty()) request.directory = startDirectory_;
   output_.flush();
   ChildOutcome outcome = spawner_->run(request);
+  endOnPendingTermination();
   childReturnCode_ = 0;
   if (outcome.startError != 0) return dosErrorOfSpawn(outcome.startError);
   childReturnCode_ =
@@ -312,6 +318,7 @@ std::string PosixDos::hostPathOf(const char* dosPath) {
 }
 
 uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEntry& entry) {
+  endOnPendingTermination();
   scan_.close();
   imageScan_.close();
   std::string_view search(searchSpec);
@@ -365,6 +372,7 @@ uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEnt
 }
 
 uint16_t PosixDos::findNext(FindEntry& entry) {
+  endOnPendingTermination();
   if (!imageScan_.active()) return scan_.next(entry);
   uint16_t error = imageScan_.next(entry);
   if (error != dosOk) {

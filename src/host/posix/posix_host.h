@@ -91,6 +91,9 @@ class PosixDos : public DosServices {
   uint16_t getAppendState() override { return 0; }
   void setAppendState(uint16_t) override {}
 
+  // The shell file's lines, once: at the end of the run, or before a
+  // SIGTERM or SIGHUP ends it.
+  void endShellEffects();
   // The host path a DOS path names, or an empty string (for tests and tools).
   std::string hostPathOf(const char* dosPath);
   // The host's PATH as the environment block holds it, with the host text

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "host/posix/terminal_guard.h"
+
 void PosixOutput::noteLine(const char* data, size_t length) {
   const char* end = data + length;
   const char* start = data;
@@ -29,7 +31,15 @@ void PosixOutput::flush() {
   while (done < used_ && error == 0) {
     ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
     ++writeCalls_;
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      // A SIGTERM or SIGHUP while the output is blocked ends the run; what
+      // could not be written is dropped, as the signal would have.
+      if (pendingTermination() != 0) {
+        used_ = 0;
+        endOnPendingTermination();
+      }
+      continue;
+    }
     if (n <= 0) {
       error = n < 0 ? errno : EIO;
       break;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "host/posix/terminal_colours.h"
 
@@ -24,6 +25,10 @@ struct TerminalGuard {
   volatile sig_atomic_t windowChanged = 0;
   bool handlersInstalled = false;
   bool windowWatched = false;
+  bool terminationDeferred = false;              // SIGTERM and SIGHUP only recorded
+  volatile sig_atomic_t pendingTermination = 0;  // the recorded one
+  bool ending = false;
+  std::function<void()> beforeEnd;
   struct sigaction previousWinch;
 };
 TerminalGuard guard;
@@ -32,7 +37,25 @@ TerminalGuard guard;
 // trace signals aside, which tools use), and the stop and continue pair.
 constexpr int guardedSignals[] = {SIGTERM, SIGHUP,  SIGINT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGQUIT, SIGTSTP,
                                   SIGCONT, SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT, SIGSYS,  SIGXCPU, SIGXFSZ};
-struct sigaction previousActions[sizeof(guardedSignals) / sizeof(guardedSignals[0])];
+constexpr size_t guardedCount = sizeof(guardedSignals) / sizeof(guardedSignals[0]);
+struct sigaction previousActions[guardedCount];
+bool previousSaved[guardedCount];
+
+// The action a signal had before the guard took it, saved once.
+const struct sigaction& savedPrevious(size_t i) {
+  if (!previousSaved[i]) {
+    sigaction(guardedSignals[i], nullptr, &previousActions[i]);
+    previousSaved[i] = true;
+  }
+  return previousActions[i];
+}
+
+bool ignoredFromStart(size_t i) {
+  const struct sigaction& previous = savedPrevious(i);
+  return (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN;
+}
+
+bool deferred(int sig) { return guard.terminationDeferred && (sig == SIGTERM || sig == SIGHUP); }
 
 // Async-signal-safe: only write and tcsetattr.
 void putTerminalBack() {
@@ -58,6 +81,11 @@ void takeRawModeBack() {
 
 void onSignal(int sig) {
   int saved = errno;
+  if (deferred(sig)) {
+    if (guard.pendingTermination == 0) guard.pendingTermination = sig;
+    errno = saved;
+    return;
+  }
   if (sig == SIGCONT) {
     takeRawModeBack();
     errno = saved;
@@ -82,7 +110,7 @@ void onSignal(int sig) {
     return;
   }
   // Everything else ends the process: let the previous action do it.
-  for (size_t i = 0; i < sizeof(guardedSignals) / sizeof(guardedSignals[0]); ++i) {
+  for (size_t i = 0; i < guardedCount; ++i) {
     if (guardedSignals[i] == sig) sigaction(sig, &previousActions[i], nullptr);
   }
   raise(sig);
@@ -93,13 +121,10 @@ void installHandlers() {
   struct sigaction action = {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < sizeof(guardedSignals) / sizeof(guardedSignals[0]); ++i) {
-    if (!guard.handlersInstalled) sigaction(guardedSignals[i], nullptr, &previousActions[i]);
+  for (size_t i = 0; i < guardedCount; ++i) {
     // A signal the process was started to ignore stays ignored (SIGCONT
     // continues the process all the same, so raw mode is taken back then).
-    const struct sigaction& previous = previousActions[i];
-    bool ignored = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN;
-    if (ignored && guardedSignals[i] != SIGCONT) continue;
+    if (ignoredFromStart(i) && guardedSignals[i] != SIGCONT) continue;
     sigaction(guardedSignals[i], &action, nullptr);
   }
   guard.handlersInstalled = true;
@@ -176,9 +201,41 @@ void releaseTerminalGuard() {
     sigaction(SIGWINCH, &guard.previousWinch, nullptr);
     guard.windowWatched = false;
   }
-  if (!guard.handlersInstalled) return;
-  for (size_t i = 0; i < sizeof(guardedSignals) / sizeof(guardedSignals[0]); ++i) {
-    sigaction(guardedSignals[i], &previousActions[i], nullptr);
+  guard.terminationDeferred = false;
+  for (size_t i = 0; i < guardedCount; ++i) {
+    if (previousSaved[i]) sigaction(guardedSignals[i], &previousActions[i], nullptr);
   }
   guard.handlersInstalled = false;
+}
+
+void deferTermination(std::function<void()> beforeEnd) {
+  guard.beforeEnd = std::move(beforeEnd);
+  guard.terminationDeferred = true;
+  struct sigaction action = {};
+  action.sa_handler = onSignal;  // no SA_RESTART: a waiting read or waitpid returns
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < guardedCount; ++i) {
+    if (!deferred(guardedSignals[i]) || ignoredFromStart(i)) continue;
+    sigaction(guardedSignals[i], &action, nullptr);
+  }
+}
+
+int pendingTermination() { return guard.pendingTermination; }
+
+void endOnPendingTermination() {
+  int sig = guard.pendingTermination;
+  if (sig == 0 || guard.ending) return;
+  guard.ending = true;
+  if (guard.beforeEnd) guard.beforeEnd();
+  putTerminalBack();
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  ::_exit(128 + sig);
 }

@@ -1,11 +1,12 @@
 // The terminal guard: the one terminal of the process, its settings before
 // the run and in raw mode, and the signal handlers that put it back. Every
-// terminating signal (SIGTERM, SIGHUP, SIGINT, SIGPIPE, the crash
+// terminating signal (SIGTERM and SIGHUP unless deferred, SIGINT, SIGPIPE, the crash
 // signals...) restores the settings and the colours, then takes its previous
 // action; SIGTSTP stops with the terminal as it was and SIGCONT takes raw
 // mode back. A signal ignored from the start stays ignored. What the
 // handlers run is async-signal-safe: only write and tcsetattr.
 #pragma once
+#include <functional>
 
 // The descriptor the colour reset is written to from a handler (a copy of
 // the terminal's, taken once).
@@ -34,3 +35,14 @@ void stopForCtrlZ();
 // (async-signal-safe); the next key operation takes raw mode again. For the
 // host to call before it starts a child process.
 void suspendTerminal();
+
+// SIGTERM and SIGHUP from now on only recorded (unless ignored from the
+// start), without SA_RESTART, so that a waiting read, poll or waitpid
+// returns; the main flow ends the run with endOnPendingTermination.
+void deferTermination(std::function<void()> beforeEnd);
+// The recorded SIGTERM or SIGHUP; 0 when none.
+int pendingTermination();
+// When one is recorded: `beforeEnd` (the shell file) once, the terminal put
+// back, the default action restored and the signal raised again, so the
+// exit status stays 143 or 129. Returns only when none is recorded.
+void endOnPendingTermination();
