@@ -91,6 +91,7 @@
 //   host/posix/terminal_guard   raw mode and the signal-safe restore of the terminal
 //   host/posix/key_decoding     terminal bytes and escape sequences as PC keystrokes
 //   host/posix/terminal_colours PC attributes as SGR sequences, COLORFGBG
+//   host/posix/terminal_text    bytes 80h-FFh for a terminal: code page 437 as UTF-8, or C1 controls as '?'
 //
 // Tests (tests/, built as delver_tests without a host, delver_host_shared_tests
 // with the shared host code only and delver_host_tests with the POSIX host),

@@ -7,12 +7,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/fat_images.h"
 #include "support/run_helpers.h"
 #include "support/spawner.h"
 
@@ -423,3 +427,66 @@ TEST(Terminal, CommandsRunWithTheTerminalInItsNormalMode) {
 }
 
 }  // namespace
+
+// An image whose 8.3 names hold 9Bh (CSI to a terminal that reads C1
+// controls): a terminal never gets the byte raw, through code page 437 as
+// UTF-8 on a UTF-8 locale, as '?' on any other; standard output and
+// standard error are each judged on their own, and a file keeps the bytes.
+TEST(Terminal, ImageNameBytesNeverReachATerminalRaw) {
+  FatImage image("-n CSI", 1440);
+  image.mkdir("DIRECTRY");
+  image.file("DIRECTRY/AAAAAAAA.TXT");
+  image.file("DIRECTRY/BADNAMEX.TXT");
+  std::vector<uint8_t> bytes = image.bytes();
+  auto rename = [&](const std::string& from, const std::string& to) {
+    auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    ASSERT_NE(at, bytes.end()) << from;
+    std::copy(to.begin(), to.end(), at);
+  };
+  rename("DIRECTRY   ",
+         "\x9B"
+         "D         ");
+  rename("AAAAAAAATXT",
+         "\x9B"
+         "2J     TXT");
+  rename("BADNAMEXTXT", "A=B     TXT");  // skipped, with a fault line naming the directory
+  image.write(bytes);
+
+  const std::string raw =
+      "C:\\\x9B"
+      "D\\\x9B"
+      "2J.TXT\r\n";
+  const std::string fault =
+      "Disk image fault in C:\\\x9B"
+      "D\\: 1 entry with invalid names skipped";
+  const struct {
+    const char* locale;
+    std::string shown;  // what a terminal gets for 9Bh
+  } cases[] = {{"C.UTF-8", "\xC2\xA2"}, {"C", "?"}, {"en_US.utf8", "\xC2\xA2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    auto onTerminal = [&](std::string text) {
+      for (size_t at; (at = text.find('\x9B')) != std::string::npos;) text.replace(at, 1, c.shown);
+      return text;
+    };
+    Environment env = {{"DELVER_DRIVES", "C=" + image.path()}, {"LC_ALL", c.locale}};
+    // Both streams on the terminal.
+    PtyRun both({"C:\\*.TXT", "/N"}, env, 25, 80);
+    EXPECT_EQ(both.finish(), 0) << both.out;
+    EXPECT_NE(both.out.find(onTerminal(raw)), std::string::npos) << both.out;
+    EXPECT_NE(both.out.find(onTerminal(fault)), std::string::npos) << both.out;
+    EXPECT_EQ(both.out.find('\x9B'), std::string::npos) << both.out;
+    // Standard output to a file keeps its bytes; standard error is still the terminal's.
+    TempTree t;
+    std::string listing = t.root() + "/listing";
+    PtyOptions options;
+    options.files[1] = listing;
+    PtyRun split({"C:\\*.TXT", "/N"}, env, 25, 80, options);
+    EXPECT_EQ(split.finish(), 0) << split.out;
+    std::ifstream file(listing, std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, raw);
+    EXPECT_NE(split.out.find(onTerminal(fault)), std::string::npos) << split.out;
+    EXPECT_EQ(split.out.find('\x9B'), std::string::npos) << split.out;
+  }
+}

@@ -14,6 +14,7 @@
 #include "host/posix/host_files.h"
 #include "host/posix/shell_file.h"
 #include "host/posix/terminal_guard.h"
+#include "host/posix/terminal_text.h"
 #include "host/shared/name_encodings.h"
 
 extern char** environ;
@@ -195,6 +196,15 @@ void PosixDos::writeHandle(int handle, const char* data, size_t length) {
     return;
   }
   output_.flush();
+  // A message to a terminal (a fault line naming an image's entry) gets its
+  // bytes 80h-FFh rewritten as standard output does.
+  std::string converted;
+  TerminalCharset charset = terminalCharset(handle);
+  if (charset != TerminalCharset::Raw && needsTerminalText(data, length)) {
+    appendTerminalText(converted, data, length, charset);
+    data = converted.data();
+    length = converted.size();
+  }
   while (length > 0) {
     ssize_t n = ::write(handle, data, length);
     if (n < 0 && errno == EINTR) continue;

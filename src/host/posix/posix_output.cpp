@@ -24,18 +24,32 @@ void PosixOutput::noteLine(const char* data, size_t length) {
   lineLength_ += rest;
 }
 
-void PosixOutput::flush() {
-  noteLine(buffer_.get(), used_);
+void PosixOutput::write(bool keepTail) {
+  if (!charsetKnown_) {
+    charset_ = terminalCharset(fd_);
+    charsetKnown_ = true;
+  }
+  const char* data = buffer_.get();
+  size_t length = used_, kept = 0;
+  bool rewrite = charset_ != TerminalCharset::Raw && needsTerminalText(data, length);
+  if (rewrite && keepTail && charset_ == TerminalCharset::Utf8) kept = unfinishedUtf8(data, length);
+  noteLine(data, length - kept);
+  if (rewrite) {
+    converted_.clear();
+    appendTerminalText(converted_, data, length - kept, charset_);
+    data = converted_.data();
+    length = converted_.size();
+  }
   int& error = toStandardError_ ? messageError_ : writeError_;
   size_t done = 0;
-  while (done < used_ && error == 0) {
-    ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
+  while (done < length && error == 0) {
+    ssize_t n = ::write(fd_, data + done, length - done);
     ++writeCalls_;
     if (n < 0 && errno == EINTR) {
       // A SIGTERM or SIGHUP while the output is blocked ends the run; what
       // could not be written is dropped, as the signal would have.
       if (pendingTermination() != 0) {
-        used_ = 0;
+        used_ = kept = 0;
         endOnPendingTermination();
       }
       continue;
@@ -46,7 +60,8 @@ void PosixOutput::flush() {
     }
     done += size_t(n);
   }
-  used_ = 0;
+  if (kept > 0) std::memmove(buffer_.get(), buffer_.get() + used_ - kept, kept);
+  used_ = kept;
 }
 
 void PosixOutput::redirected() {
@@ -58,4 +73,5 @@ void PosixOutput::redirected() {
   flush();
   failedAtRedirection_ = !failedBefore && writeError_ != 0;
   toStandardError_ = true;
+  charsetKnown_ = false;  // the descriptor now writes where standard error does
 }

@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
+
+#include "host/posix/terminal_text.h"
 
 class PosixOutput {
  public:
@@ -17,7 +20,7 @@ class PosixOutput {
 
   void put(char c) {
     buffer_[used_++] = c;
-    if (used_ == capacity) flush();
+    if (used_ == capacity) write(true);
   }
   void put(const char* data, size_t length) {
     while (length > 0) {
@@ -26,13 +29,14 @@ class PosixOutput {
       used_ += n;
       data += n;
       length -= n;
-      if (used_ == capacity) flush();
+      if (used_ == capacity) write(true);
     }
   }
   // Writes everything buffered; retries short writes and EINTR. After a
   // failed write (disk full, I/O error, reader gone) the rest is dropped and
   // the error kept, so that the run cannot end as if all had been written.
-  void flush();
+  // A terminal gets its bytes 80h-FFh as terminal_text has them.
+  void flush() { write(false); }
   // The errno of the first failed write to standard output; 0 when every
   // write succeeded.
   int writeError() const { return writeError_; }
@@ -67,5 +71,11 @@ class PosixOutput {
   char line_[lineCapacity] = {};
   size_t lineLength_ = 0;
   bool lineTooLong_ = false;
+  bool charsetKnown_ = false;  // decided at the first write to the descriptor
+  TerminalCharset charset_ = TerminalCharset::Raw;
+  std::string converted_;
   void noteLine(const char* data, size_t length);
+  // The buffer's bytes to the descriptor; a full buffer (`keepTail`) keeps
+  // a UTF-8 character it cuts short for the next write.
+  void write(bool keepTail);
 };
