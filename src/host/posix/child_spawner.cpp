@@ -1,6 +1,7 @@
 #include "host/posix/child_spawner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -152,17 +153,28 @@ ChildOutcome PosixSpawner::run(const ChildRequest& request) {
   }
   int status = 0;
   bool forwarded = false;
+  // With the self-pipe, the wait is a poll that SIGCHLD and a SIGTERM or
+  // SIGHUP of the program both wake: a signal never waits for the child's end.
+  int wakeFd = wakeDescriptor();
+  watchChildren(true);
   for (;;) {
-    if (::waitpid(child, &status, WUNTRACED) < 0) {
-      if (errno != EINTR) break;
-      // A SIGTERM or SIGHUP of the program goes to the child first; the
-      // program ends once the child has.
-      if (int sig = pendingTermination(); sig != 0 && !forwarded) {
-        ::kill(child, sig);
-        ::kill(child, SIGCONT);
-        forwarded = true;
-      }
+    // A SIGTERM or SIGHUP of the program goes to the child first; the
+    // program ends once the child has.
+    if (int sig = pendingTermination(); sig != 0 && !forwarded) {
+      ::kill(child, sig);
+      ::kill(child, SIGCONT);
+      forwarded = true;
+    }
+    pid_t ended = ::waitpid(child, &status, WUNTRACED | (wakeFd >= 0 ? WNOHANG : 0));
+    if (ended == 0) {
+      struct pollfd p = {wakeFd, POLLIN, 0};
+      ::poll(&p, 1, -1);
+      drainWakes();
       continue;
+    }
+    if (ended < 0) {
+      if (errno == EINTR) continue;
+      break;
     }
     if (!WIFSTOPPED(status)) break;
     pid_t holder = owner.holder();
@@ -177,6 +189,7 @@ ChildOutcome PosixSpawner::run(const ChildRequest& request) {
     if (owner.foreground && holder > 0 && holder != ::getpgrp()) giveTerminal(owner.tty.get(), holder);
     ::kill(::getpgid(child) == child ? -child : child, SIGCONT);
   }
+  watchChildren(false);
   owner.takeBack();
   outcome.interrupted = WIFSIGNALED(status) && WTERMSIG(status) == SIGINT;
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

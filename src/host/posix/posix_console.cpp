@@ -214,11 +214,20 @@ bool PosixBios::openKeyboard() {
 }
 
 PosixBios::Input PosixBios::pollInput(int timeoutMs) {
-  struct pollfd p = {keyboardFd_.get(), POLLIN, 0};
-  int ready = ::poll(&p, 1, timeoutMs);
+  // The self-pipe of a SIGTERM or SIGHUP wakes the wait: a signal that
+  // came just before it is never left waiting for a key.
+  endOnPendingTermination();
+  struct pollfd fds[2] = {{keyboardFd_.get(), POLLIN, 0}, {wakeDescriptor(), POLLIN, 0}};
+  int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
+  if (ready > 0 && (fds[1].revents & POLLIN)) {
+    drainWakes();
+    endOnPendingTermination();
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return Input::None;
+  }
   if (ready < 0 && errno == EINTR) endOnPendingTermination();
   if (ready < 0) return errno == EINTR ? Input::None : Input::Closed;
   if (ready == 0) return Input::None;
+  struct pollfd& p = fds[0];
   if (p.revents & POLLNVAL) return Input::Closed;
   if (inputLength_ == sizeof(input_)) return Input::Bytes;
   ssize_t n = ::read(keyboardFd_.get(), input_ + inputLength_, sizeof(input_) - inputLength_);

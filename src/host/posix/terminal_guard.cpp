@@ -55,6 +55,25 @@ bool ignoredFromStart(size_t i) {
   return (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN;
 }
 
+// The self-pipe that wakes a poll of the main flow: written by the handler
+// of a deferred signal and, while a child runs, of SIGCHLD.
+int wakePipe[2] = {-1, -1};
+struct sigaction previousChild;
+bool childWatched = false;
+
+void wake() {
+  if (wakePipe[1] < 0) return;
+  char byte = 0;
+  ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+  (void)ignored;
+}
+
+void onChild(int) {
+  int saved = errno;
+  wake();
+  errno = saved;
+}
+
 bool deferred(int sig) { return guard.terminationDeferred && (sig == SIGTERM || sig == SIGHUP); }
 
 // Async-signal-safe: only write and tcsetattr.
@@ -83,6 +102,7 @@ void onSignal(int sig) {
   int saved = errno;
   if (deferred(sig)) {
     if (guard.pendingTermination == 0) guard.pendingTermination = sig;
+    wake();
     errno = saved;
     return;
   }
@@ -211,6 +231,7 @@ void releaseTerminalGuard() {
 void deferTermination(std::function<void()> beforeEnd) {
   guard.beforeEnd = std::move(beforeEnd);
   guard.terminationDeferred = true;
+  if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
   struct sigaction action = {};
   action.sa_handler = onSignal;  // no SA_RESTART: a waiting read or waitpid returns
   sigemptyset(&action.sa_mask);
@@ -221,6 +242,28 @@ void deferTermination(std::function<void()> beforeEnd) {
 }
 
 int pendingTermination() { return guard.pendingTermination; }
+
+int wakeDescriptor() { return wakePipe[0]; }
+
+void drainWakes() {
+  char bytes[64];
+  while (wakePipe[0] >= 0 && ::read(wakePipe[0], bytes, sizeof(bytes)) > 0) {
+  }
+}
+
+void watchChildren(bool on) {
+  if (on == childWatched || wakePipe[0] < 0) return;
+  if (on) {
+    struct sigaction action = {};
+    action.sa_handler = onChild;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    childWatched = sigaction(SIGCHLD, &action, &previousChild) == 0;
+  } else {
+    sigaction(SIGCHLD, &previousChild, nullptr);
+    childWatched = false;
+  }
+}
 
 void endOnPendingTermination() {
   int sig = guard.pendingTermination;

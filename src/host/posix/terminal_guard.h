@@ -42,6 +42,13 @@ void suspendTerminal();
 void deferTermination(std::function<void()> beforeEnd);
 // The recorded SIGTERM or SIGHUP; 0 when none.
 int pendingTermination();
+// The read end of a self-pipe that gets a byte for every deferred signal
+// (and SIGCHLD while watchChildren is on), for a poll that must wake for
+// them; -1 before deferTermination. drainWakes empties it.
+int wakeDescriptor();
+void drainWakes();
+// SIGCHLD (stops too) written to the self-pipe while on.
+void watchChildren(bool on);
 // When one is recorded: `beforeEnd` (the shell file) once, the terminal put
 // back, the default action restored and the signal raised again, so the
 // exit status stays 143 or 129. Returns only when none is recorded.
