@@ -87,6 +87,7 @@ void runTable(const std::string& drive, const std::vector<Row>& rows, const std:
       std::string ran = readAll(log);
       EXPECT_EQ(ran.find(home), std::string::npos) << ran;
       EXPECT_EQ(ran.find(old), std::string::npos) << ran;
+      EXPECT_EQ(ran.find("A=B"), std::string::npos) << ran;  // an entry with '=' is skipped
     }
   }
 }
