@@ -290,6 +290,21 @@ TEST(BuiltinSet, NoParentEnvironment) {
   }
 }
 
+// A command text written in pieces of one origin each.
+struct Piece {
+  CharOrigin origin;
+  const char* text;
+};
+
+std::string assembled(const std::vector<Piece>& pieces, std::vector<CharOrigin>& origins) {
+  std::string text;
+  for (const Piece& piece : pieces) {
+    text += piece.text;
+    origins.insert(origins.end(), std::string(piece.text).size(), piece.origin);
+  }
+  return text;
+}
+
 // The check of names under a POSIX shell, position by position.
 TEST(ShellCheck, ItemCharactersThatWouldBeSyntax) {
   using O = CharOrigin;
@@ -337,10 +352,6 @@ TEST(ShellCheck, ItemCharactersThatWouldBeSyntax) {
 TEST(ShellCheck, TheQuotingTheShellReallySees) {
   using O = CharOrigin;
   const O T = O::Text, I = O::ItemName, Q = O::CodeQuote;
-  struct Piece {
-    CharOrigin origin;
-    const char* text;
-  };
   const struct {
     const char* name;
     std::vector<Piece> pieces;
@@ -365,12 +376,8 @@ TEST(ShellCheck, TheQuotingTheShellReallySees) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string text;
     std::vector<CharOrigin> origins;
-    for (const Piece& piece : c.pieces) {
-      text += piece.text;
-      origins.insert(origins.end(), std::string(piece.text).size(), piece.origin);
-    }
+    std::string text = assembled(c.pieces, origins);
     size_t expected = c.refusedAt == SIZE_MAX ? text.size() : c.refusedAt;
     EXPECT_EQ(shellSyntaxFromItem(reinterpret_cast<const uint8_t*>(text.data()), origins.data(), text.size(), c.fish),
               expected);
@@ -383,10 +390,6 @@ TEST(ShellCheck, TheQuotingTheShellReallySees) {
 TEST(ShellCheck, OptionsAndTextReadAgain) {
   using O = CharOrigin;
   const O T = O::Text, I = O::ItemName, Q = O::CodeQuote;
-  struct Piece {
-    CharOrigin origin;
-    const char* text;
-  };
   const WordRefusal none = WordRefusal::None, option = WordRefusal::Option, again = WordRefusal::ReadAgain;
   const struct {
     std::vector<Piece> pieces;
@@ -426,12 +429,8 @@ TEST(ShellCheck, OptionsAndTextReadAgain) {
       {{{T, "echo sh -c "}, {I, "x"}}, none},
   };
   for (const auto& c : cases) {
-    std::string text;
     std::vector<CharOrigin> origins;
-    for (const Piece& piece : c.pieces) {
-      text += piece.text;
-      origins.insert(origins.end(), std::string(piece.text).size(), piece.origin);
-    }
+    std::string text = assembled(c.pieces, origins);
     SCOPED_TRACE(text);
     RefusedWord r = itemInCommandWords(reinterpret_cast<const uint8_t*>(text.data()), origins.data(), text.size());
     EXPECT_EQ(int(r.why), int(c.why));

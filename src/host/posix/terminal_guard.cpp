@@ -91,6 +91,19 @@ void putTerminalBack() {
 
 void installHandlers();
 
+// The signal again under its default action, unblocked.
+void raiseWithDefaultAction(int sig) {
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+}
+
 // Back from a stop: raw mode again if the run was using it.
 void takeRawModeBack() {
   if (guard.wantRaw && guard.keyboardFd >= 0 && !guard.rawActive) {
@@ -114,14 +127,7 @@ void onSignal(int sig) {
   putTerminalBack();
   if (sig == SIGTSTP) {
     // Stop with the terminal as it was; raw mode comes back with SIGCONT.
-    struct sigaction dfl = {};
-    dfl.sa_handler = SIG_DFL;
-    sigaction(SIGTSTP, &dfl, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);
+    raiseWithDefaultAction(SIGTSTP);
     installHandlers();
     // The system drops the stop of a process group without a parent in the
     // session; the run then goes on at once.
@@ -271,14 +277,6 @@ void endOnPendingTermination() {
   guard.ending = true;
   if (guard.beforeEnd) guard.beforeEnd();
   putTerminalBack();
-  struct sigaction dfl = {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
+  raiseWithDefaultAction(sig);
   ::_exit(128 + sig);
 }
