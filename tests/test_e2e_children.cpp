@@ -99,3 +99,20 @@ TEST(Children, TheTerminalComesBackAfterAChildThatTookIt) {
 }
 
 }  // namespace
+
+// A program started in the background never takes the terminal from the
+// group that holds it, also after a child.
+TEST(Children, AProgramInTheBackgroundNeverTakesTheTerminal) {
+  TempTree t;
+  t.file("a.txt");
+  PtyOptions options;
+  options.background = true;
+  PtyRun run({"A.TXT", "/C:true&Techo sleeping; sleep 2", "/Y"},
+             {{"DELVER_DRIVES", "C=" + t.root()}, {"COMSPEC", "/bin/sh"}}, 25, 80, options);
+  ASSERT_TRUE(run.expect("sleeping")) << run.out;
+  pid_t holder = run.foregroundGroup();
+  EXPECT_GT(holder, 0);
+  EXPECT_NE(holder, run.pid());
+  run.signal(SIGTERM);
+  run.finish();
+}

@@ -106,6 +106,20 @@ PtyRun::PtyRun(const std::vector<std::string>& args, const Environment& env, uns
     ::dup2(slave_, 0);
     ::dup2(slave_, 1);
     ::dup2(slave_, 2);
+    if (options.background) {
+      // A process group of its own holds the terminal until the program,
+      // the session's leader, ends (its hang-up ends the group).
+      pid_t holder = ::fork();
+      if (holder == 0) {
+        ::setpgid(0, 0);
+        ::pause();
+        _exit(0);
+      }
+      ::setpgid(holder, holder);
+      ::signal(SIGTTOU, SIG_IGN);
+      ::tcsetpgrp(0, holder);
+      ::signal(SIGTTOU, SIG_DFL);
+    }
     for (int sig : options.ignoredSignals) ::signal(sig, SIG_IGN);
     if (options.addressSpaceBytes != 0) {
       struct rlimit space = {options.addressSpaceBytes, options.addressSpaceBytes};
@@ -172,6 +186,8 @@ void PtyRun::send(const std::string& keys) {
 }
 
 void PtyRun::signal(int sig) { ::kill(child_, sig); }
+
+pid_t PtyRun::foregroundGroup() const { return ::tcgetpgrp(master_); }
 
 void PtyRun::resize(unsigned short rows, unsigned short columns) {
   struct winsize size = {rows, columns, 0, 0};

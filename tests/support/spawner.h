@@ -39,6 +39,7 @@ struct PtyOptions {
   std::string typedAhead;            // keys typed before the run
   std::vector<int> ignoredSignals;   // ignored from the start, as under nohup
   size_t addressSpaceBytes = 0;      // when not 0, a limit like ulimit -v
+  bool background = false;           // another process group holds the terminal, as after "delver ... &"
 };
 
 // One run of build/delver on a pseudo-terminal of rows x columns.
@@ -61,6 +62,9 @@ class PtyRun {
   // Keys typed on the terminal.
   void send(const std::string& keys);
   void signal(int sig);
+  // The process id of the program, and the terminal's foreground group now.
+  pid_t pid() const { return child_; }
+  pid_t foregroundGroup() const;
   // The window resized, as a terminal emulator does it (SIGWINCH follows).
   void resize(unsigned short rows, unsigned short columns);
   // Waits for the end of the run and reads the rest; the exit code, 128 +
