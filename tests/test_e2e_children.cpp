@@ -116,3 +116,17 @@ TEST(Children, AProgramInTheBackgroundNeverTakesTheTerminal) {
   run.signal(SIGTERM);
   run.finish();
 }
+
+// A child that puts itself in a group of its own and reads the terminal
+// stops for it (SIGTTIN); it is given the terminal, as fg would, and reads.
+TEST(Children, AChildStoppedForTheTerminalGetsIt) {
+  TempTree t;
+  t.file("a.txt");
+  t.file("read.pl", "use POSIX; setpgid(0, 0); my $line = <STDIN>; open(my $f, '>>', 'log'); print $f $line;\n");
+  PtyRun run({"A.TXT", "/C:exec perl read.pl", "/Y"}, {{"DELVER_DRIVES", "C=" + t.root()}, {"COMSPEC", "/bin/sh"}}, 25,
+             80);
+  ASSERT_TRUE(run.expect("Delver> exec perl read.pl")) << run.out;
+  run.send("typed\n");
+  EXPECT_EQ(run.finish(), 0) << run.out;
+  EXPECT_EQ(readAll(t.root() + "/log"), "typed\n");
+}

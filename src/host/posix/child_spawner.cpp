@@ -178,6 +178,12 @@ ChildOutcome PosixSpawner::run(const ChildRequest& request) {
     }
     if (!WIFSTOPPED(status)) break;
     pid_t holder = owner.holder();
+    // A group of the child's own stopped for using the terminal from the
+    // background gets it, as fg would give it: continued without it, the
+    // child would only stop again.
+    pid_t group = ::getpgid(child);
+    bool wantsTerminal = WSTOPSIG(status) == SIGTTIN || WSTOPSIG(status) == SIGTTOU;
+    if (wantsTerminal && group > 0 && group != ::getpgrp()) holder = group;
     owner.takeBack();
     if (!forwarded && !goOnAfterStop()) {
       ::kill(child, SIGKILL);
@@ -187,7 +193,7 @@ ChildOutcome PosixSpawner::run(const ChildRequest& request) {
     // the foreground group.
     if (suspendTerminal_) suspendTerminal_();
     if (owner.foreground && holder > 0 && holder != ::getpgrp()) giveTerminal(owner.tty.get(), holder);
-    ::kill(::getpgid(child) == child ? -child : child, SIGCONT);
+    ::kill(group == child ? -child : child, SIGCONT);
   }
   watchChildren(false);
   owner.takeBack();
