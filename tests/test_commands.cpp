@@ -467,6 +467,32 @@ TEST(ShellCheck, NamesThatWouldBeSyntaxAreNotRun) {
       EXPECT_EQ(m.dos.fileOutput, "");
     }
   }
+  // Each refusal says why: shell syntax, an option, or a command that reads
+  // its arguments again; the user's "--" makes a name an operand.
+  const struct {
+    const char* file;
+    const char* macro;
+    const char* why;  // nullptr: runs
+  } reasons[] = {
+      {"C:\\~", "ls &N", "shell syntax"},
+      {"C:\\~X.TXT", "ls -d &Q&N&Q", nullptr},
+      {"C:\\-RF", "rm &N", "an option"},
+      {"C:\\-RF", "rm -- &N", nullptr},
+      {"C:\\PLAIN.TXT", "sh -c &N", "shell syntax"},
+      {"C:\\PLAIN.TXT", "sh -c 'ls $1' sh &N", nullptr},
+  };
+  for (const auto& c : reasons) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.macro);
+    MachineRun m;
+    m.dos.addFile(c.file);
+    m.dos.setEnvironment({"COMSPEC=/bin/sh"});
+    EXPECT_EQ(m.run("*.* /Y /C:\"" + std::string(c.macro) + "\""), 0);
+    EXPECT_EQ(m.dos.children.size(), c.why == nullptr ? 1u : 0u);
+    EXPECT_EQ(
+        m.dos.errorOutput,
+        c.why == nullptr ? "" : "Not run: the name of " + std::string(c.file) + " would be read as " + c.why + "\n");
+  }
+
   // Under an interpreter that takes the text as one argument, names are not checked.
   MachineRun d;
   d.dos.addFile("C:\\IT'S.TXT");
