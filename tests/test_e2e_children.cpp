@@ -22,34 +22,45 @@ std::string readAll(const std::string& path) {
 }
 
 // SET A=1 takes effect first; the signal comes while the next command's
-// child runs, or while its prompt waits: the shell file carries the SET,
-// the child got the signal first, and the status is the signal's.
+// child runs, while its prompt waits, or while the question about a stopped
+// child waits: the shell file carries the SET, a child got the signal
+// first, and the status is the signal's.
 TEST(Children, TerminatingSignalsWriteTheShellFileFirst) {
+  enum class When { ChildRuns, Prompt, ChildStopped };
   const struct {
     int sig;
-    bool atPrompt;
-  } cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}, {SIGHUP, true}};
+    When when;
+  } cases[] = {{SIGTERM, When::ChildRuns}, {SIGHUP, When::ChildRuns},     {SIGTERM, When::Prompt},
+               {SIGHUP, When::Prompt},     {SIGTERM, When::ChildStopped}, {SIGHUP, When::ChildStopped}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.atPrompt ? " at a prompt" : " while a child runs"));
+    const char* const moments[] = {"while a child runs", "at a prompt", "at the question about a stopped child"};
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + " " + moments[int(c.when)]);
     TempTree t;
     t.file("a.txt");
-    t.file("child.sh", "trap 'echo child got it >> log; exit 9' TERM HUP\necho waiting\nsleep 20 & wait\n");
+    const std::string traps = "trap 'echo TERM >> log; exit 9' TERM\ntrap 'echo HUP >> log; exit 9' HUP\n";
+    t.file("child.sh", traps + "echo waiting\nsleep 20 & wait\n");
+    t.file("stop.sh", traps + "kill -STOP $$\n");
     std::string shellFile = t.root() + "/shell", log = t.root() + "/log";
-    std::vector<std::string> args = {"A.TXT", "/C:SET A=1&Tsh child.sh"};
-    if (!c.atPrompt) args.push_back("/Y");
+    std::vector<std::string> args = {
+        "A.TXT", c.when == When::ChildStopped ? "/C:SET A=1&Texec sh stop.sh" : "/C:SET A=1&Texec sh child.sh"};
+    if (c.when != When::Prompt) args.push_back("/Y");
     PtyRun run(args, {{"DELVER_DRIVES", "C=" + t.root()}, {"COMSPEC", "/bin/sh"}, {"DELVER_SHELL_FILE", shellFile}}, 25,
                80);
-    if (c.atPrompt) {
+    if (c.when == When::Prompt) {
       ASSERT_TRUE(run.expect(executeAsk)) << run.out;
       run.send("y");
       ASSERT_TRUE(run.expect(executeAsk, run.out.find(executeAsk) + 1)) << run.out;
+    } else if (c.when == When::ChildStopped) {
+      ASSERT_TRUE(run.expect("Child stopped:  C continue, K kill ")) << run.out;
     } else {
       ASSERT_TRUE(run.expect("waiting")) << run.out;
     }
     run.signal(c.sig);
     EXPECT_EQ(run.finish(), 128 + c.sig) << run.out;
     EXPECT_EQ(readAll(shellFile), "export A='1'\n");
-    EXPECT_EQ(readAll(log), c.atPrompt ? "" : "child got it\n");
+    // The child got the program's own signal (not the hang-up of a
+    // terminal whose session ended).
+    EXPECT_EQ(readAll(log), c.when == When::Prompt ? "" : std::string(c.sig == SIGTERM ? "TERM\n" : "HUP\n"));
   }
 }
 

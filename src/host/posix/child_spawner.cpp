@@ -157,6 +157,7 @@ ChildOutcome PosixSpawner::run(const ChildRequest& request) {
   // SIGHUP of the program both wake: a signal never waits for the child's end.
   int wakeFd = wakeDescriptor();
   watchChildren(true);
+  noteChild(child);
   for (;;) {
     // A SIGTERM or SIGHUP of the program goes to the child first; the
     // program ends once the child has.
@@ -195,6 +196,7 @@ ChildOutcome PosixSpawner::run(const ChildRequest& request) {
     if (owner.foreground && holder > 0 && holder != ::getpgrp()) giveTerminal(owner.tty.get(), holder);
     ::kill(group == child ? -child : child, SIGCONT);
   }
+  noteChild(0);
   watchChildren(false);
   owner.takeBack();
   outcome.interrupted = WIFSIGNALED(status) && WTERMSIG(status) == SIGINT;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ struct TerminalGuard {
   volatile sig_atomic_t pendingTermination = 0;  // the recorded one
   bool ending = false;
   std::function<void()> beforeEnd;
+  pid_t child = 0;  // the child of /C being waited for, 0 when none
   struct sigaction previousWinch;
 };
 TerminalGuard guard;
@@ -249,6 +251,8 @@ void deferTermination(std::function<void()> beforeEnd) {
 
 int pendingTermination() { return guard.pendingTermination; }
 
+void noteChild(pid_t child) { guard.child = child; }
+
 int wakeDescriptor() { return wakePipe[0]; }
 
 void drainWakes() {
@@ -275,6 +279,13 @@ void endOnPendingTermination() {
   int sig = guard.pendingTermination;
   if (sig == 0 || guard.ending) return;
   guard.ending = true;
+  if (guard.child > 0) {
+    // A child (stopped, while its question waits) gets the signal first.
+    ::kill(guard.child, sig);
+    ::kill(guard.child, SIGCONT);
+    while (::waitpid(guard.child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
   if (guard.beforeEnd) guard.beforeEnd();
   putTerminalBack();
   raiseWithDefaultAction(sig);

@@ -6,6 +6,8 @@
 // mode back. A signal ignored from the start stays ignored. What the
 // handlers run is async-signal-safe: only write and tcsetattr.
 #pragma once
+#include <sys/types.h>
+
 #include <functional>
 
 // The descriptor the colour reset is written to from a handler (a copy of
@@ -47,6 +49,10 @@ int pendingTermination();
 // them; -1 before deferTermination. drainWakes empties it.
 int wakeDescriptor();
 void drainWakes();
+// The child being waited for (0: none): a SIGTERM or SIGHUP honoured while
+// it lives (at the question about a stopped child) goes to it first, and
+// the end waits for it.
+void noteChild(pid_t child);
 // SIGCHLD (stops too) written to the self-pipe while on.
 void watchChildren(bool on);
 // When one is recorded: `beforeEnd` (the shell file) once, the terminal put
