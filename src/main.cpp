@@ -110,6 +110,7 @@
 //   tests/host/shared/          tests of the shared host code: aliases, the drive grammar, the FAT reader
 //   tests/host/                 tests of the POSIX host and the terminal; host_fixture, a host on a drive map
 //   tests/install/              the installed tree: man page, completions, shell functions, examples
+//   tests/fixed_runs/           command lines over a fixed tree, outputs and exit codes kept byte for byte
 //   bench/                      figures, each script prints its own
 //   bench/walk.sh               a walk of a large tree (/usr) against find
 //   bench/walk_speed.sh         the walk on a generated tree: matching nothing, listing all, find
