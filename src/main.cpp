@@ -1,53 +1,63 @@
 // DELVER: a breadth-first file finder with DOS habits.
 //
 // Source map, by the stages of a run. Folders depend one way: platform <-
-// core <- startup, search, output, actions (which call one another as the
-// run goes); the hosts implement the platform and only their entry point
-// (main.cpp for the POSIX host) uses them.
+// core <- output <- search <- actions <- startup (.ci/folder_cycles.sh
+// checks that no folder includes its way back); the walk reaches the report
+// through the function runProgram hands it, and output reaches the
+// CommandBuffer through the sink actions provides. The hosts implement the
+// platform and only their entry point (main.cpp for the POSIX host) uses
+// them.
 //   main.cpp                    the Linux entry: argv conventions, the drive map, the run
 //
 // The run's state and its one exit
 //   core/                       the run's records and its one exit path
-//   core/program                Program: the run's records
+//   core/program                Program: the run's records, the settings const once settled
 //   core/records                the subsystems' state records: pager, pattern, walk, fields, counters
 //   core/search_options         SearchOptions and CountryInfo
-//   core/exit                   ExitCode, restoreSystemState, errorExit, terminateProgram
+//   core/exit                   ExitCode, restoreSystemState, errorExit, endProgram, terminateProgram
+//   core/output_sink            OutputSink, where putChar writes; DOS output
+//   core/switch_source          the command tail or DELVER value the switches read, SwitchEnd
+//   core/environment            findEnvironmentVariable
+//   core/attribute_letters      the letters ADSHR and their attribute bits
 //   core/char_classes           the character classes of the scanners
 //   core/dos_date               packed DOS dates and times, leap years, month lengths
 //
-// Parse: start-up, the command tail, the DELVER variable
-//   startup/                    parse
-//   startup/startup             runProgram, start-up steps, helpExit
-//   startup/command_tail        file specification, drive lists, switchLoop, peekChar
+// Parse and settle: start-up, the command tail, the DELVER variable, the
+// search preparation
+//   startup/                    parse, settle, and the run in order
+//   startup/startup             runProgram, runSearch, start-up steps
+//   startup/command_tail        file specification, drive lists, switchLoop
 //   startup/switches            the switch table and the DELVER variable
 //   startup/ranges              date, weekday, time, size and count arguments
-//   startup/help                the help screens
+//   startup/preparation         prepareSearch, reopenConsole
 //
 // Prepare: the file specification, the name pattern, the drives
 //   search/                     prepare and walk
 //   search/filespec             directory part and name pattern
 //   search/matcher              classes and the name matcher
-//   search/drives               drive selection, prepareSearch, the drive loop
+//   search/drives               drive selection, duplicate shares, the drive loop
 //
 // Walk: the queue of directories, each directory's entries, the filters
-//   search/walk                 the TreeBuffer queue and the directory scan
+//   search/walk                 the TreeBuffer queue, the directory scan, WalkStep and ItemReport
 //   search/path_search          /T: the current directory and the PATH directories
 //   search/filters              the entry filters and the weekday
 //
 // Report: the console, the fields, the listings, the summary
 //   output/                     report
-//   output/console              putChar, endLine, the pager
+//   output/console              putChar, endLine, the console's sink, the pager, the abort keys and path
 //   output/pieces               path pieces, the name field, the weekday
 //   output/fields               numbers, sizes, dates, times, long names
-//   output/display              display modes, reportItem, accountItem
+//   output/display              the Normal, Naked and Long listings, the mode flags, the name colour
 //   output/summary              endSearch
+//   output/help                 the help screens and helpExit
 //
 // Act: go-to and delete, batch and macro lines, commands
 //   actions/                    act
-//   actions/confirm             the Y/N/Q answer, go-to, delete, reopenConsole
+//   actions/report              reportItem: the display-mode handlers, accountItem, reportDetails
+//   actions/confirm             the Y/N/Q answer, go-to, delete
 //   actions/batch_output        writeBatchLine: one batch-file line a reported item
 //   actions/macro_string        /B /O /C strings: capture, check, the &-code table, expansion
-//   actions/commands            /C: CommandBuffer, putCommandChar, runCommand, the name check
+//   actions/commands            /C: CommandBuffer and its sink, putCommandChar, runCommand, the name check
 //   actions/command_words       the words of a command: item text as an option, or read as shell text again
 //   actions/builtin_set         the built-in SET on the root interpreter's environment
 //
@@ -159,7 +169,7 @@
 #include "host/posix/posix_output.h"
 #include "host/posix/terminal_guard.h"
 #include "host/shared/image_drive.h"
-#include "startup/help.h"
+#include "output/help.h"
 #include "startup/startup.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/help.h"
+#include "output/help.h"
 #include "support/run_helpers.h"
 #include "support/scan_helpers.h"
 

@@ -14,10 +14,13 @@ struct TailScan : ProgramOnMachine {
   explicit TailScan(const std::string& tail) {
     dos.addFile("C:\\X.TXT");
     p.source.tail = tail;
+    int end = -1;
     code = attempt([&] {
       startUp(p);
       scanCommandTail(p);
+      end = int(runSearch(p));
     });
+    if (code == -1) code = end;
   }
   // The letters a drive list selected, or "" when none was given.
   std::string selected() const {
@@ -146,7 +149,7 @@ TEST(CommandTail, PeekAndAdvanceStopAtTheEnd) {
   EXPECT_EQ(m.p.source.tailPos, 2u);
   const char defaults[] = "/X";
   m.p.source.defaults = defaults;
-  m.p.opt.parsingDefaultSwitches = true;
+  m.p.source.parsingDefaultSwitches = true;
   EXPECT_EQ(peekChar(m.p), '/');
   advanceChar(m.p);
   advanceChar(m.p);

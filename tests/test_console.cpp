@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/commands.h"
 #include "core/program.h"
 #include "output/console.h"
 #include "startup/startup.h"
@@ -198,7 +199,7 @@ TEST(Pager, AbortAnswersWithoutTheHook) {
   for (uint16_t keystroke : {uint16_t(0x0000), uint16_t(0x2E03)}) {
     ConsoleRig rig;
     rig.dos.keyboardIntercept = nullptr;
-    rig.p.opt.keyboardHookInstalled = false;
+    rig.p.changes.keyboardHookInstalled = false;
     rig.bios.keys.push_back(keystroke);
     // Typed ahead, so discarded; the same keystroke pressed at the prompt aborts.
     rig.bios.answer(keystroke == 0 ? scanKey(0x46, 0x04) : ctrlKey('C'));
@@ -292,11 +293,11 @@ TEST(Pager, SwitchesVAndNPOnTheCommandLine) {
 
 TEST(Pager, PauseOnKeyOnlyOnTheConsoleAndNotWhileCollectingCommands) {
   ConsoleRig rig;
-  rig.p.opt.runCommands = true;
+  rig.p.sink = &commandOutput;
   rig.bios.keys = {0x3920};
   pauseOnKey(rig.p);
   EXPECT_EQ(rig.bios.checks, 0u);
-  rig.p.opt.runCommands = false;
+  useConsoleOutput(rig.p);
   rig.p.pager.linesLeft = 0;
   rig.bios.answer(" ");
   pauseOnKey(rig.p);

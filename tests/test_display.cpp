@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/report.h"
 #include "output/display.h"
 #include "support/listing_helpers.h"
 #include "support/run_helpers.h"
@@ -29,7 +30,7 @@ TEST(Display, NormalAndNumberedLinesByteForByte) {
   ASSERT_EQ(dir.size(), 65u);
   for (bool numbered : {false, true}) {
     ItemBench b;
-    b.p.opt.numberedListing = numbered;
+    b.p.settings.numberedListing = numbered;
     winCom(b);
     reportItem(b.p);
     systemDir(b);
@@ -48,7 +49,7 @@ TEST(Display, NormalAndNumberedLinesByteForByte) {
 
 TEST(Display, WideNumberPushesTheLineRight) {
   ItemBench b;
-  b.p.opt.numberedListing = true;
+  b.p.settings.numberedListing = true;
   b.p.display.dirGroupOpen = true;
   b.p.display.itemsFound = 12344566;
   winCom(b);
@@ -76,8 +77,8 @@ TEST(Display, GroupsOneHeaderAndOneEmptyLine) {
 
 TEST(Display, WideCellsGroupBySeven) {
   ItemBench b;
-  b.p.opt.wideColumnsDefault = 5;
-  b.p.opt.wideColumns = 5;
+  b.p.settings.wideColumnsDefault = 5;
+  b.p.settings.wideColumns = 5;
   const char* names[] = {"A.TXT", "BB.TXT", "C", "DIR", "E.BAT", "F.COM", "G.EXE"};
   for (const char* name : names) {
     bool isDir = std::string(name) == "DIR";
@@ -87,10 +88,10 @@ TEST(Display, WideCellsGroupBySeven) {
   closeDirGroup(b.p);
   EXPECT_EQ(b.take(), crlf({"C:\\W\\", "  a.txt          bb.txt         c              DIR            e.bat        ",
                             "  f.com          g.exe        ", ""}));
-  EXPECT_EQ(b.p.opt.wideColumns, 5);
+  EXPECT_EQ(b.p.display.wideCellsUsed, 0);
   // A full last line: closing writes only the empty line.
   ItemBench full;
-  full.p.opt.wideColumnsDefault = full.p.opt.wideColumns = 2;
+  full.p.settings.wideColumnsDefault = full.p.settings.wideColumns = 2;
   for (const char* name : {"A", "B"}) {
     full.setItem(std::string("C:\\") + name);
     reportItem(full.p);
@@ -101,7 +102,7 @@ TEST(Display, WideCellsGroupBySeven) {
 
 TEST(Display, NakedWritesBarePaths) {
   ItemBench b;
-  b.p.opt.displayMode = DisplayMode::Naked;
+  b.p.settings.displayMode = DisplayMode::Naked;
   b.setItem("C:\\A\\B.TXT");
   reportItem(b.p);
   b.setItem("C:\\A\\SUB", attrDirectory);
@@ -114,7 +115,7 @@ TEST(Display, NakedWritesBarePaths) {
 // left out, as for every string: the text before it is written, none lost.
 TEST(Display, NakedPathsWithTheMarkBytesOfStrings) {
   ItemBench b;
-  b.p.opt.displayMode = DisplayMode::Naked;
+  b.p.settings.displayMode = DisplayMode::Naked;
   b.setItem("C:\\A\\X\x01Y.TXT");
   reportItem(b.p);
   b.setItem("C:\\A\\\xFFZ.TXT");
@@ -127,10 +128,10 @@ TEST(Display, LongLineWithLongNames) {
   ItemBench b;
   char scratch[528];
   b.dos.longNamesSupported = true;
-  b.p.opt.lfnAvailable = true;
+  b.p.settings.lfnAvailable = true;
   b.p.fields.lfnScratch = scratch;
   b.p.fields.lfnScratchSize = sizeof(scratch);
-  b.p.opt.displayMode = DisplayMode::Long;
+  b.p.settings.displayMode = DisplayMode::Long;
   b.dos.addDrive('C');
   b.dos.addDirectory("C:\\PROGRA~1").longName = "Program Files";
   b.dos.addFile("C:\\PROGRA~1\\MYPROG~1.EXE", 1234567).longName = "My Program.exe";
@@ -153,11 +154,11 @@ TEST(Display, LongLinesShortenedUnderFit) {
   ItemBench b;
   char scratch[528];
   b.dos.longNamesSupported = true;
-  b.p.opt.lfnAvailable = true;
-  b.p.opt.fitLongNames = true;
+  b.p.settings.lfnAvailable = true;
+  b.p.settings.fitLongNames = true;
   b.p.fields.lfnScratch = scratch;
   b.p.fields.lfnScratchSize = sizeof(scratch);
-  b.p.opt.displayMode = DisplayMode::Long;
+  b.p.settings.displayMode = DisplayMode::Long;
   b.dos.addDrive('C');
   const std::string dirName(90, 'd'), fileName(50, 'f');
   b.dos.addDirectory("C:\\DDDDDD~1").longName = dirName;
@@ -175,7 +176,7 @@ TEST(Display, LongLinesShortenedUnderFit) {
 
 TEST(Display, AccountingCountsAndSummaryModeWritesNothing) {
   ItemBench b;
-  b.p.opt.displayMode = DisplayMode::Summary;
+  b.p.settings.displayMode = DisplayMode::Summary;
   const struct {
     uint8_t attribute;
     uint32_t size;
@@ -201,19 +202,18 @@ TEST(Display, AccountingCountsAndSummaryModeWritesNothing) {
   EXPECT_EQ(d.bytesFound, 123u + 4294967295ull);
 }
 
-TEST(Display, FirstLimitEndsTheSearchAtItsItem) {
+TEST(Display, FirstLimitStopsTheWalkAtItsItem) {
   ItemBench b;
-  b.p.opt.displayMode = DisplayMode::Naked;
-  b.p.opt.firstLimit = 3;
+  b.p.settings.displayMode = DisplayMode::Naked;
+  b.p.settings.firstLimit = 3;
   int reported = 0;
-  int code = b.attempt([&] {
-    for (reported = 0; reported < 10; ++reported) {
-      b.setItem("C:\\X" + std::to_string(reported));
-      reportItem(b.p);
-    }
-  });
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(reported, 2);  // the third item ended it
+  WalkStep step = WalkStep::GoOn;
+  while (reported < 10 && step == WalkStep::GoOn) {
+    b.setItem("C:\\X" + std::to_string(reported++));
+    step = reportItem(b.p);
+  }
+  EXPECT_EQ(step, WalkStep::Stop);
+  EXPECT_EQ(reported, 3);  // the third item ended it
   EXPECT_EQ(b.take(), crlf({"C:\\X0", "C:\\X1", "C:\\X2"}));
 }
 
@@ -224,12 +224,12 @@ TEST(Display, ModeFlagsTable) {
   };
   for (const auto& [mode, flags] : cases) {
     ItemBench b;
-    b.p.opt.displayMode = mode;
+    b.p.settings.displayMode = mode;
     EXPECT_EQ(modeFlags(b.p), flags);
   }
   ItemBench b;
-  b.p.opt.displayMode = DisplayMode::Macro;
-  b.p.opt.macroFlags = 0x81;
+  b.p.settings.displayMode = DisplayMode::Macro;
+  b.p.settings.macroFlags = 0x81;
   EXPECT_EQ(modeFlags(b.p), 0x81);
 }
 

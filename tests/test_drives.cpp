@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "search/drives.h"
 #include "support/program_fixture.h"
 #include "support/run_helpers.h"
 
@@ -100,8 +101,8 @@ TEST(Drives, KeepDuplicateSharesAndPathSearchExcludeNothing) {
     ProgramOnMachine m;
     networkDrives(m.dos);
     ASSERT_EQ(m.attempt([&] { startUp(m.p); }), -1);
-    if (which == 1) m.p.opt.keepDuplicateShares = true;
-    if (which == 2) m.p.opt.pathSearch = true;
+    if (which == 1) m.p.settings.keepDuplicateShares = true;
+    if (which == 2) m.p.settings.pathSearch = true;
     excludeDuplicateShares(m.p);
     uint32_t expected = which == 0 ? 1u << ('F' - 'A') : 0;
     EXPECT_EQ(m.p.opt.driveMask, expected) << which;
@@ -142,18 +143,18 @@ TEST(Drives, LocalHardDrivesOnly) {
     ProgramOnMachine m;
     machine(m.dos);
     m.dos.currentDrive = cases[i].currentDrive;
-    m.p.opt.localHardDrivesOnly = i > 0;
-    m.p.opt.displayMode = DisplayMode::Naked;
+    m.p.settings.localHardDrivesOnly = i > 0;
+    m.p.settings.displayMode = DisplayMode::Naked;
     EXPECT_EQ(m.search(cases[i].filespec), 0);
     EXPECT_EQ(searchedDrives(m.dos), cases[i].searched) << i;
   }
   // A drive list also cancels /R.
   ProgramOnMachine listed;
   machine(listed.dos);
-  listed.p.opt.localHardDrivesOnly = true;
-  listed.p.opt.displayMode = DisplayMode::Naked;
-  listed.p.opt.driveListGiven = true;
-  listed.p.opt.driveMask = ~((1u << 3) | (1u << 4));
+  listed.p.settings.localHardDrivesOnly = true;
+  listed.p.settings.displayMode = DisplayMode::Naked;
+  listed.p.settings.driveListGiven = true;
+  listed.p.settings.driveMask = ~((1u << 3) | (1u << 4));
   EXPECT_EQ(listed.search("*.*"), 0);
   EXPECT_EQ(searchedDrives(listed.dos), "DE");
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/help.h"
+#include "output/help.h"
 #include "support/run_helpers.h"
 
 namespace {

@@ -11,12 +11,12 @@ namespace {
 
 using Field = void (*)(Program&);
 
-TEST(Fields, NumberWidthPadAndExactlyOne) {
+TEST(Fields, NumberWidthPadAndSeparators) {
   ItemBench b;
   Program& p = b.p;
-  EXPECT_TRUE(putNumber(p, 1, true));
-  EXPECT_FALSE(putNumber(p, 0, true));
-  EXPECT_FALSE(putNumber(p, 1001, true));
+  putNumber(p, 1, true);
+  putNumber(p, 0, true);
+  putNumber(p, 1001, true);
   EXPECT_EQ(b.take(), "101,001");
   p.fields.numberWidth = 6;
   p.fields.numberPad = '0';
@@ -27,7 +27,7 @@ TEST(Fields, NumberWidthPadAndExactlyOne) {
   EXPECT_EQ(b.take(), "00004274,294,967,295");
   EXPECT_EQ(p.fields.numberWidth, 0);
   EXPECT_EQ(p.fields.numberPad, ' ');
-  p.opt.country.thousandsSeparator = '.';
+  p.settings.country.thousandsSeparator = '.';
   putNumber(p, 1234567, true);
   EXPECT_EQ(b.take(), "1.234.567");
 }
@@ -67,7 +67,7 @@ TEST(Fields, SizesInBytesPlainAndKM) {
 TEST(Fields, KMUsesTheDecimalSeparator) {
   ItemBench b;
   b.setItem("C:\\A.TXT", attrArchive, 1536);
-  b.p.opt.country.decimalSeparator = ',';
+  b.p.settings.country.decimalSeparator = ',';
   putSizeKM(b.p);
   EXPECT_EQ(b.take(), "   1,50 K");
 }
@@ -115,7 +115,7 @@ TEST(Fields, DatesInTheThreeOrders) {
   for (const DateCase& c : cases) {
     ItemBench b;
     b.setItem("C:\\A.TXT", attrArchive, 0, c.date);
-    b.p.opt.country.dateFormat = c.format;
+    b.p.settings.country.dateFormat = c.format;
     putDate(b.p);
     EXPECT_EQ(b.take(), c.expected) << "format " << int(c.format);
   }
@@ -138,15 +138,15 @@ TEST(Fields, TimesOnBothClocks) {
     for (uint8_t format : {0, 1}) {
       ItemBench b;
       b.setItem("C:\\A.TXT", attrArchive, 0, 0, time);
-      b.p.opt.country.timeFormat = format;
+      b.p.settings.country.timeFormat = format;
       putTime(b.p);
       EXPECT_EQ(b.take(), format == 0 ? c.twelve : c.twentyFour) << c.hour << ":" << c.minute;
     }
   }
   ItemBench b;
   b.setItem("C:\\A.TXT", attrArchive, 0, 0, packTime(9, 5, 32));
-  b.p.opt.country.timeSeparator = '.';
-  b.p.opt.country.timeFormat = 1;
+  b.p.settings.country.timeSeparator = '.';
+  b.p.settings.country.timeFormat = 1;
   putTime(b.p);
   EXPECT_EQ(b.take(), " 9.05.32 ");
 }
@@ -197,7 +197,7 @@ struct LongBench : ItemBench {
   char scratch[528] = {};
   LongBench() {
     dos.longNamesSupported = true;
-    p.opt.lfnAvailable = true;
+    p.settings.lfnAvailable = true;
     p.fields.lfnScratch = scratch;
     p.fields.lfnScratchSize = sizeof(scratch);
     dos.addDrive('C');
@@ -238,7 +238,7 @@ TEST(Fields, LongNamesQuotedOrTheShortFormUnquoted) {
 
   // Without long-name support the short forms too.
   b.setItem("C:\\PROGRA~1\\READTHEM.TXT");
-  b.p.opt.lfnAvailable = false;
+  b.p.settings.lfnAvailable = false;
   putLongName(b.p);
   EXPECT_EQ(b.take(), "READTHEM.TXT");
 }
@@ -287,7 +287,7 @@ TEST(Fields, QuotedWriterFitsTheLine) {
   };
   for (const auto& c : cases) {
     ItemBench b;
-    b.p.opt.fitLongNames = c.fit;
+    b.p.settings.fitLongNames = c.fit;
     b.p.fields.longNameColumn = c.column;
     putQuoted(b.p, c.text.c_str(), c.text.size(), c.cut);
     std::string written = b.take();

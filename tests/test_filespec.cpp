@@ -48,9 +48,9 @@ TEST(Filespec, SplitsDirectoryAndPattern) {
   for (const PrepareCase& c : prepareCases) {
     ProgramOnMachine m;
     m.setFilespec(c.filespec);
-    m.p.opt.explicitDirectory = c.explicitBefore;
-    m.p.opt.noRecursion = c.noRecursion;
-    m.p.opt.executablesOnly = c.executablesOnly;
+    m.p.settings.explicitDirectory = c.explicitBefore;
+    m.p.settings.noRecursion = c.noRecursion;
+    m.p.settings.executablesOnly = c.executablesOnly;
     ASSERT_EQ(m.attempt([&] { prepareFilespec(m.p); }), -1) << c.filespec;
     EXPECT_STREQ(m.p.opt.filespec, c.directory) << c.filespec;
     EXPECT_STREQ(m.p.pattern.namePattern, c.pattern) << c.filespec;
@@ -88,7 +88,7 @@ TEST(Filespec, ErrorsEndWithExitTwo) {
   for (const auto& c : cases) {
     ProgramOnMachine m;
     m.setFilespec(c.filespec);
-    m.p.opt.executablesOnly = c.executablesOnly;
+    m.p.settings.executablesOnly = c.executablesOnly;
     EXPECT_EQ(m.attempt([&] { prepareFilespec(m.p); }), 2) << c.filespec;
     EXPECT_EQ(m.dos.errorOutput, std::string("\r\nError:  ") + c.message + "\r\n") << c.filespec;
   }

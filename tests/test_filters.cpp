@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "output/display.h"
 #include "search/filters.h"
 #include "support/run_helpers.h"
 #include "support/scan_helpers.h"
@@ -128,7 +129,7 @@ TEST(PassesFilters, EachTest) {
   for (const FilterCase& c : cases) {
     SCOPED_TRACE(c.name);
     Scan s;
-    c.settings(s.p.opt);
+    c.settings(s.p.settings);
     FindEntry& e = s.p.walk.findEntry;
     e.attribute = c.attribute;
     e.date = c.date;
@@ -154,9 +155,9 @@ TEST(PassesFilters, WeekdayIsSetAfterTheAttributeTests) {
   };
   for (const auto& c : cases) {
     Scan s;
-    s.p.opt.attrMask = 0x10;
-    s.p.opt.hiddenOrSystemOnly = c.hiddenOnly;
-    s.p.opt.dateLow = c.dateLow;
+    s.p.settings.attrMask = 0x10;
+    s.p.settings.hiddenOrSystemOnly = c.hiddenOnly;
+    s.p.settings.dateLow = c.dateLow;
     s.p.walk.entryWeekday = 99;
     s.p.walk.findEntry.attribute = c.attribute;
     s.p.walk.findEntry.date = packDate(1996, 1, 5);

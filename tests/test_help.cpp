@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "startup/help.h"
+#include "output/help.h"
 #include "support/run_helpers.h"
 #include "support/scan_helpers.h"
 

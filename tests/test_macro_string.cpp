@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "actions/macro_string.h"
-#include "startup/help.h"
+#include "output/help.h"
 #include "support/listing_helpers.h"
 #include "support/run_helpers.h"
 #include "support/scan_helpers.h"
@@ -126,8 +126,8 @@ TEST(MacroCapture, QuestionMarkShowsTheHelpScreens) {
 
 // Expands `text` (as captured from an /O string) for the bench's item.
 std::string expand(ItemBench& b, const std::string& text) {
-  std::strcpy(b.p.opt.macroString, (text + macroEndMark).c_str());
-  b.p.opt.displayMode = DisplayMode::Macro;
+  std::strcpy(b.p.settings.macroString, (text + macroEndMark).c_str());
+  b.p.settings.displayMode = DisplayMode::Macro;
   checkMacroString(b.p);
   b.take();
   expandMacroItem(b.p);
@@ -244,7 +244,7 @@ TEST(MacroExpansion, TextAmpersandsNumbersAndClauses) {
 TEST(MacroExpansion, ClauseMissingAtExpansionEndsTheRun) {
   ItemBench b;
   winCom(b);
-  std::strcpy(b.p.opt.macroString, "&CAXyesxnoX\x01");
+  std::strcpy(b.p.settings.macroString, "&CAXyesxnoX\x01");
   int code = b.attempt([&] { expandMacroItem(b.p); });
   EXPECT_EQ(code, 16);
   EXPECT_EQ(b.dos.errorOutput, "\r\nError:  &C syntax!\r\n");

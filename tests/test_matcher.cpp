@@ -53,7 +53,7 @@ TEST(Matcher, EdgeCaseTable) {
   for (const MatchCase& c : matchCases) {
     ProgramOnMachine m;
     m.setFilespec(c.filespec);
-    m.p.opt.executablesOnly = c.executablesOnly;
+    m.p.settings.executablesOnly = c.executablesOnly;
     ASSERT_EQ(m.attempt([&] { prepareFilespec(m.p); }), -1) << c.filespec;
     for (const std::string& name : c.match) {
       EXPECT_TRUE(matchName(m.p, name.c_str())) << c.filespec << " should match " << name;

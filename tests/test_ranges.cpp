@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "startup/help.h"
+#include "output/help.h"
 #include "startup/ranges.h"
 #include "support/run_helpers.h"
 #include "support/scan_helpers.h"
@@ -61,7 +61,7 @@ TEST(DateArgument, PackedValues) {
   for (const DateCase& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
-    s.p.opt.country.dateFormat = c.dateFormat;
+    s.p.settings.country.dateFormat = c.dateFormat;
     std::string rest;
     EXPECT_EQ(s.handle(c.text, &rest), SwitchEnd::Continue);
     EXPECT_EQ(s.exitCode, -1);
@@ -293,7 +293,7 @@ TEST(CountArgument, Values) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
-    s.p.opt.firstLimit = 9;
+    s.p.settings.firstLimit = 9;
     std::string rest;
     EXPECT_EQ(s.handle(c.text, &rest), SwitchEnd::Continue);
     EXPECT_EQ(s.p.opt.firstLimit, c.limit);

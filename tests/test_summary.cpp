@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "actions/commands.h"
 #include "output/summary.h"
 #include "support/listing_helpers.h"
 #include "support/run_helpers.h"
@@ -23,7 +24,7 @@ void counts(Program& p, uint32_t files, uint32_t dirs, uint64_t bytes = 0) {
   p.display.bytesFound = bytes;
 }
 
-void mode(Program& p, DisplayMode m) { p.opt.displayMode = m; }
+void mode(Program& p, DisplayMode m) { p.settings.displayMode = m; }
 
 TEST(Summary, EveryRowOfTheTable) {
   const SummaryRow rows[] = {
@@ -58,14 +59,14 @@ TEST(Summary, EveryRowOfTheTable) {
          counts(p, 10, 2);
          p.display.hiddenFilesFound = 10;
          p.display.hiddenDirsFound = 2;
-         p.opt.hiddenOrSystemOnly = true;
+         p.settings.hiddenOrSystemOnly = true;
        },
        "12 items found:  10 files, 2 directories.\r\n   Total of file sizes:  0 bytes     0.00 K\r\n", 0},
       {"attribute test asks for hidden: no notes",
        [](Program& p) {
          counts(p, 1, 0);
          p.display.hiddenFilesFound = 1;
-         p.opt.attrMask = p.opt.attrValue = attrHidden;
+         p.settings.attrMask = p.settings.attrValue = attrHidden;
        },
        "1 item found:  1 file, 0 directories.\r\n   Total of file sizes:  0 bytes     0.00 K\r\n", 0},
       {"one directory", [](Program& p) { counts(p, 0, 1); }, "1 item found:  0 files, 1 directory.\r\n", 0},
@@ -73,19 +74,19 @@ TEST(Summary, EveryRowOfTheTable) {
       {"/F5 with 5 items",
        [](Program& p) {
          counts(p, 0, 5);
-         p.opt.firstLimit = 5;
+         p.settings.firstLimit = 5;
        },
        "5 items found:  0 files, 5 directories.\r\n   /F5 was specified; there may be more.\r\n", 0},
       {"/F5 with 3 items",
        [](Program& p) {
          counts(p, 0, 3);
-         p.opt.firstLimit = 5;
+         p.settings.firstLimit = 5;
        },
        "3 items found:  0 files, 3 directories.\r\n", 0},
       {"/F1234 with separators",
        [](Program& p) {
          counts(p, 0, 1234);
-         p.opt.firstLimit = 1234;
+         p.settings.firstLimit = 1234;
        },
        "1,234 items found:  0 files, 1,234 directories.\r\n"
        "   /F1,234 was specified; there may be more.\r\n",
@@ -139,16 +140,17 @@ TEST(Summary, EveryRowOfTheTable) {
       {"Macro with &U and /C",
        [](Program& p) {
          mode(p, DisplayMode::Macro);
-         p.opt.macroFlags = 0x81;
-         p.opt.runCommands = true;
+         p.settings.macroFlags = 0x81;
+         p.settings.runCommands = true;
+         p.sink = &commandOutput;
          counts(p, 0, 1);
        },
        "\r\n1 item found:  0 files, 1 directory.\r\n", 0},
       {"Macro with a header part",
        [](Program& p) {
          mode(p, DisplayMode::Macro);
-         p.opt.macroFlags = 0x81;
-         p.opt.headerEnd = 2;
+         p.settings.macroFlags = 0x81;
+         p.settings.headerEnd = 2;
          counts(p, 0, 1);
        },
        "1 item found:  0 files, 1 directory.\r\n", 0},
@@ -162,10 +164,10 @@ TEST(Summary, EveryRowOfTheTable) {
   for (const SummaryRow& row : rows) {
     ItemBench b;
     row.setUp(b.p);
-    int code = b.attempt([&] { endSearch(b.p); });
+    int code = int(endSearch(b.p));
     EXPECT_EQ(b.take(), row.expected) << row.situation;
     EXPECT_EQ(code, row.exitCode) << row.situation;
-    EXPECT_FALSE(b.p.opt.runCommands) << row.situation;
+    EXPECT_NE(b.p.sink, &commandOutput) << row.situation;
   }
 }
 

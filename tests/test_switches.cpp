@@ -3,8 +3,9 @@
 #include <cstring>
 #include <functional>
 
+#include "core/environment.h"
 #include "output/console.h"
-#include "startup/help.h"
+#include "output/help.h"
 #include "support/run_helpers.h"
 #include "support/scan_helpers.h"
 
@@ -21,8 +22,8 @@ struct FormCase {
 
 // A captured string and the display mode it selects.
 void takeString(Program& p, DisplayMode mode, const char* text) {
-  p.opt.displayMode = mode;
-  std::strcpy(p.opt.macroString, text);
+  p.settings.displayMode = mode;
+  std::strcpy(p.settings.macroString, text);
 }
 
 void filesOnly(SearchOptions& o) {
@@ -34,122 +35,122 @@ void filesOnly(SearchOptions& o) {
 TEST(SwitchTable, FormsSetTheirFieldsAndEnd) {
   using E = SwitchEnd;
   const FormCase cases[] = {
-      {"P", E::SkipWord, "", [](Program& p) { p.opt.wideColumns = 0; }},
-      {"W", E::SkipWord, "", [](Program& p) { p.opt.wideColumns = 5; }},
-      {"I", E::SkipWord, "", [](Program& p) { p.opt.numberedListing = true; }},
-      {"S", E::SkipWord, "", [](Program& p) { p.opt.displayMode = DisplayMode::Summary; }},
-      {"SX", E::SkipWord, "X", [](Program& p) { p.opt.displayMode = DisplayMode::Summary; }},
+      {"P", E::SkipWord, "", [](Program& p) { p.settings.wideColumns = 0; }},
+      {"W", E::SkipWord, "", [](Program& p) { p.settings.wideColumns = 5; }},
+      {"I", E::SkipWord, "", [](Program& p) { p.settings.numberedListing = true; }},
+      {"S", E::SkipWord, "", [](Program& p) { p.settings.displayMode = DisplayMode::Summary; }},
+      {"SX", E::SkipWord, "X", [](Program& p) { p.settings.displayMode = DisplayMode::Summary; }},
       {"S:5", E::SkipWord, "",
        [](Program& p) {
-         p.opt.sizeLow = 5;
-         p.opt.sizeRangeGiven = true;
+         p.settings.sizeLow = 5;
+         p.settings.sizeRangeGiven = true;
        }},
       {"B", E::SkipWord, "", [](Program&) {}},
-      {"B3:", E::SkipWord, "", [](Program& p) { p.opt.batchArgCount = 3; }},
-      {"B3 X", E::SkipWord, " X", [](Program& p) { p.opt.batchArgCount = 3; }},
-      {"O:", E::SkipWord, "", [](Program& p) { p.opt.macroStringGiven = true; }},
+      {"B3:", E::SkipWord, "", [](Program& p) { p.settings.batchArgCount = 3; }},
+      {"B3 X", E::SkipWord, " X", [](Program& p) { p.settings.batchArgCount = 3; }},
+      {"O:", E::SkipWord, "", [](Program& p) { p.settings.macroStringGiven = true; }},
       {"C=", E::SkipWord, "",
        [](Program& p) {
-         p.opt.macroStringGiven = true;
-         p.opt.runCommands = true;
+         p.settings.macroStringGiven = true;
+         p.settings.runCommands = true;
        }},
       // A quoted string is taken whole, blanks, signs and digits in it too.
       {"B3:\"XCOPY /Y /K\" X", E::SkipWord, " X",
        [](Program& p) {
-         p.opt.batchArgCount = 3;
+         p.settings.batchArgCount = 3;
          takeString(p, DisplayMode::Batch, "XCOPY /Y /K \x01");
        }},
       {"O\"&N ?\"", E::SkipWord, "",
        [](Program& p) {
-         p.opt.macroStringGiven = true;
+         p.settings.macroStringGiven = true;
          takeString(p, DisplayMode::Macro, "&N ?\x01");
        }},
       {"C:\"ECHO 5", E::SkipWord, "",
        [](Program& p) {
-         p.opt.macroStringGiven = true;
-         p.opt.runCommands = true;
+         p.settings.macroStringGiven = true;
+         p.settings.runCommands = true;
          takeString(p, DisplayMode::Macro, "ECHO 5\x01");
        }},
-      {"NR", E::SkipOne, "R", [](Program& p) { p.opt.noRecursion = true; }},
+      {"NR", E::SkipOne, "R", [](Program& p) { p.settings.noRecursion = true; }},
       {"np", E::SkipOne, "p", [](Program& p) { p.pager.linesLeft = 0; }},
       {"NV", E::SkipOne, "V", [](Program& p) { p.pager.colourOutput = false; }},
-      {"NX", E::SkipWord, "X", [](Program& p) { p.opt.displayMode = DisplayMode::Naked; }},
-      {"N", E::SkipWord, "", [](Program& p) { p.opt.displayMode = DisplayMode::Naked; }},
+      {"NX", E::SkipWord, "X", [](Program& p) { p.settings.displayMode = DisplayMode::Naked; }},
+      {"N", E::SkipWord, "", [](Program& p) { p.settings.displayMode = DisplayMode::Naked; }},
       {"L+", E::SkipWord, "+", [](Program&) {}},  // no long names on this machine
-      {"24", E::SkipOne, "4", [](Program& p) { p.opt.timeStyle = TimeStyle::Hour24; }},
-      {"12", E::SkipOne, "2", [](Program& p) { p.opt.timeStyle = TimeStyle::Hour12; }},
-      {"T", E::SkipWord, "", [](Program& p) { p.opt.pathSearch = true; }},
-      {"TX", E::SkipWord, "X", [](Program& p) { p.opt.pathSearch = true; }},
-      {"T9:00", E::Continue, "", [](Program& p) { p.opt.timeLow = 0x4800; }},
-      {"X", E::SkipWord, "", [](Program& p) { p.opt.executablesOnly = true; }},
-      {"XH", E::SkipWord, "H", [](Program& p) { p.opt.executablesOnly = true; }},
-      {"R", E::SkipWord, "", [](Program& p) { p.opt.localHardDrivesOnly = true; }},
-      {"H", E::SkipWord, "", [](Program& p) { p.opt.hiddenOrSystemOnly = true; }},
+      {"24", E::SkipOne, "4", [](Program& p) { p.settings.timeStyle = TimeStyle::Hour24; }},
+      {"12", E::SkipOne, "2", [](Program& p) { p.settings.timeStyle = TimeStyle::Hour12; }},
+      {"T", E::SkipWord, "", [](Program& p) { p.settings.pathSearch = true; }},
+      {"TX", E::SkipWord, "X", [](Program& p) { p.settings.pathSearch = true; }},
+      {"T9:00", E::Continue, "", [](Program& p) { p.settings.timeLow = 0x4800; }},
+      {"X", E::SkipWord, "", [](Program& p) { p.settings.executablesOnly = true; }},
+      {"XH", E::SkipWord, "H", [](Program& p) { p.settings.executablesOnly = true; }},
+      {"R", E::SkipWord, "", [](Program& p) { p.settings.localHardDrivesOnly = true; }},
+      {"H", E::SkipWord, "", [](Program& p) { p.settings.hiddenOrSystemOnly = true; }},
       {"D+X", E::Continue, "X",
        [](Program& p) {
-         p.opt.attrMask = p.opt.attrValue = 0x10;
-         p.opt.typeSwitchGiven = true;
+         p.settings.attrMask = p.settings.attrValue = 0x10;
+         p.settings.typeSwitchGiven = true;
        }},
       {"D-", E::Continue, "",
        [](Program& p) {
-         filesOnly(p.opt);
-         p.opt.typeSwitchGiven = true;
+         filesOnly(p.settings);
+         p.settings.typeSwitchGiven = true;
        }},
-      {"D /X", E::Continue, " /X", [](Program& p) { p.opt.typeSwitchGiven = true; }},
-      {"D", E::Continue, "", [](Program& p) { p.opt.typeSwitchGiven = true; }},
-      {"dt!", E::Continue, "", [](Program& p) { p.opt.dateLow = p.opt.dateHigh = packDate(1996, 3, 31); }},
-      {"D:1-31-96", E::Continue, "", [](Program& p) { p.opt.dateLow = 0x203F; }},
-      {"F", E::Continue, "", [](Program& p) { p.opt.firstLimit = 1; }},
-      {"F:7X", E::Continue, "X", [](Program& p) { p.opt.firstLimit = 7; }},
+      {"D /X", E::Continue, " /X", [](Program& p) { p.settings.typeSwitchGiven = true; }},
+      {"D", E::Continue, "", [](Program& p) { p.settings.typeSwitchGiven = true; }},
+      {"dt!", E::Continue, "", [](Program& p) { p.settings.dateLow = p.settings.dateHigh = packDate(1996, 3, 31); }},
+      {"D:1-31-96", E::Continue, "", [](Program& p) { p.settings.dateLow = 0x203F; }},
+      {"F", E::Continue, "", [](Program& p) { p.settings.firstLimit = 1; }},
+      {"F:7X", E::Continue, "X", [](Program& p) { p.settings.firstLimit = 7; }},
       {"F-", E::Continue, "-", [](Program&) {}},
-      {"G", E::SkipWord, "", [](Program& p) { p.opt.goToMatch = true; }},
+      {"G", E::SkipWord, "", [](Program& p) { p.settings.goToMatch = true; }},
       {"gf", E::SkipWord, "",
        [](Program& p) {
-         p.opt.goToMatch = true;
-         p.opt.firstLimit = 1;
+         p.settings.goToMatch = true;
+         p.settings.firstLimit = 1;
        }},
       {"G5", E::Continue, "",
        [](Program& p) {
-         p.opt.goToMatch = true;
-         p.opt.firstLimit = 5;
+         p.settings.goToMatch = true;
+         p.settings.firstLimit = 5;
        }},
-      {"G:-", E::Continue, "-", [](Program& p) { p.opt.goToMatch = true; }},
-      {"M", E::SkipWord, "", [](Program& p) { p.opt.keepDuplicateShares = true; }},
-      {"US", E::SkipOne, "S", [](Program& p) { p.opt.country.timeFormat = 0; }},
+      {"G:-", E::Continue, "-", [](Program& p) { p.settings.goToMatch = true; }},
+      {"M", E::SkipWord, "", [](Program& p) { p.settings.keepDuplicateShares = true; }},
+      {"US", E::SkipOne, "S", [](Program& p) { p.settings.country.timeFormat = 0; }},
       {"uk", E::SkipOne, "k",
        [](Program& p) {
-         p.opt.country.dateFormat = 1;
-         p.opt.country.timeFormat = 1;
+         p.settings.country.dateFormat = 1;
+         p.settings.country.timeFormat = 1;
        }},
       {"UJ", E::SkipOne, "J",
        [](Program& p) {
-         p.opt.country.dateFormat = 2;
-         p.opt.country.timeFormat = 1;
+         p.settings.country.dateFormat = 2;
+         p.settings.country.timeFormat = 1;
        }},
-      {"U:1-31-96", E::Continue, "", [](Program& p) { p.opt.dateLow = 0x203F; }},
-      {"UT", E::Continue, "", [](Program& p) { p.opt.dateLow = packDate(1996, 3, 31); }},
-      {"K", E::SkipWord, "", [](Program& p) { p.opt.deleteMatches = true; }},
-      {"Y", E::SkipWord, "", [](Program& p) { p.opt.noConfirm = true; }},
+      {"U:1-31-96", E::Continue, "", [](Program& p) { p.settings.dateLow = 0x203F; }},
+      {"UT", E::Continue, "", [](Program& p) { p.settings.dateLow = packDate(1996, 3, 31); }},
+      {"K", E::SkipWord, "", [](Program& p) { p.settings.deleteMatches = true; }},
+      {"Y", E::SkipWord, "", [](Program& p) { p.settings.noConfirm = true; }},
       {"V", E::SkipWord, "", [](Program& p) { exchangePagerKeys(p); }},
       {"Z:1234X", E::SkipWord, "X", [](Program&) {}},
       {"0", E::SkipWord, "",
        [](Program& p) {
-         p.opt.sizeRangeGiven = true;
-         p.opt.sizeHigh = 0;
+         p.settings.sizeRangeGiven = true;
+         p.settings.sizeHigh = 0;
        }},
       {"A", E::Continue, "", [](Program&) {}},
-      {"A:H+", E::Continue, "", [](Program& p) { p.opt.attrMask = p.opt.attrValue = 0x02; }},
+      {"A:H+", E::Continue, "", [](Program& p) { p.settings.attrMask = p.settings.attrValue = 0x02; }},
       {"a:a-rh+/X", E::Continue, "/X",
        [](Program& p) {
-         p.opt.attrMask = 0x23;
-         p.opt.attrValue = 0x03;
+         p.settings.attrMask = 0x23;
+         p.settings.attrValue = 0x03;
        }},
       {"A=D+", E::Continue, "",
        [](Program& p) {
-         p.opt.attrMask = p.opt.attrValue = 0x10;
-         p.opt.typeSwitchGiven = true;
+         p.settings.attrMask = p.settings.attrValue = 0x10;
+         p.settings.typeSwitchGiven = true;
        }},
-      {"A:H+H-", E::Continue, "", [](Program& p) { p.opt.attrMask = 0x02; }},
+      {"A:H+H-", E::Continue, "", [](Program& p) { p.settings.attrMask = 0x02; }},
   };
   for (const FormCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -180,41 +181,42 @@ TEST(SwitchTable, EachLetterReachesItsHandler) {
     Expect before = nullptr;  // a state that lets the effect show
   };
   const LetterCase cases[] = {
-      {"P", [](Program& p) { p.opt.wideColumns = 0; }, [](Program& p) { p.opt.wideColumns = 5; }},
-      {"A:R+", [](Program& p) { p.opt.attrMask = p.opt.attrValue = 0x01; }},
-      {"W", [](Program& p) { p.opt.wideColumns = 5; }},
-      {"S", [](Program& p) { p.opt.displayMode = DisplayMode::Summary; }},
-      {"B3:", [](Program& p) { p.opt.batchArgCount = 3; }},
-      {"O:", [](Program& p) { p.opt.macroStringGiven = true; }},
+      {"P", [](Program& p) { p.settings.wideColumns = 0; }, [](Program& p) { p.settings.wideColumns = 5; }},
+      {"A:R+", [](Program& p) { p.settings.attrMask = p.settings.attrValue = 0x01; }},
+      {"W", [](Program& p) { p.settings.wideColumns = 5; }},
+      {"S", [](Program& p) { p.settings.displayMode = DisplayMode::Summary; }},
+      {"B3:", [](Program& p) { p.settings.batchArgCount = 3; }},
+      {"O:", [](Program& p) { p.settings.macroStringGiven = true; }},
       {"C:",
        [](Program& p) {
-         p.opt.macroStringGiven = true;
-         p.opt.runCommands = true;
+         p.settings.macroStringGiven = true;
+         p.settings.runCommands = true;
        }},
-      {"N", [](Program& p) { p.opt.displayMode = DisplayMode::Naked; }},
-      {"L", [](Program& p) { p.opt.displayMode = DisplayMode::Long; }, [](Program& p) { p.opt.lfnAvailable = true; }},
-      {"I", [](Program& p) { p.opt.numberedListing = true; }},
-      {"24", [](Program& p) { p.opt.timeStyle = TimeStyle::Hour24; }},
-      {"T", [](Program& p) { p.opt.pathSearch = true; }},
-      {"X", [](Program& p) { p.opt.executablesOnly = true; }},
-      {"R", [](Program& p) { p.opt.localHardDrivesOnly = true; }},
-      {"H", [](Program& p) { p.opt.hiddenOrSystemOnly = true; }},
+      {"N", [](Program& p) { p.settings.displayMode = DisplayMode::Naked; }},
+      {"L", [](Program& p) { p.settings.displayMode = DisplayMode::Long; },
+       [](Program& p) { p.settings.lfnAvailable = true; }},
+      {"I", [](Program& p) { p.settings.numberedListing = true; }},
+      {"24", [](Program& p) { p.settings.timeStyle = TimeStyle::Hour24; }},
+      {"T", [](Program& p) { p.settings.pathSearch = true; }},
+      {"X", [](Program& p) { p.settings.executablesOnly = true; }},
+      {"R", [](Program& p) { p.settings.localHardDrivesOnly = true; }},
+      {"H", [](Program& p) { p.settings.hiddenOrSystemOnly = true; }},
       {"D+",
        [](Program& p) {
-         p.opt.attrMask = p.opt.attrValue = 0x10;
-         p.opt.typeSwitchGiven = true;
+         p.settings.attrMask = p.settings.attrValue = 0x10;
+         p.settings.typeSwitchGiven = true;
        }},
-      {"F:7", [](Program& p) { p.opt.firstLimit = 7; }},
-      {"G", [](Program& p) { p.opt.goToMatch = true; }},
-      {"M", [](Program& p) { p.opt.keepDuplicateShares = true; }},
+      {"F:7", [](Program& p) { p.settings.firstLimit = 7; }},
+      {"G", [](Program& p) { p.settings.goToMatch = true; }},
+      {"M", [](Program& p) { p.settings.keepDuplicateShares = true; }},
       {"UK",
        [](Program& p) {
-         p.opt.country.dateFormat = 1;
-         p.opt.country.timeFormat = 1;
+         p.settings.country.dateFormat = 1;
+         p.settings.country.timeFormat = 1;
        }},
-      {"12", [](Program& p) { p.opt.timeStyle = TimeStyle::Hour12; }},
-      {"K", [](Program& p) { p.opt.deleteMatches = true; }},
-      {"Y", [](Program& p) { p.opt.noConfirm = true; }},
+      {"12", [](Program& p) { p.settings.timeStyle = TimeStyle::Hour12; }},
+      {"K", [](Program& p) { p.settings.deleteMatches = true; }},
+      {"Y", [](Program& p) { p.settings.noConfirm = true; }},
       {"V", [](Program& p) { std::swap(p.pager.lineKey, p.pager.pageKey); }},
       {"Z:1234",  // on black: the colours as given
        [](Program& p) {
@@ -225,8 +227,8 @@ TEST(SwitchTable, EachLetterReachesItsHandler) {
        }},
       {"0",
        [](Program& p) {
-         p.opt.sizeRangeGiven = true;
-         p.opt.sizeHigh = 0;
+         p.settings.sizeRangeGiven = true;
+         p.settings.sizeHigh = 0;
        }},
   };
   std::string letters;
@@ -289,7 +291,7 @@ TEST(SwitchTable, LongNameSwitchWhenAvailable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Scan s;
-    s.p.opt.lfnAvailable = true;
+    s.p.settings.lfnAvailable = true;
     s.p.pager.pagingActive = c.paging;
     std::string rest;
     EXPECT_EQ(s.handle(c.text, &rest), SwitchEnd::SkipWord);
@@ -301,7 +303,7 @@ TEST(SwitchTable, LongNameSwitchWhenAvailable) {
 
 TEST(SwitchTable, CountrySwitchesSetSeparators) {
   Scan s;
-  s.p.opt.country = CountryInfo{1, '.', ',', '.', 1};
+  s.p.settings.country = CountryInfo{1, '.', ',', '.', 1};
   s.handle("US");
   const CountryInfo& c = s.p.opt.country;
   EXPECT_EQ(c.dateFormat, 0);
@@ -327,7 +329,7 @@ TEST(SwitchTable, SettledBySearchPreparation) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     Scan s;
-    s.p.opt.country.timeFormat = 0;
+    s.p.settings.country.timeFormat = 0;
     s.tail(c.tail);
     EXPECT_EQ(s.p.opt.country.timeFormat, c.timeFormat);
     EXPECT_EQ(s.p.opt.localHardDrivesOnly, c.localOnly);
@@ -345,80 +347,80 @@ TEST(DefaultSwitches, GrammarOfTheVariable) {
   } cases[] = {
       {"XH",
        [](Program& p) {
-         p.opt.executablesOnly = true;
-         p.opt.hiddenOrSystemOnly = true;
+         p.settings.executablesOnly = true;
+         p.settings.hiddenOrSystemOnly = true;
        }},
       {"/NPX",
        [](Program& p) {
          p.pager.linesLeft = 0;
-         p.opt.executablesOnly = true;
+         p.settings.executablesOnly = true;
        }},
       {"/NX",
        [](Program& p) {
-         p.opt.displayMode = DisplayMode::Naked;
-         p.opt.executablesOnly = true;
+         p.settings.displayMode = DisplayMode::Naked;
+         p.settings.executablesOnly = true;
        }},
       {"/K /Y", [](Program&) {}},
-      {"/D+", [](Program& p) { p.opt.attrMask = p.opt.attrValue = 0x10; }},
+      {"/D+", [](Program& p) { p.settings.attrMask = p.settings.attrValue = 0x10; }},
       {"/A:D-H+",
        [](Program& p) {
-         p.opt.attrMask = 0x12;
-         p.opt.attrValue = 0x02;
+         p.settings.attrMask = 0x12;
+         p.settings.attrValue = 0x02;
        }},
-      {"/B,X", [](Program& p) { p.opt.executablesOnly = true; }},
+      {"/B,X", [](Program& p) { p.settings.executablesOnly = true; }},
       {"/O: /X",
        [](Program& p) {
-         p.opt.macroStringGiven = true;
-         p.opt.executablesOnly = true;
+         p.settings.macroStringGiven = true;
+         p.settings.executablesOnly = true;
        }},
       {"/GF",
        [](Program& p) {
-         p.opt.goToMatch = true;
-         p.opt.firstLimit = 1;
+         p.settings.goToMatch = true;
+         p.settings.firstLimit = 1;
        }},
       {"/UK/D:1-2-96R",
        [](Program& p) {
-         p.opt.country.dateFormat = 1;
-         p.opt.country.timeFormat = 1;
-         p.opt.dateLow = packDate(1996, 2, 1);
-         p.opt.localHardDrivesOnly = true;
+         p.settings.country.dateFormat = 1;
+         p.settings.country.timeFormat = 1;
+         p.settings.dateLow = packDate(1996, 2, 1);
+         p.settings.localHardDrivesOnly = true;
        }},
       {"S:1K\r/24",
        [](Program& p) {
-         p.opt.sizeLow = 1024;
-         p.opt.sizeRangeGiven = true;
-         p.opt.timeStyle = TimeStyle::Hour24;
+         p.settings.sizeLow = 1024;
+         p.settings.sizeRangeGiven = true;
+         p.settings.timeStyle = TimeStyle::Hour24;
        }},
       {"/V/V", [](Program&) {}},
       {"/O:\"&N /H\"X",
        [](Program& p) {
-         p.opt.macroStringGiven = true;
+         p.settings.macroStringGiven = true;
          takeString(p, DisplayMode::Macro, "&N /H\x01");
-         p.opt.executablesOnly = true;
+         p.settings.executablesOnly = true;
        }},
       {"/T:9:00!X",
        [](Program& p) {
-         p.opt.timeLow = 0x4800;
-         p.opt.timeHigh = 0x481F;
-         p.opt.executablesOnly = true;
+         p.settings.timeLow = 0x4800;
+         p.settings.timeHigh = 0x481F;
+         p.settings.executablesOnly = true;
        }},
-      {"/Z:1234X", [](Program& p) { p.opt.executablesOnly = true; }},
+      {"/Z:1234X", [](Program& p) { p.settings.executablesOnly = true; }},
       {"/F5H",
        [](Program& p) {
-         p.opt.firstLimit = 5;
-         p.opt.hiddenOrSystemOnly = true;
+         p.settings.firstLimit = 5;
+         p.settings.hiddenOrSystemOnly = true;
        }},
       {"/NRV",
        [](Program& p) {
-         p.opt.noRecursion = true;
+         p.settings.noRecursion = true;
          exchangePagerKeys(p);
        }},
       {"/12X0",
        [](Program& p) {
-         p.opt.timeStyle = TimeStyle::Hour12;
-         p.opt.executablesOnly = true;
-         p.opt.sizeRangeGiven = true;
-         p.opt.sizeHigh = 0;
+         p.settings.timeStyle = TimeStyle::Hour12;
+         p.settings.executablesOnly = true;
+         p.settings.sizeRangeGiven = true;
+         p.settings.sizeHigh = 0;
        }},
       {"", [](Program&) {}},
   };
@@ -426,7 +428,7 @@ TEST(DefaultSwitches, GrammarOfTheVariable) {
     SCOPED_TRACE(c.value);
     Scan got, want;
     EXPECT_EQ(got.defaults(c.value), -1);
-    EXPECT_FALSE(got.p.opt.parsingDefaultSwitches);
+    EXPECT_FALSE(got.p.source.parsingDefaultSwitches);
     c.expect(want.p);
     EXPECT_EQ(describe(got.p), describe(want.p));
   }
@@ -450,15 +452,15 @@ TEST(DefaultSwitches, UnknownLetterEndsWithItsMessage) {
 TEST(DefaultSwitches, EnvironmentLookup) {
   Scan s;
   s.dos.setEnvironment({"COMSPECX=no", "comspec=no", "COMSPEC=C:\\DOS\\COMMAND.COM", "DELVER=", "PATH=C:\\;D:\\"});
-  s.p.opt.envSegment = s.dos.environment();
+  s.p.settings.envSegment = s.dos.environment();
   EXPECT_STREQ(findEnvironmentVariable(s.p, "COMSPEC="), "C:\\DOS\\COMMAND.COM");
   EXPECT_STREQ(findEnvironmentVariable(s.p, "PATH="), "C:\\;D:\\");
   EXPECT_STREQ(findEnvironmentVariable(s.p, "DELVER="), "");
   EXPECT_EQ(findEnvironmentVariable(s.p, "PAT="), nullptr);
   s.dos.setEnvironment({});
-  s.p.opt.envSegment = s.dos.environment();
+  s.p.settings.envSegment = s.dos.environment();
   EXPECT_EQ(findEnvironmentVariable(s.p, "PATH="), nullptr);
-  s.p.opt.envSegment = nullptr;
+  s.p.settings.envSegment = nullptr;
   EXPECT_EQ(findEnvironmentVariable(s.p, "PATH="), nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/report.h"
 #include "search/filespec.h"
 #include "support/fixture_trees.h"
 #include "support/program_fixture.h"
@@ -27,14 +28,14 @@ TEST(Walk, QueueAtTheEndOfEachDirectoryScan) {
   ProgramOnMachine m;
   exampleDrive(m.dos);
   ASSERT_EQ(m.attempt([&] { startUp(m.p); }), -1);
-  m.p.opt.displayMode = DisplayMode::Naked;
+  m.p.settings.displayMode = DisplayMode::Naked;
   m.setFilespec("*.*");
   ASSERT_EQ(m.attempt([&] { prepareFilespec(m.p); }), -1);
   std::vector<Strings> snapshots;
   m.dos.onNoMoreFiles = [&] { snapshots.push_back(m.queue()); };
   startQueue(m.p, "C:\\");
   EXPECT_EQ(m.queue(), Strings({"C:\\"}));
-  walkQueue(m.p);
+  EXPECT_EQ(walkQueue(m.p, ItemReport{reportItem, 0}), WalkStep::GoOn);
   EXPECT_EQ(snapshots, (std::vector<Strings>{{"C:\\", "C:\\DOS\\", "C:\\UTIL\\"},
                                              {"C:\\DOS\\", "C:\\UTIL\\", "C:\\DOS\\SUB\\"},
                                              {"C:\\UTIL\\", "C:\\DOS\\SUB\\"},
@@ -75,16 +76,16 @@ TEST(Walk, NoRecursionScansTheStartDirectoryOnly) {
   ProgramOnMachine m;
   exampleDrive(m.dos);
   m.dos.addDrive('C').currentDirectory = "DOS";
-  m.p.opt.noRecursion = true;
-  m.p.opt.displayMode = DisplayMode::Naked;
+  m.p.settings.noRecursion = true;
+  m.p.settings.displayMode = DisplayMode::Naked;
   EXPECT_EQ(m.search("*.*"), 0);
   EXPECT_EQ(m.dos.out(), crlf({"C:.\\EDIT.COM", "C:.\\SUB"}));
   EXPECT_EQ(m.dos.findSpecs, Strings({"C:.\\*.*"}));
 
   ProgramOnMachine d;
   exampleDrive(d.dos);
-  d.p.opt.noRecursion = true;
-  d.p.opt.displayMode = DisplayMode::Naked;
+  d.p.settings.noRecursion = true;
+  d.p.settings.displayMode = DisplayMode::Naked;
   EXPECT_EQ(d.search("\\DOS\\"), 0);
   EXPECT_EQ(d.dos.out(), crlf({"C:\\DOS\\EDIT.COM", "C:\\DOS\\SUB"}));
 }

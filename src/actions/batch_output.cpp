@@ -2,7 +2,6 @@
 
 #include "core/program.h"
 #include "output/console.h"
-#include "output/display.h"
 #include "output/pieces.h"
 
 void writeBatchLine(Program& p) {
@@ -15,5 +14,4 @@ void writeBatchLine(Program& p) {
     putChar(p, uint8_t('0' + d));
   }
   endLine(p);
-  accountItem(p);
 }

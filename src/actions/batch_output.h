@@ -8,5 +8,5 @@
 struct Program;
 
 // The Batch handler: the command as typed (no &-codes), the full path, the
-// placeholders %1 to %n, a line end; then accountItem.
+// placeholders %1 to %n, a line end.
 void writeBatchLine(Program& p);

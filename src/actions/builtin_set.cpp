@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/char_classes.h"
 #include "core/program.h"
 #include "output/console.h"
 
@@ -68,7 +69,7 @@ void builtinSet(Program& p, const uint8_t* text, size_t length) {
     return;
   }
   // The name in upper case (a to z only), the value as written.
-  auto upper = [](uint8_t c) { return uint8_t(c >= 'a' && c <= 'z' ? c - 0x20 : c); };
+  auto upper = [](uint8_t c) { return uint8_t(toUpper(char(c))); };
   size_t end = blockEnd(root);
   size_t found = end, r = 0;
   for (size_t o = 0; o < end; o += std::strlen(reinterpret_cast<char*>(root.bytes + o)) + 1) {

@@ -6,6 +6,7 @@
 #include "actions/builtin_set.h"
 #include "actions/command_words.h"
 #include "actions/confirm.h"
+#include "core/char_classes.h"
 #include "core/program.h"
 #include "output/console.h"
 #include "output/fields.h"
@@ -17,6 +18,11 @@ namespace {
 constexpr uint8_t carriageReturn = 0x0D;
 constexpr size_t textStart = 3;                 // after the length byte and "/C"
 constexpr size_t treeBufferFull = 0x1000 * 16;  // 64 KB, 1000h paragraphs
+// The queue is shrunk around a child only while its end leaves at least 32
+// bytes (two paragraphs) below the 64 KB: the shrunk block, the queue
+// rounded up to paragraphs and one more, must stay below the full size.
+constexpr size_t shrinkableQueueEnd = treeBufferFull - 32;
+static_assert(shrinkableQueueEnd == 0xFFE0);
 
 uint8_t* text(Program& p) { return p.commands.commandBuffer.get() + textStart; }
 size_t textLength(const Program& p) { return p.commands.length - 2; }
@@ -27,7 +33,8 @@ void storeLength(CommandState& c) {
 }
 
 bool isSetCommand(const uint8_t* t, size_t length) {
-  return length >= 4 && (t[0] & ~0x20) == 'S' && (t[1] & ~0x20) == 'E' && (t[2] & ~0x20) == 'T' && t[3] == ' ';
+  return length >= 4 && toUpper(char(t[0])) == 'S' && toUpper(char(t[1])) == 'E' && toUpper(char(t[2])) == 'T' &&
+         t[3] == ' ';
 }
 
 bool plainOutsideQuotes(uint8_t c) {
@@ -64,7 +71,7 @@ bool equalsIsAssignment(const uint8_t* t, size_t at) {
 // block of 64 KB; a host's larger queue has nothing to give.
 bool treeBufferShrinks(const Program& p) {
   const TreeBuffer& tree = p.walk.tree;
-  return tree.limit <= treeBufferFull && tree.treeEnd < 0xFFE0;
+  return tree.limit <= treeBufferFull && tree.treeEnd < shrinkableQueueEnd;
 }
 
 void resizeTreeBuffer(Program& p, size_t bytes) {
@@ -118,19 +125,17 @@ void runChild(Program& p) {
   }
   if (shrink) resizeTreeBuffer(p, treeBufferFull);
   bool interrupted = error == dosOk && (p.dos.getChildReturnCode() >> 8) == childEndedByCtrlC;
-  if (p.bios.keystrokeWaiting()) {
-    uint16_t key = p.bios.readKeystroke();
-    uint8_t c = uint8_t(key & 0xFF);
-    if (key == 0x0000 || c == 0x03 || c == 0x11) interrupted = true;
-  }
-  if (interrupted) {
-    restoreSystemState(p);
-    putMessage(p, "\r\n   *** Abort ***\r\n$");
-    terminateProgram(p, ExitCode::Aborted);
-  }
+  if (p.bios.keystrokeWaiting() && isInterruptKey(p.bios.readKeystroke())) interrupted = true;
+  if (interrupted) abortExit(p);
+}
+
+void putCommandCharacters(Program& p, const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) putCommandChar(p, static_cast<uint8_t>(text[i]));
 }
 
 }  // namespace
+
+const OutputSink commandOutput = {putCommandChar, putCommandCharacters, false, false};
 
 void resetCommandBuffer(Program& p) {
   CommandState& c = p.commands;
@@ -162,7 +167,8 @@ void putCommandChar(Program& p, uint8_t c) {
 }
 
 void runCommand(Program& p) {
-  p.opt.runCommands = false;
+  // The echo, the prompt, the child and the messages reach the console.
+  useConsoleOutput(p);
   const uint8_t* t = text(p);
   size_t length = textLength(p);
   bool builtin = isSetCommand(t, length);
@@ -179,7 +185,7 @@ void runCommand(Program& p) {
     }
   }
   resetCommandBuffer(p);
-  if (!p.actions.actionsCancelled) p.opt.runCommands = true;
+  if (!p.actions.actionsCancelled) p.sink = &commandOutput;
 }
 
 size_t shellSyntaxFromItem(const uint8_t* t, const CharOrigin* origins, size_t length, bool fishQuoting) {

@@ -7,17 +7,23 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/output_sink.h"
 #include "core/records.h"
 
 struct Program;
 
+// The sink of the walk's output in a run that executes commands: the
+// characters go to putCommandChar.
+extern const OutputSink commandOutput;
+
 // Empties CommandBuffer: length 2, "/C", CR.
 void resetCommandBuffer(Program& p);
-// Takes one character while runCommands is on: CR runs the command, LF is
-// dropped, a leading space is dropped; "Command buffer overflow!" (exit 7)
-// past the longest text.
+// Takes one character of the walk's output under /C: CR runs the command,
+// LF is dropped, a leading space is dropped; "Command buffer overflow!"
+// (exit 7) past the longest text.
 void putCommandChar(Program& p, uint8_t c);
-// Echo, prompt, then the built-in SET or the child; the key check after it.
+// Echo, prompt, then the built-in SET or the child, all to the console;
+// the key check after it. Capture goes on unless a C answer cancelled it.
 void runCommand(Program& p);
 
 // The first position of `text` whose character came from an item name and

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/char_classes.h"
 #include "core/program.h"
 #include "output/console.h"
 #include "output/fields.h"
@@ -17,23 +18,20 @@ enum class AnswerAction : uint8_t { Abort, Cancel, No, Yes };
 // prompt waits for the next one.
 struct AnswerKey {
   enum class Test : uint8_t {
+    AbortKey,   // one of the abort keys of every prompt (output/console)
     Keystroke,  // the whole keystroke (AX)
     Character,  // the character (AL)
-    Letter,     // the character with bit 20h cleared: either case
+    Letter,     // the character in upper case: either case
   } test;
   uint16_t value;
   AnswerAction action;
 };
 
 constexpr AnswerKey answerKeys[] = {
-    {AnswerKey::Test::Keystroke, 0x3D00, AnswerAction::Abort},  // F3
-    {AnswerKey::Test::Character, 0x1B, AnswerAction::Abort},    // Esc
-    {AnswerKey::Test::Character, 0x11, AnswerAction::Abort},    // Ctrl-Q
-    // Ctrl-Break and Ctrl-C as the read gives them when no keyboard hook
-    // rewrote them (and the host's answer when it has no keyboard at all):
-    // ignoring them would leave the prompt waiting for ever.
-    {AnswerKey::Test::Keystroke, 0x0000, AnswerAction::Abort},   // Ctrl-Break
-    {AnswerKey::Test::Character, 0x03, AnswerAction::Abort},     // Ctrl-C
+    // F3, Esc, Ctrl-Q, and Ctrl-Break and Ctrl-C as the read gives them when
+    // no keyboard hook rewrote them (and the host's answer when it has no
+    // keyboard at all): ignoring them would leave the prompt waiting for ever.
+    {AnswerKey::Test::AbortKey, 0, AnswerAction::Abort},
     {AnswerKey::Test::Keystroke, 0x3C00, AnswerAction::Cancel},  // F2
     {AnswerKey::Test::Letter, 'Q', AnswerAction::Abort},
     {AnswerKey::Test::Letter, 'C', AnswerAction::Cancel},
@@ -46,9 +44,10 @@ const AnswerKey* findAnswerKey(uint16_t key) {
   for (const AnswerKey& answer : answerKeys) {
     bool hit = false;
     switch (answer.test) {
+      case AnswerKey::Test::AbortKey: hit = isAbortKey(key); break;
       case AnswerKey::Test::Keystroke: hit = key == answer.value; break;
       case AnswerKey::Test::Character: hit = c == answer.value; break;
-      case AnswerKey::Test::Letter: hit = (c & ~0x20) == answer.value; break;
+      case AnswerKey::Test::Letter: hit = toUpper(char(c)) == answer.value; break;
     }
     if (hit) return &answer;
   }
@@ -69,11 +68,7 @@ Answer readAnswer(Program& p) {
   const AnswerKey* answer = nullptr;
   while (answer == nullptr) answer = findAnswerKey(p.bios.readKeystroke());
   if (answer->action == AnswerAction::Abort) abortRun(p);
-  if (answer->action == AnswerAction::Cancel) {
-    p.opt.goToMatch = false;
-    p.opt.deleteMatches = false;
-    p.actions.actionsCancelled = true;
-  }
+  if (answer->action == AnswerAction::Cancel) p.actions.actionsCancelled = true;
   erasePromptLine(p);
   // While commands are collected the pager never prompts.
   if (!p.actions.executingCommands) {
@@ -131,14 +126,4 @@ void deleteItem(Program& p) {
   putMessage(p, "Unable to delete:  DOS error $");
   putNumber(p, error, true);
   endLine(p);
-}
-
-void reopenConsole(Program& p) {
-  int handle = p.dos.openFile("CON", 0x41);
-  if (handle >= 0) {
-    p.dos.forceDuplicateHandle(handle, 1);
-    p.dos.closeFile(handle);
-  }
-  p.opt.wideColumns = 0;
-  if (p.opt.displayMode == DisplayMode::Summary) p.opt.displayMode = DisplayMode::Normal;
 }

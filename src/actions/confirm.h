@@ -1,6 +1,6 @@
 // Confirmation prompts, go-to and delete: the Y/N/Q answer shared by the
-// go-to, delete and execute prompts, the two actions with their counters,
-// and standard output made the console again so that the prompts are seen.
+// go-to, delete and execute prompts, and the two actions with their
+// counters.
 #pragma once
 #include <cstdint>
 
@@ -25,6 +25,3 @@ void goToItem(Program& p);
 // /K: clears the item's attributes, then deletes the file or removes the
 // directory; counts what succeeded and reports what failed, in a line.
 void deleteItem(Program& p);
-// Makes standard output the console for the prompts; the wide listing off and
-// Summary into Normal.
-void reopenConsole(Program& p);

@@ -5,9 +5,8 @@
 #include "output/console.h"
 #include "output/display.h"
 #include "output/fields.h"
+#include "output/help.h"
 #include "output/pieces.h"
-#include "startup/help.h"
-#include "startup/startup.h"
 
 using Action = MacroAction;
 
@@ -50,8 +49,8 @@ const MacroCode macroCodes[33] = {
 namespace {
 
 constexpr size_t macroTextMax = 80;
-constexpr uint8_t macroFlagHeader = 0x01;   // &H: a line end before the walk
-constexpr uint8_t macroFlagSummary = 0x81;  // &U: that, and the summary
+constexpr uint8_t macroFlagHeader = flagEmptyLineFirst;                 // &H: a line end before the walk
+constexpr uint8_t macroFlagSummary = flagEmptyLineFirst | flagSummary;  // &U: that, and the summary
 
 bool endsText(char c) { return c == macroEndMark || c == '\0'; }
 
@@ -191,7 +190,7 @@ uint8_t macroStringDetails(const Program& p) {
 }
 
 SwitchEnd captureMacroSwitch(Program& p, MacroSwitch kind) {
-  SearchOptions& opt = p.opt;
+  SearchOptions& opt = p.settings;
   opt.macroStringGiven = kind != MacroSwitch::Batch;
   if (kind == MacroSwitch::Output) opt.runCommands = false;
   if (kind == MacroSwitch::Commands) opt.runCommands = true;
@@ -236,7 +235,7 @@ SwitchEnd captureMacroSwitch(Program& p, MacroSwitch kind) {
 }
 
 void checkMacroString(Program& p) {
-  SearchOptions& opt = p.opt;
+  SearchOptions& opt = p.settings;
   opt.headerEnd = -1;
   opt.macroFlags = 0;
   const char* s = opt.macroString;
@@ -296,5 +295,4 @@ void expandMacroItem(Program& p) {
     perform(p, x, *code);
   }
   endLine(p);
-  accountItem(p);
 }

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "startup/command_tail.h"
+#include "core/switch_source.h"
 
 struct Program;
 
@@ -69,6 +69,5 @@ SwitchEnd captureMacroSwitch(Program& p, MacroSwitch kind);
 // Sets headerEnd and the Macro flag byte from &H and &U; "&C syntax!"
 // (exit 16) for a malformed clause.
 void checkMacroString(Program& p);
-// The Macro handler: the expansion of the current item and a line end, then
-// accountItem.
+// The Macro handler: the expansion of the current item and a line end.
 void expandMacroItem(Program& p);

@@ -7,17 +7,18 @@
 void restoreSystemState(Program& p) {
   // The platform's readers of the walk stop before anything of the run goes.
   p.dos.endWalk();
-  if (p.opt.savedAppendState != 0) {
-    p.dos.setAppendState(p.opt.savedAppendState);
-    p.opt.savedAppendState = 0;
+  SystemChanges& changes = p.changes;
+  if (changes.savedAppendState != 0) {
+    p.dos.setAppendState(changes.savedAppendState);
+    changes.savedAppendState = 0;
   }
-  if (p.opt.keyboardHookInstalled) {
-    p.dos.setKeyboardIntercept(p.opt.previousKeyboardIntercept);
-    p.opt.keyboardHookInstalled = false;
+  if (changes.keyboardHookInstalled) {
+    p.dos.setKeyboardIntercept(changes.previousKeyboardIntercept);
+    changes.keyboardHookInstalled = false;
   }
   p.dos.forceDuplicateHandle(2, 1);
   p.pager.colourOutput = false;
-  p.opt.runCommands = false;
+  p.sink = &dosOutput;
 }
 
 void errorExit(Program& p, const char* message, ExitCode code) {
@@ -43,6 +44,12 @@ void errorExit(Program& p, const char* message, ExitCode code) {
   }
   p.dos.displayString("\r\n$");
   terminateProgram(p, code);
+}
+
+ExitCode endProgram(Program& p, ExitCode code) {
+  restoreSystemState(p);
+  p.dos.terminate(uint8_t(code));
+  return code;
 }
 
 void terminateProgram(Program& p, ExitCode code) {

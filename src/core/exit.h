@@ -1,7 +1,8 @@
-// The one exit path: every end of a run, found or not, error, abort or help,
-// leaves through terminateProgram, after restoreSystemState has undone the
-// start-up's changes. runProgram catches the ProgramExit, so tests run whole
-// programs in-process.
+// The one exit path: a run that ends early (an error, an abort, a help
+// screen) leaves through terminateProgram, after restoreSystemState has
+// undone the start-up's changes; runProgram catches the ProgramExit, so
+// tests run whole programs in-process. A run that walks to its end returns
+// its code through endProgram.
 #pragma once
 #include <cstdint>
 
@@ -31,9 +32,11 @@ struct ProgramExit {
 };
 
 // Undoes the start-up's changes: APPEND, the keyboard hook, standard output
-// made a copy of standard error, colour and command collection off.
+// made a copy of standard error, colour off and output through DOS.
 void restoreSystemState(Program& p);
 // Restore, "\r\nError:  " and the '$'-ended message, exit with the code.
 [[noreturn]] void errorExit(Program& p, const char* message, ExitCode code);
+// The end of a run that searched: restore, DOS terminate, the code.
+ExitCode endProgram(Program& p, ExitCode code);
 // Terminates with the code: DOS terminate, then leaves through ProgramExit.
 [[noreturn]] void terminateProgram(Program& p, ExitCode code);

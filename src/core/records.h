@@ -7,7 +7,16 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/dos_services.h"
 #include "platform/find_entry.h"
+
+// Start-up (startup/startup): its changes to the system, which
+// restoreSystemState puts back.
+struct SystemChanges {
+  uint16_t savedAppendState = 0;  // 0: nothing to put back
+  bool keyboardHookInstalled = false;
+  KeyboardIntercept previousKeyboardIntercept = nullptr;
+};
 
 // Console (output/console)
 // The pager prompt: a carriage return and 73 visible characters, '$'-ended.
@@ -84,7 +93,7 @@ struct WalkState {
 // Fields (output/fields)
 // The &A template; a sign goes in front of each letter at every use.
 inline constexpr char attributeTemplateDefault[] = "-A -S -H -R";
-inline constexpr uint8_t attributeTemplateBits[] = {0x20, 0x04, 0x02, 0x01};
+inline constexpr uint8_t attributeTemplateBits[] = {attrArchive, attrSystem, attrHidden, attrReadOnly};
 
 struct FieldState {
   uint8_t numberWidth = 0;  // minimum width of the next number; 0: none
@@ -99,6 +108,7 @@ struct FieldState {
 // Listings (output/display)
 struct DisplayState {
   bool dirGroupOpen = false;  // the current directory's header is written
+  uint8_t wideCellsUsed = 0;  // cells written on the current wide line
   uint32_t itemsFound = 0;
   uint32_t filesFound = 0;
   uint32_t dirsFound = 0;
@@ -111,7 +121,7 @@ struct DisplayState {
 
 // Actions (actions/confirm)
 struct ActionState {
-  bool actionsCancelled = false;   // C or F2 answered: /G and /K off for the rest of the run
+  bool actionsCancelled = false;   // C or F2 answered: /G, /K and then command capture off for the rest of the run
   bool goToDone = false;           // goToItem ran; the search ends
   bool executingCommands = false;  // Macro mode with /C, set up by prepareSearch
   uint32_t filesDeleted = 0;
@@ -145,4 +155,20 @@ struct CommandState {
   size_t maxText = 124;
   size_t length = 2;                      // n
   CharOrigin writing = CharOrigin::Text;  // the origin of what is written now
+};
+
+// Marks what is written in a scope as of one origin; the origin before is
+// back at its end.
+class OriginScope {
+ public:
+  OriginScope(CommandState& commands, CharOrigin origin) : writing_(commands.writing), saved_(commands.writing) {
+    writing_ = origin;
+  }
+  ~OriginScope() { writing_ = saved_; }
+  OriginScope(const OriginScope&) = delete;
+  OriginScope& operator=(const OriginScope&) = delete;
+
+ private:
+  CharOrigin& writing_;
+  CharOrigin saved_;
 };

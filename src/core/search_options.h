@@ -1,6 +1,7 @@
 // SearchOptions: the one record of settings, filled from the system at
-// start-up, from the DELVER variable and from the command tail; read-only
-// during the walk apart from the run-time fields their owners name.
+// start-up, from the DELVER variable and from the command tail, settled by
+// the search preparation, and read-only from then on; what changes during
+// the walk lives in the records of core/records.
 #pragma once
 #include <cstdint>
 
@@ -30,8 +31,8 @@ struct CountryInfo {
 struct SearchOptions {
   // Display
   DisplayMode displayMode = DisplayMode::Normal;
-  uint8_t wideColumns = 0;         // 0: not wide; else cells left on the line
-  uint8_t wideColumnsDefault = 5;  // cells per wide line
+  uint8_t wideColumns = 0;         // cells on a line of the wide listing; 0: not wide
+  uint8_t wideColumnsDefault = 5;  // the cells a wide line of this screen holds
   bool numberedListing = false;    // /I
   bool fitLongNames = false;       // /L+ (/L: pagingActive)
 
@@ -48,7 +49,7 @@ struct SearchOptions {
   uint16_t firstLimit = 0;        // /F n, 0: no limit
   bool deleteMatches = false;     // /K (command line only)
   bool noConfirm = false;         // /Y (command line only)
-  bool runCommands = false;       // /C; while on, output feeds the CommandBuffer
+  bool runCommands = false;       // /C (kept by the preparation for Macro only)
   bool macroStringGiven = false;  // /O, /C: the string is a macro string
   // Up to 80 characters, for /B one appended space, the end mark 01h, a NUL.
   char macroString[83] = {};
@@ -82,10 +83,6 @@ struct SearchOptions {
 
   // Start-up
   bool lfnAvailable = false;
-  uint16_t savedAppendState = 0;  // 0: nothing to put back
-  bool keyboardHookInstalled = false;
-  KeyboardIntercept previousKeyboardIntercept = nullptr;
-  bool parsingDefaultSwitches = false;
   const char* envSegment = nullptr;  // the environment block; nullptr: none
   const char* comspec = nullptr;     // the COMSPEC value; nullptr: none
 };

@@ -1,14 +1,37 @@
 #include "output/console.h"
 
-#include <algorithm>
 #include <cstring>
 
-#include "actions/commands.h"
+#include "core/char_classes.h"
 #include "core/program.h"
 
 namespace {
 
 constexpr uint8_t ctrlHeld = 0x04;  // shift flags / keyboard flag byte, bit 2
+
+// The keys that abort at every prompt; those marked also interrupt a run
+// when they wait after a child of /C.
+struct AbortKey {
+  bool wholeKeystroke;  // value is the keystroke (AX), else the character (AL)
+  uint16_t value;
+  bool interrupts;
+};
+
+constexpr AbortKey abortKeys[] = {
+    {true, 0x3D00, false},  // F3
+    {true, 0x0000, true},   // Ctrl-Break
+    {false, 0x03, true},    // Ctrl-C
+    {false, 0x11, true},    // Ctrl-Q
+    {false, 0x1B, false},   // Esc
+};
+
+bool matchesAbortKey(uint16_t key, bool interruptsOnly) {
+  for (const AbortKey& abort : abortKeys) {
+    if (interruptsOnly && !abort.interrupts) continue;
+    if (abort.wholeKeystroke ? key == abort.value : (key & 0xFF) == abort.value) return true;
+  }
+  return false;
+}
 
 // What an answer at the pager prompt does.
 enum class PagerAction : uint8_t { ScrollLine, ScrollPage, Abort, Continuous, HalfPage };
@@ -16,19 +39,15 @@ enum class PagerAction : uint8_t { ScrollLine, ScrollPage, Abort, Continuous, Ha
 // The pager's answers, tested in this order. A key that matches none is
 // ignored and the prompt waits for the next one.
 struct PagerAnswer {
-  enum class Test : uint8_t { LineKey, PageKey, Keystroke, Character } test;
-  uint16_t value;  // the whole keystroke (AX) or the character (AL)
+  enum class Test : uint8_t { LineKey, PageKey, AbortKey, Character } test;
+  uint16_t value;  // the character (AL)
   PagerAction action;
 };
 
 constexpr PagerAnswer pagerAnswers[] = {
     {PagerAnswer::Test::LineKey, 0, PagerAction::ScrollLine},
     {PagerAnswer::Test::PageKey, 0, PagerAction::ScrollPage},
-    {PagerAnswer::Test::Keystroke, 0x3D00, PagerAction::Abort},  // F3
-    {PagerAnswer::Test::Keystroke, 0x0000, PagerAction::Abort},  // Ctrl-Break
-    {PagerAnswer::Test::Character, 0x03, PagerAction::Abort},    // Ctrl-C
-    {PagerAnswer::Test::Character, 0x11, PagerAction::Abort},    // Ctrl-Q
-    {PagerAnswer::Test::Character, 0x1B, PagerAction::Abort},    // Esc
+    {PagerAnswer::Test::AbortKey, 0, PagerAction::Abort},
     {PagerAnswer::Test::Character, 'C', PagerAction::Continuous},
     {PagerAnswer::Test::Character, '/', PagerAction::HalfPage},
 };
@@ -48,14 +67,13 @@ constexpr HookMapping keyboardHookTable[] = {
 };
 
 const PagerAnswer* findAnswer(const Pager& pager, uint16_t key) {
-  uint8_t c = uint8_t(key & 0xFF);
-  if (c >= 'a' && c <= 'z') c = uint8_t(c - 0x20);
+  uint8_t c = uint8_t(toUpper(char(key & 0xFF)));
   for (const PagerAnswer& answer : pagerAnswers) {
     bool hit = false;
     switch (answer.test) {
       case PagerAnswer::Test::LineKey: hit = c == pager.lineKey; break;
       case PagerAnswer::Test::PageKey: hit = c == pager.pageKey; break;
-      case PagerAnswer::Test::Keystroke: hit = key == answer.value; break;
+      case PagerAnswer::Test::AbortKey: hit = isAbortKey(key); break;
       case PagerAnswer::Test::Character: hit = c == answer.value; break;
     }
     if (hit) return &answer;
@@ -63,9 +81,10 @@ const PagerAnswer* findAnswer(const Pager& pager, uint16_t key) {
   return nullptr;
 }
 
-// The BIOS path: write at the cursor, advance the column in the cursor
-// record; the last column of a row goes through teletype, which wraps.
-void putCharBios(Program& p, uint8_t c) {
+// The console through the BIOS: write at the cursor, advance the column in
+// the cursor record; the last column of a row goes through teletype, which
+// wraps.
+void putBiosChar(Program& p, uint8_t c) {
   Pager& pager = p.pager;
   if (c < 0x20) {
     p.bios.teletype(c, pager.videoPage, pager.currentColour);
@@ -81,12 +100,11 @@ void putCharBios(Program& p, uint8_t c) {
   }
 }
 
-// Writes the characters of the line collected so far.
-void flushLine(Program& p) {
-  Pager& pager = p.pager;
-  if (pager.lineLength != 0) p.dos.writeHandle(1, pager.lineText, pager.lineLength);
-  pager.lineLength = 0;
+void putBiosCharacters(Program& p, const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) putBiosChar(p, static_cast<uint8_t>(text[i]));
 }
+
+const OutputSink biosOutput = {putBiosChar, putBiosCharacters, false, true};
 
 // The Ctrl slow-down: each line ends on a change of timer-tick bit 0 from 0 to 1.
 void slowDownWhileCtrl(Program& p) {
@@ -99,47 +117,26 @@ void slowDownWhileCtrl(Program& p) {
 
 }  // namespace
 
-void putChar(Program& p, uint8_t c) {
-  if (p.opt.runCommands) {
-    putCommandChar(p, c);
-    return;
-  }
-  Pager& pager = p.pager;
-  if (!pager.colourOutput || pager.cursorRecord == nullptr) {
-    if (!pager.collectingLine) {
-      p.dos.displayOutput(c);
-      return;
-    }
-    if (pager.lineLength == sizeof(pager.lineText)) flushLine(p);
-    pager.lineText[pager.lineLength++] = char(c);
-    return;
-  }
-  putCharBios(p, c);
+const OutputSink& consoleOutput(const Program& p) {
+  const Pager& pager = p.pager;
+  return pager.colourOutput && pager.cursorRecord != nullptr ? biosOutput : dosOutput;
 }
+
+void useConsoleOutput(Program& p) { p.sink = &consoleOutput(p); }
+
+bool isAbortKey(uint16_t keystroke) { return matchesAbortKey(keystroke, false); }
+bool isInterruptKey(uint16_t keystroke) { return matchesAbortKey(keystroke, true); }
+
+void putChar(Program& p, uint8_t c) { p.sink->putChar(p, c); }
 
 void beginLine(Program& p) {
   Pager& pager = p.pager;
-  pager.collectingLine = !p.opt.runCommands && (!pager.colourOutput || pager.cursorRecord == nullptr);
+  pager.collectingLine = p.sink->collectsLines;
   pager.lineLength = 0;
 }
 
 void putCharacters(Program& p, const char* text, size_t length) {
-  if (length == 0) return;
-  Pager& pager = p.pager;
-  if (pager.collectingLine) {
-    for (size_t room; length > 0; text += room, length -= room) {
-      if (pager.lineLength == sizeof(pager.lineText)) flushLine(p);
-      room = std::min(length, sizeof(pager.lineText) - pager.lineLength);
-      std::memcpy(pager.lineText + pager.lineLength, text, room);
-      pager.lineLength = uint16_t(pager.lineLength + room);
-    }
-    return;
-  }
-  if (p.opt.runCommands || (pager.colourOutput && pager.cursorRecord != nullptr)) {
-    for (size_t i = 0; i < length; ++i) putChar(p, static_cast<uint8_t>(text[i]));
-    return;
-  }
-  p.dos.writeHandle(1, text, length);
+  if (length != 0) p.sink->putCharacters(p, text, length);
 }
 
 void putSpaces(Program& p, unsigned n) {
@@ -164,12 +161,15 @@ void putString(Program& p, const char* s) {
   } else if (p.pager.collectingLine) {
     // A line left open goes out as it stands: nothing collected waits for
     // an endLine that may never come.
-    flushLine(p);
+    flushCollectedLine(p);
     p.pager.collectingLine = false;
   }
 }
 
-void putMessage(Program& p, const char* m) { putCharacters(p, m, size_t(std::strchr(m, '$') - m)); }
+void putMessage(Program& p, std::string_view text) {
+  size_t dollar = text.find('$');
+  putCharacters(p, text.data(), dollar != std::string_view::npos ? dollar : text.size());
+}
 
 void refreshPageLength(Program& p) {
   uint8_t rows = p.bios.currentRows();
@@ -180,7 +180,7 @@ void endLine(Program& p) {
   putChar(p, '\r');
   putChar(p, '\n');
   if (p.pager.collectingLine) {
-    flushLine(p);
+    flushCollectedLine(p);
     p.pager.collectingLine = false;
   }
   slowDownWhileCtrl(p);
@@ -213,7 +213,7 @@ void pagerPrompt(Program& p) {
 }
 
 void pauseOnKey(Program& p) {
-  if (!p.pager.pagingActive || p.opt.runCommands) return;
+  if (!p.pager.pagingActive || !p.sink->reachesConsole) return;
   if (!p.bios.keystrokeWaiting()) return;
   refreshPageLength(p);
   p.pager.linesLeft = p.pager.pageLength;
@@ -228,6 +228,10 @@ void erasePromptLine(Program& p) {
 
 void abortRun(Program& p) {
   erasePromptLine(p);
+  abortExit(p);
+}
+
+void abortExit(Program& p) {
   restoreSystemState(p);
   putMessage(p, "\r\n   *** Abort ***\r\n$");
   terminateProgram(p, ExitCode::Aborted);

@@ -1,19 +1,27 @@
 // The console layer: every character the program writes goes through
-// putChar, every line ends through endLine, which counts lines for the pager.
+// putChar to the output sink of the run's phase (core/output_sink), every
+// line ends through endLine, which counts lines for the pager.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+struct OutputSink;
 struct Program;
 
-// Writes c to the CommandBuffer (while runCommands), through DOS, or through
-// the BIOS in currentColour.
+// The console's sink: through the BIOS in currentColour when the display
+// takes colours, else through DOS.
+const OutputSink& consoleOutput(const Program& p);
+// Makes the console's sink the sink of the phase that begins.
+void useConsoleOutput(Program& p);
+
+// Writes c to the sink.
 void putChar(Program& p, uint8_t c);
-// Writes `length` characters as putChar would, on the DOS path in one write
-// to handle 1 (40h) instead of one call per character.
+// Writes `length` characters as putChar would; through DOS in one write to
+// handle 1 (40h) instead of one call per character.
 void putCharacters(Program& p, const char* text, size_t length);
 // A listing line from here to its endLine is written through DOS in one
-// write (when output takes the DOS path; the other paths are unchanged).
+// write (when the sink is DOS output; the other sinks are unchanged).
 // Nothing but the line's own characters may be written in between.
 void beginLine(Program& p);
 // Writes n spaces.
@@ -22,8 +30,9 @@ void putSpaces(Program& p, unsigned n);
 // then endLine unless the string held 01h (a line collected since
 // beginLine is then written as it stands).
 void putString(Program& p, const char* s);
-// Writes every character before the '$'; counts no lines.
-void putMessage(Program& p, const char* m);
+// Writes every character of the text before its '$' (all of it when it
+// holds none); counts no lines.
+void putMessage(Program& p, std::string_view text);
 // CR LF, the Ctrl slow-down, the page count and the prompt of a full page.
 void endLine(Program& p);
 // Shows the pager prompt and acts on the answer (or aborts).
@@ -35,8 +44,15 @@ void pauseOnKey(Program& p);
 void refreshPageLength(Program& p);
 // CR, 79 spaces, CR.
 void erasePromptLine(Program& p);
-// Ends the run after an abort answer: exit code 3.
+// The keys that end a run at a prompt: F3, Ctrl-Break, Ctrl-C, Ctrl-Q, Esc.
+bool isAbortKey(uint16_t keystroke);
+// Those of them that interrupt a run when they wait after a child: Ctrl-Break,
+// Ctrl-C, Ctrl-Q.
+bool isInterruptKey(uint16_t keystroke);
+// Ends the run after an abort answer: the prompt line erased, then abortExit.
 [[noreturn]] void abortRun(Program& p);
+// The abort: restore, "*** Abort ***", exit code 3.
+[[noreturn]] void abortExit(Program& p);
 void usePromptColour(Program& p);
 void useNormalColour(Program& p);
 // Derives the colour set from the attribute at the cursor and finds the

@@ -2,27 +2,23 @@
 
 #include <iterator>
 
-#include "actions/batch_output.h"
-#include "actions/confirm.h"
-#include "actions/macro_string.h"
 #include "core/program.h"
 #include "output/console.h"
 #include "output/fields.h"
 #include "output/pieces.h"
-#include "output/summary.h"
 
 namespace {
 
-// The display-mode tables, indexed by DisplayMode.
-const DisplayHandler displayHandlers[] = {
-    listNormal,       // Normal
-    accountItem,      // Summary: accounting only
-    writeBatchLine,   // Batch
-    expandMacroItem,  // Macro
-    listNaked,        // Naked
-    listLong,         // Long
+// The flag column of the display-mode table, indexed by DisplayMode (the
+// handler column is actions/report's).
+constexpr uint8_t displayFlags[] = {
+    flagEmptyLineFirst | flagSummary,  // Normal
+    flagSummary,                       // Summary
+    0,                                 // Batch
+    0,                                 // Macro: from its string
+    0,                                 // Naked
+    flagEmptyLineFirst | flagSummary,  // Long
 };
-const uint8_t displayFlags[] = {0x81, 0x80, 0x00, 0x00, 0x00, 0x81};
 
 // The header of a Normal group: the 8.3 directory with its backslash.
 void openNormalGroup(Program& p) {
@@ -70,36 +66,31 @@ void writeNormalLine(Program& p) {
 uint8_t modeFlags(const Program& p) {
   if (p.opt.displayMode == DisplayMode::Macro) return p.opt.macroFlags;
   uint8_t mode = static_cast<uint8_t>(p.opt.displayMode);
-  return mode < sizeof(displayFlags) ? displayFlags[mode] : 0;
+  return mode < std::size(displayFlags) ? displayFlags[mode] : 0;
 }
 
-void reportItem(Program& p) {
-  uint8_t mode = static_cast<uint8_t>(p.opt.displayMode);
-  DisplayHandler handler = mode < std::size(displayHandlers) ? displayHandlers[mode] : accountItem;
-  handler(p);
+uint8_t itemColourFor(const Program& p, uint8_t attribute) {
+  if ((attribute & (attrHidden | attrSystem | attrDirectory)) == 0) return p.pager.normalColour;
+  if (attribute & (attrHidden | attrSystem)) return p.pager.hiddenColour;
+  return p.pager.directoryColour;
 }
 
 void listNormal(Program& p) {
   openNormalGroup(p);
-  SearchOptions& opt = p.opt;
-  if (opt.wideColumns != 0) {
-    putSpaces(p, 2);
-    putNameField(p);
-    if (--opt.wideColumns == 0) {
-      opt.wideColumns = opt.wideColumnsDefault;
-      endLine(p);
-    }
-  } else {
-    writeNormalLine(p);
+  if (p.opt.wideColumns == 0) return writeNormalLine(p);
+  putSpaces(p, 2);
+  putNameField(p);
+  DisplayState& display = p.display;
+  if (++display.wideCellsUsed == p.opt.wideColumns) {
+    display.wideCellsUsed = 0;
+    endLine(p);
   }
-  accountItem(p);
 }
 
 void listNaked(Program& p) {
   // The path and its line end in one write.
   beginLine(p);
   putString(p, p.walk.pathWork.get());
-  accountItem(p);
 }
 
 void listLong(Program& p) {
@@ -119,49 +110,14 @@ void listLong(Program& p) {
   p.fields.longNameColumn = 39;
   putLongName(p);
   endLine(p);
-  accountItem(p);
-}
-
-void accountItem(Program& p) {
-  DisplayState& d = p.display;
-  const FindEntry& entry = p.walk.findEntry;
-  ++d.itemsFound;
-  if (entry.attribute & attrDirectory) {
-    ++d.dirsFound;
-    if (entry.attribute & (attrHidden | attrSystem)) ++d.hiddenDirsFound;
-  } else {
-    ++d.filesFound;
-    d.bytesFound += entry.size;
-    if (entry.attribute & (attrHidden | attrSystem)) ++d.hiddenFilesFound;
-  }
-  // Go-to and delete, with their prompts and messages, are never collected
-  // as commands under /C.
-  bool collecting = p.opt.runCommands;
-  p.opt.runCommands = false;
-  if (p.opt.goToMatch) {
-    bool go =
-        p.opt.firstLimit != 0 ? p.opt.firstLimit == uint16_t(d.itemsFound) : askUser(p, goToPrompt) == Answer::Yes;
-    if (go) {
-      goToItem(p);
-      endSearch(p);
-    }
-  }
-  if (p.opt.deleteMatches && (p.opt.noConfirm || askUser(p, deletePrompt) == Answer::Yes)) {
-    deleteItem(p);
-  }
-  p.opt.runCommands = collecting;
-
-  // The /F limit, on the low 16 bits of the count.
-  if (p.opt.firstLimit != 0 && p.opt.firstLimit == uint16_t(d.itemsFound)) endSearch(p);
 }
 
 void closeDirGroup(Program& p) {
   if (!p.display.dirGroupOpen) return;
   endLine(p);
   p.display.dirGroupOpen = false;
-  SearchOptions& opt = p.opt;
-  if (opt.wideColumns != 0 && opt.wideColumns != opt.wideColumnsDefault) {
+  if (p.display.wideCellsUsed != 0) {
     endLine(p);
-    opt.wideColumns = opt.wideColumnsDefault;
+    p.display.wideCellsUsed = 0;
   }
 }

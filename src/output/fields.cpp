@@ -9,8 +9,6 @@
 
 namespace {
 
-void putText(Program& p, const char* text, size_t length) { putCharacters(p, text, length); }
-
 // The month by name, or a space and two digits when out of range.
 void putMonth(Program& p, unsigned month) {
   if (month >= 1 && month <= 12) {
@@ -25,7 +23,7 @@ void putYear(Program& p, unsigned year) { putNumber(p, year, false); }
 
 }  // namespace
 
-bool putNumber(Program& p, uint64_t value, bool separators) {
+void putNumber(Program& p, uint64_t value, bool separators) {
   char digits[32];  // twenty digits and six separators at most
   int count = 0;
   uint64_t v = value;
@@ -43,7 +41,6 @@ bool putNumber(Program& p, uint64_t value, bool separators) {
   while (count > 0) putChar(p, uint8_t(digits[--count]));
   p.fields.numberWidth = 0;
   p.fields.numberPad = ' ';
-  return value == 1;
 }
 
 void putTwoDigits(Program& p, unsigned value, bool leadingSpace) {
@@ -106,8 +103,8 @@ void putKMForm(Program& p, uint64_t size) {
 }
 
 void putSizeTotal(Program& p, uint64_t total) {
-  bool one = putNumber(p, total, true);
-  putMessage(p, one ? " byte   $" : " bytes  $");
+  putNumber(p, total, true);
+  putMessage(p, total == 1 ? " byte   $" : " bytes  $");
   putKMForm(p, total);
   endLine(p);
 }
@@ -166,12 +163,12 @@ void putAttributes(Program& p) {
   std::memcpy(t, attributeTemplateDefault, sizeof(attributeTemplateDefault));
   const uint8_t attribute = p.walk.findEntry.attribute;
   for (int i = 0; i < 4; ++i) t[3 * i] = (attribute & attributeTemplateBits[i]) ? '+' : '-';
-  putText(p, t, sizeof(attributeTemplateDefault) - 1);
+  putCharacters(p, t, sizeof(attributeTemplateDefault) - 1);
 }
 
 void putAttributeBits(Program& p) {
   const uint8_t attribute = p.walk.findEntry.attribute;
-  for (int i = 0; i < 5; ++i)
+  for (size_t i = 0; i < sizeof(attributeLetterBits); ++i)
     putChar(p, (attribute & attributeLetterBits[i]) ? uint8_t(attributeLetters[i]) : uint8_t('.'));
 }
 
@@ -241,10 +238,8 @@ size_t backOffset(const char* text, size_t length, size_t columns) {
 // The quotation marks around a long name: written by the code, not taken
 // from the name (the command check tells them apart).
 void putQuotationMark(Program& p) {
-  CharOrigin saved = p.commands.writing;
-  p.commands.writing = CharOrigin::CodeQuote;
+  OriginScope quote(p.commands, CharOrigin::CodeQuote);
   putChar(p, '"');
-  p.commands.writing = saved;
 }
 
 }  // namespace
@@ -255,17 +250,17 @@ void putQuoted(Program& p, const char* text, size_t length, QuoteCut cut) {
   const size_t o = p.fields.longNameColumn, w = p.pager.screenColumns;
   putQuotationMark(p);
   if (!p.opt.fitLongNames || o + columnsOf(text, length) + 2 < w) {
-    putText(p, text, length);
+    putCharacters(p, text, length);
   } else {
     // A line too narrow for any of the text keeps only the full stops.
     size_t kept = w > o + 6 ? w - o - 6 : 0;
     if (cut == QuoteCut::KeepFront) {
-      putText(p, text, frontBytes(text, length, kept));
+      putCharacters(p, text, frontBytes(text, length, kept));
       putMessage(p, "...$");
     } else {
       putMessage(p, "...$");
       size_t from = backOffset(text, length, kept);
-      putText(p, text + from, length - from);
+      putCharacters(p, text + from, length - from);
     }
   }
   putQuotationMark(p);

@@ -5,16 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/attribute_letters.h"
+
 struct Program;
 
 // Month names, four bytes apart.
 inline constexpr char monthNames[] = "Jan$Feb$Mar$Apr$May$Jun$Jul$Aug$Sep$Oct$Nov$Dec$";
-// Attribute letters of &B and the bits they stand for, in order.
-inline constexpr char attributeLetters[] = "ADSHR";
-inline constexpr uint8_t attributeLetterBits[] = {0x20, 0x10, 0x04, 0x02, 0x01};
 // Writes a number (with thousands separators when asked) padded to
-// numberWidth with numberPad; resets both; true when the value was exactly 1.
-bool putNumber(Program& p, uint64_t value, bool separators);
+// numberWidth with numberPad; resets both.
+void putNumber(Program& p, uint64_t value, bool separators);
 // A value 0-99 as two digits; a leading zero as a space when asked.
 void putTwoDigits(Program& p, unsigned value, bool leadingSpace);
 // The decimal separator and two digits of a fraction in 256ths, rounded.

@@ -31,8 +31,8 @@ void setNumber(char* text, size_t at, const char* plural, const char* singular, 
 }
 
 void countAndWord(Program& p, uint32_t count, char* text, size_t at, const char* plural, const char* singular) {
-  bool one = putNumber(p, count, true);
-  setNumber(text, at, plural, singular, one);
+  putNumber(p, count, true);
+  setNumber(text, at, plural, singular, count == 1);
   putString(p, text);
 }
 
@@ -96,16 +96,14 @@ void writeDeletionLines(Program& p, SummaryTexts& texts) {
 
 }  // namespace
 
-void endSearch(Program& p) {
-  p.opt.runCommands = false;
+ExitCode endSearch(Program& p) {
+  useConsoleOutput(p);
   if (p.display.itemsFound == 0) {
     if (modeFlags(p) & flagSummary) putString(p, "No matches found.");
-    restoreSystemState(p);
-    terminateProgram(p, ExitCode::NothingFound);
+    return ExitCode::NothingFound;
   }
   SummaryTexts texts = {" items found:  \x01", " files\x01", " directories\x01"};
   if (modeFlags(p) & flagSummary) writeCountLines(p, texts);
   writeDeletionLines(p, texts);
-  restoreSystemState(p);
-  terminateProgram(p, ExitCode::Found);
+  return ExitCode::Found;
 }

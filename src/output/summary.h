@@ -2,6 +2,9 @@
 // deletion lines, and exit code 0 or 1.
 #pragma once
 
+#include "core/exit.h"
+
 struct Program;
 
-[[noreturn]] void endSearch(Program& p);
+// Writes the summary to the console; Found or NothingFound.
+ExitCode endSearch(Program& p);

@@ -23,7 +23,8 @@ constexpr CtrlKey ctrlKeys[] = {
     {0x1B, 0x1B1D}, {0x1C, 0x1C0A}, {0x2B, 0x2B1C}, {0x39, 0x3920}, {0x46, 0x0000},  // Ctrl-Break
 };
 
-bool isLetter(char c) { return c >= 'a' && c <= 'z'; }
+// The keys of the normal row that Ctrl turns into control characters.
+bool isLowerCaseLetter(char c) { return c >= 'a' && c <= 'z'; }
 
 }  // namespace
 
@@ -33,7 +34,7 @@ bool translateScanCode(uint8_t scan, uint8_t shift, uint16_t& keystroke) {
   }
   bool functionKey = scan >= 0x3B && scan <= 0x44;
   if (shift & shiftCtrl) {
-    if (scan < rowEnd && isLetter(normalRow[scan])) {
+    if (scan < rowEnd && isLowerCaseLetter(normalRow[scan])) {
       keystroke = uint16_t((scan << 8) | (normalRow[scan] - 'a' + 1));
       return true;
     }

@@ -21,7 +21,7 @@ void setPattern(Program& p, const char* text) {
 }  // namespace
 
 void prepareFilespec(Program& p) {
-  SearchOptions& opt = p.opt;
+  SearchOptions& opt = p.settings;
   char* filespec = opt.filespec;
   char* pattern = p.pattern.namePattern;
 

@@ -23,12 +23,6 @@ bool passesFilters(Program& p) {
   return true;
 }
 
-uint8_t itemColourFor(const Program& p, uint8_t attribute) {
-  if ((attribute & (attrHidden | attrSystem | attrDirectory)) == 0) return p.pager.normalColour;
-  if (attribute & (attrHidden | attrSystem)) return p.pager.hiddenColour;
-  return p.pager.directoryColour;
-}
-
 // Days since 31 December 1979 (so 1 January 1980, a Tuesday, is 2 mod 7),
 // counting one leap day for every fourth year from 1980 but none for 2100.
 uint8_t dayOfWeek(uint16_t date) {

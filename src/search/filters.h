@@ -8,8 +8,6 @@ struct Program;
 // True when the current FindEntry passes every filter. Sets entryWeekday
 // for every entry that passes the attribute and /H tests.
 bool passesFilters(Program& p);
-// The colour of an item's name field: normal, hidden-or-system, directory.
-uint8_t itemColourFor(const Program& p, uint8_t attribute);
 // 0 Sunday .. 6 Saturday for a packed DOS date (1980-2107); 7 when the date
 // is no calendar date (month 0 or above 12, day 0 or beyond the month).
 uint8_t dayOfWeek(uint16_t date);

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "core/char_classes.h"
+#include "core/environment.h"
 #include "core/program.h"
 #include "search/walk.h"
-#include "startup/switches.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ size_t collectEntry(Program& p, const char*& value) {
 
 }  // namespace
 
-void searchPath(Program& p) {
+WalkStep searchPath(Program& p, const ItemReport& report) {
   clearQueue(p);
   size_t length = 0;
   const bool currentQueued = currentDirectoryInPathWork(p, length);
@@ -73,5 +73,5 @@ void searchPath(Program& p) {
     if (*value == '\0') break;
     ++value;
   }
-  walkQueue(p);
+  return walkQueue(p, report);
 }

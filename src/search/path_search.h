@@ -6,9 +6,11 @@
 //                  (C:\DOS is not queued twice; the empty entry is skipped)
 #pragma once
 
+#include "search/walk.h"
+
 struct Program;
 
 // Fills the queue with the current directory and the PATH entries (upper
 // case, blanks and CRs dropped, '/' as '\', a final '\'), then walkQueue.
 // An entry longer than pathWork holds is skipped, never cut.
-void searchPath(Program& p);
+WalkStep searchPath(Program& p, const ItemReport& report);

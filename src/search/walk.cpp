@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "actions/commands.h"
-#include "actions/macro_string.h"
 #include "core/program.h"
 #include "output/console.h"
 #include "output/display.h"
@@ -11,6 +9,11 @@
 #include "search/matcher.h"
 
 namespace {
+
+// The find attributes of the walk's searches: hidden, system and
+// directories besides the plain files (the volume label never).
+constexpr uint8_t findAttributes = attrHidden | attrSystem | attrDirectory;
+static_assert(findAttributes == 0x16);
 
 // Grows the queue's block so that `needed` bytes fit; false at the
 // platform's limit. Memory that cannot be had below the limit is the
@@ -37,8 +40,9 @@ void reportSkippedDirectory(Program& p, const char* directory, size_t length) {
 // Scans the directory at the head of the queue: every entry is examined,
 // every subdirectory queued. An entry whose full path would not fit in
 // pathWork is skipped, and the directory is named once on standard error;
-// so is a directory whose own search string would not fit.
-void scanDirectory(Program& p) {
+// so is a directory whose own search string would not fit. Stops where the
+// report stops the walk.
+WalkStep scanDirectory(Program& p, const ItemReport& report) {
   WalkState& walk = p.walk;
   char* pathWork = walk.pathWork.get();
   const char* head = queueHead(p);
@@ -46,7 +50,7 @@ void scanDirectory(Program& p) {
   p.display.dirGroupOpen = false;
   if (length + 3 > walk.maxSearch) {
     reportSkippedDirectory(p, head, length);
-    return;
+    return WalkStep::GoOn;
   }
   std::memcpy(pathWork, head, length);
   std::memcpy(pathWork + length, "*.*", 4);
@@ -54,7 +58,8 @@ void scanDirectory(Program& p) {
   bool skippedReported = false;
   FindEntry& entry = walk.findEntry;
   const bool descend = !p.opt.pathSearch && !p.opt.noRecursion;
-  for (uint16_t error = p.dos.findFirst(pathWork, 0x16, entry); error == dosOk; error = p.dos.findNext(entry)) {
+  for (uint16_t error = p.dos.findFirst(pathWork, findAttributes, entry); error == dosOk;
+       error = p.dos.findNext(entry)) {
     p.fields.longNameFetched = false;
     size_t nameLength = std::strlen(entry.name);
     size_t pathLength = walk.nameOffset + nameLength;
@@ -76,11 +81,12 @@ void scanDirectory(Program& p) {
         }
         pathWork[pathLength] = '\0';
       }
-      examineEntry(p);
+      if (examineEntry(p, report) == WalkStep::Stop) return WalkStep::Stop;
     }
     pauseOnKey(p);
   }
   closeDirGroup(p);
+  return WalkStep::GoOn;
 }
 
 }  // namespace
@@ -127,16 +133,17 @@ void compactQueue(Program& p) {
   tree.head = 0;
 }
 
-void walkQueue(Program& p) {
+WalkStep walkQueue(Program& p, const ItemReport& report) {
   while (queueHead(p)[0] != '\0') {
-    scanDirectory(p);
+    if (scanDirectory(p, report) == WalkStep::Stop) return WalkStep::Stop;
     dropHead(p);
   }
+  return WalkStep::GoOn;
 }
 
-void planWalk(Program& p) {
+void planWalk(Program& p, uint8_t reportDetails) {
   const SearchOptions& opt = p.opt;
-  uint8_t details = 0;
+  uint8_t details = reportDetails;
   // The filters.
   if (opt.attrMask & (attrHidden | attrSystem | attrArchive)) details |= detailDosAttributes;
   if (opt.attrMask & attrReadOnly) details |= detailReadOnly;
@@ -144,26 +151,12 @@ void planWalk(Program& p) {
   if (opt.dateLow != 0 || opt.dateHigh != 0xFFFF || opt.weekdayMask != 0 || opt.timeLow != 0 || opt.timeHigh != 0xFFFF)
     details |= detailDateTime;
   if (opt.sizeLow != 0 || opt.sizeHigh != 0xFFFFFFFF) details |= detailSize;
-  // The colour of the name, the summary's hidden counts and size total, the
-  // total of deleted sizes.
-  if (p.pager.colourOutput) details |= detailDosAttributes;
-  if (modeFlags(p) & flagSummary) details |= detailDosAttributes | detailSize;
-  if (opt.deleteMatches) details |= detailSize;
-  // The listing's own columns.
-  switch (opt.displayMode) {
-    case DisplayMode::Normal:
-      if (opt.wideColumns == 0) details |= detailsAll;
-      break;
-    case DisplayMode::Long: details |= detailDateTime | detailSize; break;
-    case DisplayMode::Macro: details |= macroStringDetails(p); break;
-    default: break;
-  }
   p.walk.entryDetails = details;
   WalkPlan plan;
   plan.details = details;
   // Commands and deletes can change the tree under the walk: the same
   // commands must see the same directories, so nothing is read ahead.
-  plan.readAhead = !opt.runCommands && !p.actions.executingCommands && !opt.deleteMatches;
+  plan.readAhead = !opt.runCommands && !opt.deleteMatches;
   plan.wanted = [](const void* context, const char* name) {
     return matchName(*static_cast<const Program*>(context), name);
   };
@@ -171,13 +164,10 @@ void planWalk(Program& p) {
   p.dos.planWalk(plan);
 }
 
-void examineEntry(Program& p) {
+WalkStep examineEntry(Program& p, const ItemReport& report) {
   FindEntry& entry = p.walk.findEntry;
-  if (!matchName(p, entry.name)) return;
+  if (!matchName(p, entry.name)) return WalkStep::GoOn;
   if (p.walk.entryDetails != 0) p.dos.completeFindEntry(entry);
-  if (!passesFilters(p)) return;
-  // A command never spans two items.
-  if (p.opt.runCommands) resetCommandBuffer(p);
-  p.pager.itemColour = itemColourFor(p, entry.attribute);
-  reportItem(p);
+  if (!passesFilters(p)) return WalkStep::GoOn;
+  return report.reportItem(p);
 }

@@ -12,8 +12,22 @@
 //   (and always before the queue must grow), so a drop costs O(1) amortized.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 struct Program;
+
+// What the walk does after an item's report.
+enum class WalkStep : uint8_t {
+  GoOn,
+  Stop,  // the /F limit is reached, or a go-to is done
+};
+
+// The report the walk receives: what it calls for every item that passed
+// the name and the filters, and the EntryDetail bits that report reads.
+struct ItemReport {
+  WalkStep (*reportItem)(Program& p);
+  uint8_t details;
+};
 
 // Empties the queue.
 void clearQueue(Program& p);
@@ -29,13 +43,13 @@ void dropHead(Program& p);
 // treeEnd (before the block is shrunk around a child process).
 void compactQueue(Program& p);
 // Decides, before the walk, which details of a found entry the run reads
-// (filters, /H, the listing's columns, colour, the summary's counts and
-// totals, deletes) and tells the platform, with whether it may read queued
-// directories ahead (not when commands or deletes can change the tree).
-// Entries are completed with those details when they are found, before any
-// action or command for them runs.
-void planWalk(Program& p);
-// Scans directories from the head of the queue until it is empty.
-void walkQueue(Program& p);
+// (the filters and /H, and what the report reads) and tells the platform,
+// with whether it may read queued directories ahead (not when commands or
+// deletes can change the tree). Entries are completed with those details
+// when they are found, before any action or command for them runs.
+void planWalk(Program& p, uint8_t reportDetails);
+// Scans directories from the head of the queue until it is empty, or until
+// the report stops the walk.
+WalkStep walkQueue(Program& p, const ItemReport& report);
 // Match, filters and report for the entry in FindEntry and pathWork.
-void examineEntry(Program& p);
+WalkStep examineEntry(Program& p, const ItemReport& report);

@@ -4,9 +4,7 @@
 
 #include "core/char_classes.h"
 #include "core/program.h"
-#include "search/drives.h"
-#include "startup/help.h"
-#include "startup/startup.h"
+#include "output/help.h"
 #include "startup/switches.h"
 
 namespace {
@@ -16,7 +14,7 @@ char tailAt(const Program& p, size_t position) {
   return position < tail.size() ? tail[position] : '\0';
 }
 
-void includeDrive(Program& p, char letter) { p.opt.driveMask &= ~(1u << (letter - 'A')); }
+void includeDrive(Program& p, char letter) { p.settings.driveMask &= ~(1u << (letter - 'A')); }
 
 [[noreturn]] void illegalDriveList(Program& p) { errorExit(p, "Illegal drive spec!", ExitCode::BadArgument); }
 
@@ -24,8 +22,8 @@ void includeDrive(Program& p, char letter) { p.opt.driveMask &= ~(1u << (letter 
 // to left: letters, and ranges of two letters joined by '-'.
 void readDriveList(Program& p, int collected) {
   if (!p.opt.driveListGiven) {
-    p.opt.driveMask = 0xFFFFFFFFu;
-    p.opt.driveListGiven = true;
+    p.settings.driveMask = 0xFFFFFFFFu;
+    p.settings.driveListGiven = true;
   }
   const char* list = p.opt.filespec;
   if (collected == 0) {
@@ -52,29 +50,15 @@ void readDriveList(Program& p, int collected) {
   }
 }
 
-[[noreturn]] void beginSwitches(Program& p, size_t position) {
+void beginSwitches(Program& p, size_t position) {
   p.source.tailPos = position;
   switchLoop(p);
 }
 
 }  // namespace
 
-char peekChar(const Program& p) {
-  if (p.opt.parsingDefaultSwitches) return p.source.defaults[p.source.defaultsPos];
-  return tailAt(p, p.source.tailPos);
-}
-
-void advanceChar(Program& p) {
-  if (peekChar(p) == '\0') return;
-  if (p.opt.parsingDefaultSwitches) {
-    ++p.source.defaultsPos;
-  } else if (p.source.tailPos < p.source.tail.size()) {
-    ++p.source.tailPos;
-  }
-}
-
 void scanCommandTail(Program& p) {
-  char* filespec = p.opt.filespec;
+  char* filespec = p.settings.filespec;
   int collected = 0;
   size_t i = 0;
   for (;;) {
@@ -82,16 +66,16 @@ void scanCommandTail(Program& p) {
     if (isEndOfText(c)) {
       if (collected == 0) std::strcpy(filespec, "*.*");
       p.source.tailPos = i;
-      startSearch(p);
+      return;
     }
     if (isBlank(c)) {
       ++i;
       if (collected == 0) continue;
-      beginSwitches(p, i);
+      return beginSwitches(p, i);
     }
     if (collected == 0 && !p.opt.pathFollowsDriveList && (c == '/' || c == '-')) {
       std::strcpy(filespec, "*.*");
-      beginSwitches(p, i + 1);
+      return beginSwitches(p, i + 1);
     }
     ++i;
     if (c == ':') {
@@ -99,11 +83,11 @@ void scanCommandTail(Program& p) {
       collected = 0;
       filespec[0] = '\0';
       char next = tailAt(p, i);
-      if (next == '/' || next == '-') p.opt.pathFollowsDriveList = true;
+      if (next == '/' || next == '-') p.settings.pathFollowsDriveList = true;
       continue;
     }
     if (c == '/') c = '\\';
-    if (c == '\\') p.opt.explicitDirectory = true;
+    if (c == '\\') p.settings.explicitDirectory = true;
     if (collected == 79) errorExit(p, "Filespec too long!", ExitCode::BadArgument);
     filespec[collected++] = c;
     filespec[collected] = '\0';
@@ -113,7 +97,7 @@ void scanCommandTail(Program& p) {
 void switchLoop(Program& p) {
   for (;;) {
     char c = peekChar(p);
-    if (isEndOfText(c)) startSearch(p);
+    if (isEndOfText(c)) return;
     advanceChar(p);
     if (isSwitchSeparator(c)) continue;
     SwitchHandler handler = findSwitch(toUpper(c));

@@ -4,9 +4,8 @@
 #include "core/dos_date.h"
 #include "core/program.h"
 #include "output/console.h"
+#include "output/help.h"
 #include "search/filters.h"
-#include "startup/help.h"
-#include "startup/startup.h"
 
 namespace {
 
@@ -16,7 +15,7 @@ const char weekdayCodes[] = "SUMOTUWETHFRSAXX";
 // The character after the one peekChar shows ('\0' at the end).
 char peekSecond(const Program& p) {
   if (peekChar(p) == '\0') return '\0';
-  if (p.opt.parsingDefaultSwitches) return p.source.defaults[p.source.defaultsPos + 1];
+  if (p.source.parsingDefaultSwitches) return p.source.defaults[p.source.defaultsPos + 1];
   size_t next = p.source.tailPos + 1;
   return next < p.source.tail.size() ? p.source.tail[next] : '\0';
 }
@@ -183,7 +182,7 @@ void readWeekdays(Program& p) {
         high = t;
       }
     }
-    for (unsigned index = low; index <= high; ++index) p.opt.weekdayMask |= uint8_t(1u << index);
+    for (unsigned index = low; index <= high; ++index) p.settings.weekdayMask |= uint8_t(1u << index);
     if (!isRangeSeparator(peekChar(p))) return;
     advanceChar(p);
   }
@@ -221,7 +220,7 @@ void readEndTime(Program& p) {
   advanceChar(p);
   if (!isDigit(peekChar(p))) timeUnreadable(p);
   bool secondsGiven = false;
-  p.opt.timeHigh = readOneTime(p, 59, secondsGiven);
+  p.settings.timeHigh = readOneTime(p, 59, secondsGiven);
 }
 
 // A size in bytes: a 32-bit decimal number and an optional K or M.
@@ -246,7 +245,7 @@ uint32_t readOneSize(Program& p) {
 void readEndSize(Program& p) {
   advanceChar(p);
   if (!isDigit(peekChar(p))) sizeRangeError(p);
-  p.opt.sizeHigh = readOneSize(p);
+  p.settings.sizeHigh = readOneSize(p);
 }
 
 }  // namespace
@@ -270,7 +269,7 @@ bool readNumber(Program& p, uint16_t& value) {
 }
 
 SwitchEnd readDateArgument(Program& p) {
-  SearchOptions& opt = p.opt;
+  SearchOptions& opt = p.settings;
   if (peekChar(p) == '?') dateHelpExit(p, false);
   skipArgumentMark(p);
   char c = peekUpper(p);
@@ -301,7 +300,7 @@ SwitchEnd readDateArgument(Program& p) {
 }
 
 SwitchEnd readTimeArgument(Program& p) {
-  SearchOptions& opt = p.opt;
+  SearchOptions& opt = p.settings;
   if (peekChar(p) == '?') helpExit(p, timeHelpText, false);
   skipArgumentMark(p);
   char c = peekChar(p);
@@ -329,7 +328,7 @@ SwitchEnd readTimeArgument(Program& p) {
 }
 
 SwitchEnd readSizeArgument(Program& p) {
-  SearchOptions& opt = p.opt;
+  SearchOptions& opt = p.settings;
   skipArgumentMark(p);
   char c = peekChar(p);
   if (isRangeSeparator(c)) {
@@ -351,7 +350,7 @@ SwitchEnd readSizeArgument(Program& p) {
 }
 
 SwitchEnd readCountArgument(Program& p) {
-  SearchOptions& opt = p.opt;
+  SearchOptions& opt = p.settings;
   opt.firstLimit = 0;
   skipArgumentMark(p);
   if (peekChar(p) == '-') return SwitchEnd::Continue;

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "startup/command_tail.h"
+#include "core/switch_source.h"
 
 struct Program;
 

@@ -4,9 +4,13 @@
 #include <memory>
 #include <new>
 
+#include "actions/report.h"
 #include "core/program.h"
 #include "output/console.h"
+#include "output/summary.h"
+#include "search/drives.h"
 #include "startup/command_tail.h"
+#include "startup/preparation.h"
 #include "startup/switches.h"
 
 namespace {
@@ -21,9 +25,9 @@ void detectConsole(Program& p) {
   pager.pageLength = pager.linesLeft = 22;
   pager.pagingActive = true;
   pager.colourOutput = true;
-  p.opt.previousKeyboardIntercept = p.dos.getKeyboardIntercept();
+  p.changes.previousKeyboardIntercept = p.dos.getKeyboardIntercept();
   p.dos.setKeyboardIntercept(keyboardHook);
-  p.opt.keyboardHookInstalled = true;
+  p.changes.keyboardHookInstalled = true;
   uint8_t mode = 0;
   p.bios.getVideoMode(mode, pager.videoPage);
   uint8_t state[64] = {};
@@ -32,7 +36,7 @@ void detectConsole(Program& p) {
     uint16_t columns = uint16_t(state[0x05] | (state[0x06] << 8));
     pager.pageLength = pager.linesLeft = uint8_t(rows - 2);
     pager.screenColumns = columns;
-    p.opt.wideColumnsDefault = uint8_t((columns - 1) / 15);
+    p.settings.wideColumnsDefault = uint8_t((columns - 1) / 15);
     setupVideo(p);
     // A display of no colours (the host's answer under NO_COLOR) is written
     // through DOS, as after /NV.
@@ -42,12 +46,13 @@ void detectConsole(Program& p) {
     // record: console text goes through DOS, uncoloured.
     pager.colourOutput = false;
   }
+  useConsoleOutput(p);
 }
 
 void readCountry(Program& p) {
   uint8_t buffer[34] = {};
   if (!p.dos.getCountryInformation(buffer)) return;
-  CountryInfo& c = p.opt.country;
+  CountryInfo& c = p.settings.country;
   c.dateFormat = buffer[0];
   c.thousandsSeparator = char(buffer[7]);
   c.decimalSeparator = char(buffer[9]);
@@ -71,7 +76,7 @@ void startUp(Program& p) {
   if (p.dos.appendInstalled()) {
     uint16_t state = p.dos.getAppendState();
     if (state & 1) {
-      p.opt.savedAppendState = state;
+      p.changes.savedAppendState = state;
       p.dos.setAppendState(uint16_t(state & ~1u));
     }
   }
@@ -84,7 +89,7 @@ void startUp(Program& p) {
     if (scratch != nullptr) {
       p.fields.lfnScratch = reinterpret_cast<char*>(scratch);
       p.fields.lfnScratchSize = limits.longPathScratch;
-      p.opt.lfnAvailable = true;
+      p.settings.lfnAvailable = true;
     }
   }
 
@@ -101,16 +106,10 @@ void startUp(Program& p) {
   readCountry(p);
 }
 
-void helpExit(Program& p, const char* text, bool afterError, void (*trailer)(Program&)) {
-  if (afterError) {
-    restoreSystemState(p);
-  } else {
-    p.opt.runCommands = false;
-  }
-  putMessage(p, text);
-  if (trailer != nullptr) trailer(p);
-  restoreSystemState(p);
-  terminateProgram(p, ExitCode::BadSwitch);
+ExitCode runSearch(Program& p) {
+  prepareSearch(p);
+  walkDrives(p, ItemReport{reportItem, reportDetails(p)});
+  return endProgram(p, endSearch(p));
 }
 
 int runProgram(DosServices& dos, Bios& bios, const std::string& commandTail) {
@@ -124,7 +123,8 @@ int runProgram(DosServices& dos, Bios& bios, const std::string& commandTail) {
     try {
       startUp(p);
       scanDefaultSwitches(p);
-      scanCommandTail(p);  // ends in the search, which ends the process
+      scanCommandTail(p);
+      code = int(runSearch(p));
     } catch (const std::bad_alloc&) {
       // Memory the platform could not get, in any call of the run: the
       // program's own out-of-memory exit, through the one exit path.

@@ -1,22 +1,27 @@
 #include "startup/switches.h"
 
+#include <cstring>
+
 #include "actions/macro_string.h"
+#include "core/attribute_letters.h"
 #include "core/char_classes.h"
+#include "core/environment.h"
 #include "core/program.h"
 #include "output/console.h"
-#include "startup/help.h"
+#include "output/help.h"
 #include "startup/ranges.h"
-#include "startup/startup.h"
 
 namespace {
 
-// The attribute letters of /A and their DOS attribute bits.
-const char attributeLetters[] = "ADSHR";
-const uint8_t attributeBits[] = {attrArchive, attrDirectory, attrSystem, attrHidden, attrReadOnly};
+// Where the letter goes in the message of a switch letter the DELVER
+// variable does not know.
+constexpr char unknownDefaultSwitch[] = "Illegal switch \"#\" in DELVER variable!";
+constexpr size_t unknownLetterAt = sizeof("Illegal switch \"") - 1;
+static_assert(unknownDefaultSwitch[unknownLetterAt] == '#');
 
 char peekUpper(const Program& p) { return toUpper(peekChar(p)); }
 
-bool onCommandLine(const Program& p) { return !p.opt.parsingDefaultSwitches; }
+bool onCommandLine(const Program& p) { return !p.source.parsingDefaultSwitches; }
 
 void requireAttributes(SearchOptions& opt, uint8_t bits) {
   opt.attrMask |= bits;
@@ -32,16 +37,16 @@ void selectDisplay(SearchOptions& opt, DisplayMode mode) { opt.displayMode = mod
 
 // /P: the Normal listing, not wide, not numbered.
 SwitchEnd switchP(Program& p) {
-  selectDisplay(p.opt, DisplayMode::Normal);
-  p.opt.wideColumns = 0;
-  p.opt.numberedListing = false;
+  selectDisplay(p.settings, DisplayMode::Normal);
+  p.settings.wideColumns = 0;
+  p.settings.numberedListing = false;
   return SwitchEnd::SkipWord;
 }
 
 // /A[:|=]groups: each group is attribute letters and a sign, '+' for set,
 // '-' for clear; '?' right after the letter is the /A help.
 SwitchEnd switchA(Program& p) {
-  SearchOptions& opt = p.opt;
+  SearchOptions& opt = p.settings;
   if (peekChar(p) == '?') helpExit(p, attrHelpText, false);
   if (isArgumentMark(peekChar(p))) advanceChar(p);
   uint8_t group = 0;
@@ -65,10 +70,9 @@ SwitchEnd switchA(Program& p) {
       if (groupStarted) helpExit(p, attrHelpText, true);
       return SwitchEnd::Continue;
     }
-    int k = 0;
-    while (attributeLetters[k] != '\0' && attributeLetters[k] != c) ++k;
-    if (attributeLetters[k] == '\0') helpExit(p, attrHelpText, true);
-    group |= attributeBits[k];
+    uint8_t bit = attributeBitOf(c);
+    if (bit == 0) helpExit(p, attrHelpText, true);
+    group |= bit;
     groupStarted = true;
     advanceChar(p);
   }
@@ -76,8 +80,8 @@ SwitchEnd switchA(Program& p) {
 
 // /W: the Normal listing, wide.
 SwitchEnd switchW(Program& p) {
-  selectDisplay(p.opt, DisplayMode::Normal);
-  p.opt.wideColumns = p.opt.wideColumnsDefault;
+  selectDisplay(p.settings, DisplayMode::Normal);
+  p.settings.wideColumns = p.opt.wideColumnsDefault;
   return SwitchEnd::SkipWord;
 }
 
@@ -86,7 +90,7 @@ SwitchEnd switchS(Program& p) {
   char c = peekChar(p);
   if (c == '?') helpExit(p, sizeHelpText, false);
   if (isArgumentMark(c) || isDigit(c) || isRangeSeparator(c)) return readSizeArgument(p);
-  selectDisplay(p.opt, DisplayMode::Summary);
+  selectDisplay(p.settings, DisplayMode::Summary);
   return SwitchEnd::SkipWord;
 }
 
@@ -98,17 +102,20 @@ SwitchEnd switchC(Program& p) { return captureMacroSwitch(p, MacroSwitch::Comman
 // /NR no recursion, /NP no paging, /NV no colour; /N otherwise: Naked.
 SwitchEnd switchN(Program& p) {
   switch (peekUpper(p)) {
-    case 'R': p.opt.noRecursion = true; return SwitchEnd::SkipOne;
+    case 'R': p.settings.noRecursion = true; return SwitchEnd::SkipOne;
     case 'P': p.pager.linesLeft = 0; return SwitchEnd::SkipOne;
-    case 'V': p.pager.colourOutput = false; return SwitchEnd::SkipOne;
-    default: selectDisplay(p.opt, DisplayMode::Naked); return SwitchEnd::SkipWord;
+    case 'V':
+      p.pager.colourOutput = false;
+      useConsoleOutput(p);
+      return SwitchEnd::SkipOne;
+    default: selectDisplay(p.settings, DisplayMode::Naked); return SwitchEnd::SkipWord;
   }
 }
 
 // /L, /L+, /L-: the long-name listing, fitted to the screen while paging
 // unless a sign says otherwise. Nothing at all without long names.
 SwitchEnd switchL(Program& p) {
-  SearchOptions& opt = p.opt;
+  SearchOptions& opt = p.settings;
   if (!opt.lfnAvailable) return SwitchEnd::SkipWord;
   selectDisplay(opt, DisplayMode::Long);
   opt.fitLongNames = p.pager.pagingActive;
@@ -124,45 +131,45 @@ SwitchEnd switchL(Program& p) {
 
 // /I: the numbered Normal listing.
 SwitchEnd switchI(Program& p) {
-  p.opt.numberedListing = true;
-  selectDisplay(p.opt, DisplayMode::Normal);
-  p.opt.wideColumns = 0;
+  p.settings.numberedListing = true;
+  selectDisplay(p.settings, DisplayMode::Normal);
+  p.settings.wideColumns = 0;
   return SwitchEnd::SkipWord;
 }
 
 // /24: the 24-hour clock.
 SwitchEnd switch2(Program& p) {
   if (peekChar(p) != '4') helpExit(p, mainHelpText, true);
-  p.opt.timeStyle = TimeStyle::Hour24;
+  p.settings.timeStyle = TimeStyle::Hour24;
   return SwitchEnd::SkipOne;
 }
 
 // /T: path search; /T followed by a range start: a time range.
 SwitchEnd switchT(Program& p) {
   if (startsRange(peekChar(p))) return readTimeArgument(p);
-  p.opt.pathSearch = true;
+  p.settings.pathSearch = true;
   return SwitchEnd::SkipWord;
 }
 
 SwitchEnd switchX(Program& p) {
-  p.opt.executablesOnly = true;
+  p.settings.executablesOnly = true;
   return SwitchEnd::SkipWord;
 }
 
 SwitchEnd switchR(Program& p) {
-  p.opt.localHardDrivesOnly = true;
+  p.settings.localHardDrivesOnly = true;
   return SwitchEnd::SkipWord;
 }
 
 SwitchEnd switchH(Program& p) {
-  p.opt.hiddenOrSystemOnly = true;
+  p.settings.hiddenOrSystemOnly = true;
   return SwitchEnd::SkipWord;
 }
 
 // /D+ directories only, /D- files only, /D both; /D followed by a range
 // start, '!', '*' or 'T': a date or weekday range.
 SwitchEnd switchD(Program& p) {
-  SearchOptions& opt = p.opt;
+  SearchOptions& opt = p.settings;
   char c = peekUpper(p);
   if (startsRange(c) || c == '!' || c == '*' || c == 'T') return readDateArgument(p);
   if (c == '+') {
@@ -185,11 +192,11 @@ SwitchEnd switchF(Program& p) { return readCountArgument(p); }
 
 // /G asks at each match, /GF goes to the first, /Gn to the n-th.
 SwitchEnd switchG(Program& p) {
-  p.opt.goToMatch = true;
+  p.settings.goToMatch = true;
   char c = peekUpper(p);
   if (c == 'F') {
     advanceChar(p);
-    p.opt.firstLimit = 1;
+    p.settings.firstLimit = 1;
     return SwitchEnd::SkipWord;
   }
   if (isArgumentMark(c) || c == '-' || isDigit(c)) return readCountArgument(p);
@@ -197,14 +204,14 @@ SwitchEnd switchG(Program& p) {
 }
 
 SwitchEnd switchM(Program& p) {
-  p.opt.keepDuplicateShares = true;
+  p.settings.keepDuplicateShares = true;
   return SwitchEnd::SkipWord;
 }
 
 // /US, /UK, /UJ: date order and clock of a country; /U followed by T or a
 // character that is no letter: the date range of /D.
 SwitchEnd switchU(Program& p) {
-  CountryInfo& country = p.opt.country;
+  CountryInfo& country = p.settings.country;
   char c = peekUpper(p);
   uint8_t dateFormat = 0, timeFormat = 0;
   switch (c) {
@@ -226,18 +233,18 @@ SwitchEnd switchU(Program& p) {
 // /12: the 12-hour clock.
 SwitchEnd switch1(Program& p) {
   if (peekChar(p) != '2') helpExit(p, mainHelpText, true);
-  p.opt.timeStyle = TimeStyle::Hour12;
+  p.settings.timeStyle = TimeStyle::Hour12;
   return SwitchEnd::SkipOne;
 }
 
 // /K and /Y act on the command line only.
 SwitchEnd switchK(Program& p) {
-  if (onCommandLine(p)) p.opt.deleteMatches = true;
+  if (onCommandLine(p)) p.settings.deleteMatches = true;
   return SwitchEnd::SkipWord;
 }
 
 SwitchEnd switchY(Program& p) {
-  if (onCommandLine(p)) p.opt.noConfirm = true;
+  if (onCommandLine(p)) p.settings.noConfirm = true;
   return SwitchEnd::SkipWord;
 }
 
@@ -262,9 +269,9 @@ SwitchEnd switchZ(Program& p) {
 
 // /0: empty files only.
 SwitchEnd switch0(Program& p) {
-  p.opt.sizeRangeGiven = true;
-  p.opt.sizeLow = 0;
-  p.opt.sizeHigh = 0;
+  p.settings.sizeRangeGiven = true;
+  p.settings.sizeLow = 0;
+  p.settings.sizeHigh = 0;
   return SwitchEnd::SkipWord;
 }
 
@@ -289,35 +296,18 @@ SwitchHandler findSwitch(char letter) {
   return nullptr;
 }
 
-const char* findEnvironmentVariable(const Program& p, const char* nameWithEquals) {
-  const char* entry = p.opt.envSegment;
-  if (entry == nullptr) return nullptr;
-  while (*entry != '\0') {
-    const char* name = nameWithEquals;
-    const char* c = entry;
-    while (*name != '\0' && *c == *name) {
-      ++c;
-      ++name;
-    }
-    if (*name == '\0') return c;
-    while (*entry != '\0') ++entry;
-    ++entry;
-  }
-  return nullptr;
-}
-
 // The DELVER value holds switches only, and nothing after a switch is
 // dropped: every character that is no separator is the next switch letter.
 // A skip-one ending still takes its sub-letter (the P of /NP).
 void scanDefaultSwitches(Program& p) {
-  p.opt.envSegment = p.dos.environment();
+  p.settings.envSegment = p.dos.environment();
   if (p.opt.envSegment == nullptr) return;
-  p.opt.comspec = findEnvironmentVariable(p, "COMSPEC=");
+  p.settings.comspec = findEnvironmentVariable(p, "COMSPEC=");
   const char* value = findEnvironmentVariable(p, "DELVER=");
   if (value == nullptr) return;
   p.source.defaults = value;
   p.source.defaultsPos = 0;
-  p.opt.parsingDefaultSwitches = true;
+  p.source.parsingDefaultSwitches = true;
   for (;;) {
     char c = toUpper(peekChar(p));
     if (c == '\0') break;
@@ -325,11 +315,12 @@ void scanDefaultSwitches(Program& p) {
     if (isSwitchSeparator(c) || c == '\r') continue;
     SwitchHandler handler = findSwitch(c);
     if (handler == nullptr) {
-      char message[] = "Illegal switch \"#\" in DELVER variable!";
-      message[16] = c;
+      char message[sizeof(unknownDefaultSwitch)];
+      std::memcpy(message, unknownDefaultSwitch, sizeof(message));
+      message[unknownLetterAt] = c;
       errorExit(p, message, ExitCode::BadSwitch);
     }
     if (handler(p) == SwitchEnd::SkipOne) advanceChar(p);
   }
-  p.opt.parsingDefaultSwitches = false;
+  p.source.parsingDefaultSwitches = false;
 }

@@ -1,7 +1,7 @@
 // The switch table, its handlers and the DELVER default-switch variable.
 #pragma once
 
-#include "startup/command_tail.h"
+#include "core/switch_source.h"
 
 struct Program;
 
@@ -14,7 +14,5 @@ struct SwitchEntry {
 
 // The handler of an upper-cased switch letter, or nullptr.
 SwitchHandler findSwitch(char letter);
-// The value of a variable ("NAME=" with its '='), or nullptr.
-const char* findEnvironmentVariable(const Program& p, const char* nameWithEquals);
 // Finds COMSPEC and applies the switches of the DELVER variable.
 void scanDefaultSwitches(Program& p);

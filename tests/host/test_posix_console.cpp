@@ -109,6 +109,7 @@ struct TerminalRig {
     pager.colourOutput = true;
     pager.cursorRecord = bios.cursorRecord(0);
     pager.normalColour = pager.currentColour = 0x07;
+    useConsoleOutput(p);
   }
   ~TerminalRig() { std::fclose(file); }
   std::string written() {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/program.h"
-#include "search/drives.h"
 #include "search/walk.h"
 #include "startup/startup.h"
 #include "support/memory_bios.h"
@@ -52,18 +51,20 @@ struct ProgramFixture : MachineFixture<Machine> {
 
 struct ProgramOnMachine : ProgramFixture<> {
   void setFilespec(const std::string& text) {
-    std::memset(p.opt.filespec, 0, sizeof(p.opt.filespec));
-    std::memcpy(p.opt.filespec, text.data(), text.size());
+    std::memset(p.settings.filespec, 0, sizeof(p.settings.filespec));
+    std::memcpy(p.settings.filespec, text.data(), text.size());
   }
   // Start-up, then the search for a file specification as the command tail
   // would leave it (options set beforehand stand): the exit code.
   int search(const std::string& filespec) {
-    return attempt([&] {
+    int code = -1;
+    int exit = attempt([&] {
       startUp(p);
       setFilespec(filespec);
-      if (filespec.find('\\') != std::string::npos) p.opt.explicitDirectory = true;
-      startSearch(p);
+      if (filespec.find('\\') != std::string::npos) p.settings.explicitDirectory = true;
+      code = int(runSearch(p));
     });
+    return exit != -1 ? exit : code;
   }
   // The strings of the TreeBuffer queue, head first.
   std::vector<std::string> queue() const {

@@ -47,7 +47,10 @@ struct Scan : ProgramFixture<> {
   // machine. Returns the exit code.
   int tail(const std::string& text) {
     p.source.tail = text;
-    keepExit([&] { scanCommandTail(p); });
+    keepExit([&] {
+      scanCommandTail(p);
+      exitCode = int(runSearch(p));
+    });
     return exitCode;
   }
 

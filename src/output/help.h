@@ -1,6 +1,8 @@
 // The help screens, each beginning with a line end and ending in '$'. A lone
-// "\n" after a line's CR LF makes a blank line.
+// "\n" after a line's CR LF makes a blank line. And the help exit.
 #pragma once
+
+struct Program;
 
 extern const char mainHelpText[];   // /? and unknown switch letters
 extern const char attrHelpText[];   // /A
@@ -9,3 +11,7 @@ extern const char timeHelpText[];   // /T
 extern const char sizeHelpText[];   // /S
 extern const char batchHelpText[];  // /B
 extern const char macroHelpText[];  // /O and /C
+
+// Writes a help text (restoring first when it follows an error), then the
+// trailer when one is given (the /D help's local date format), exit 16.
+[[noreturn]] void helpExit(Program& p, const char* text, bool afterError, void (*trailer)(Program&) = nullptr);

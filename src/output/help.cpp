@@ -1,4 +1,7 @@
-#include "startup/help.h"
+#include "output/help.h"
+
+#include "core/program.h"
+#include "output/console.h"
 
 const char mainHelpText[] =
     "\r\n"
@@ -107,3 +110,11 @@ const char macroHelpText[] =
     "   &&  ampersand    &E  escape    &Q  quote mark\r\n"
     "   &1  date         &2  time      &3  file size\r\n"
     "$";
+
+void helpExit(Program& p, const char* text, bool afterError, void (*trailer)(Program&)) {
+  if (afterError) restoreSystemState(p);
+  putMessage(p, text);
+  if (trailer != nullptr) trailer(p);
+  restoreSystemState(p);
+  terminateProgram(p, ExitCode::BadSwitch);
+}
