@@ -91,6 +91,7 @@
 //   host/posix/shell_file       DELVER_SHELL_FILE: cd, export, unset for the calling shell
 //   host/posix/host_files       directories opened beneath a drive root through no link, at any length
 //   host/posix/read_ahead       worker threads that read queued directories ahead, in queue order
+//   host/posix/write_all        writeAll, every byte written, a write a signal interrupted tried again
 //   host/posix/unique_fd        UniqueFd, the owning file descriptor
 //   host/posix/host_directory   one host directory read in full, with its aliases
 //   host/posix/host_entries     attributes, dates and sizes of host entries
@@ -168,23 +169,12 @@
 #include "host/posix/posix_host.h"
 #include "host/posix/posix_output.h"
 #include "host/posix/terminal_guard.h"
+#include "host/posix/write_all.h"
 #include "host/shared/image_drive.h"
 #include "output/help.h"
 #include "startup/startup.h"
 
 namespace {
-
-// 0, or the errno of the write that failed.
-int writeAll(int fd, std::string_view text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    done += size_t(n);
-  }
-  return 0;
-}
 
 // Standard output that could not be written (disk full, I/O error) never
 // ends as success: the message on standard error, exit code 9.

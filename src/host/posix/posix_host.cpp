@@ -15,6 +15,7 @@
 #include "host/posix/shell_file.h"
 #include "host/posix/terminal_guard.h"
 #include "host/posix/terminal_text.h"
+#include "host/posix/write_all.h"
 #include "host/shared/name_encodings.h"
 
 extern char** environ;
@@ -205,13 +206,7 @@ void PosixDos::writeHandle(int handle, const char* data, size_t length) {
     data = converted.data();
     length = converted.size();
   }
-  while (length > 0) {
-    ssize_t n = ::write(handle, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    length -= size_t(n);
-  }
+  writeAll(handle, data, length);
 }
 
 uint16_t PosixDos::getDeviceInformation(int handle) {

@@ -1,10 +1,9 @@
 #include "host/posix/posix_output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstring>
 
 #include "host/posix/terminal_guard.h"
+#include "host/posix/write_all.h"
 
 void PosixOutput::noteLine(const char* data, size_t length) {
   const char* end = data + length;
@@ -41,24 +40,15 @@ void PosixOutput::write(bool keepTail) {
     length = converted_.size();
   }
   int& error = toStandardError_ ? messageError_ : writeError_;
-  size_t done = 0;
-  while (done < length && error == 0) {
-    ssize_t n = ::write(fd_, data + done, length - done);
-    ++writeCalls_;
-    if (n < 0 && errno == EINTR) {
+  if (error == 0) {
+    error = writeAll(fd_, data, length, &writeCalls_, [&] {
       // A SIGTERM or SIGHUP while the output is blocked ends the run; what
       // could not be written is dropped, as the signal would have.
       if (pendingTermination() != 0) {
         used_ = kept = 0;
         endOnPendingTermination();
       }
-      continue;
-    }
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    done += size_t(n);
+    });
   }
   if (kept > 0) std::memmove(buffer_.get(), buffer_.get() + used_ - kept, kept);
   used_ = kept;

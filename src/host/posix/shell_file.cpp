@@ -9,6 +9,7 @@
 #include <map>
 
 #include "host/posix/unique_fd.h"
+#include "host/posix/write_all.h"
 
 namespace {
 
@@ -55,17 +56,6 @@ void readBlock(const char* block, std::map<std::string, std::string>& values, st
     values[name] = equals + 1;
     order.push_back(name);
   }
-}
-
-bool writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -186,7 +176,7 @@ bool writeShellFile(const std::string& path, const std::string& text, std::strin
     error = std::strerror(errno);
     return false;
   }
-  bool written = writeAll(fd.get(), text) && ::fsync(fd.get()) == 0;
+  bool written = writeAll(fd.get(), text) == 0 && ::fsync(fd.get()) == 0;
   int writeError = errno;
   fd.reset();
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {

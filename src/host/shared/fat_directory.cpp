@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/shared/name_encodings.h"
+
 namespace {
 
 constexpr uint8_t longNameAttribute = 0x0F;
@@ -11,8 +13,6 @@ constexpr uint8_t longNameCharOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 
 
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t le32(const uint8_t* p) { return uint32_t(le16(p)) | (uint32_t(le16(p + 2)) << 16); }
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 // The checksum a long name carries of the 11 name bytes as stored.
 uint8_t shortNameChecksum(const uint8_t* name) {

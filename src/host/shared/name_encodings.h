@@ -3,6 +3,9 @@
 #pragma once
 #include <string_view>
 
+// Upper case for a to z only, as DOS folds names; the host's one helper (the
+// program's own is toUpper of core/char_classes, which host code may not
+// include).
 inline char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 // The 11-character FCB form of an 8.3 name or pattern ("*" fills with "?").

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/shared/name_encodings.h"
+
 namespace {
 
 bool isShortChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'; }
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 // Length of the UTF-8 sequence at s (1 for a byte that starts none), so that
 // one character outside the set becomes one "_".
