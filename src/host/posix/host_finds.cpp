@@ -39,39 +39,41 @@ constexpr char dotFcb[2][12] = {".          ", "..         "};
 
 }  // namespace
 
-void DirectoryScan::open(std::string_view dosDirectory, UniqueFd fd, const std::string& host, bool subdirectory,
-                         const char pattern[11], uint8_t attributes) {
+void DirectoryScan::startSearch(const char pattern[11], uint8_t attributes) {
   close();
   std::memcpy(pattern_, pattern, sizeof(pattern_));
   matchesAll_ = std::memcmp(pattern_, "???????????", sizeof(pattern_)) == 0;
   attributes_ = attributes;
-  fd_ = std::move(fd);
-  if (!fd_.valid()) return;
+  leftOut_ = uint8_t((attrHidden | attrSystem | attrDirectory) & ~attributes);
+}
+
+void DirectoryScan::startEntries(std::string_view dosDirectory, const std::string& host, bool subdirectory) {
   open_ = true;
-  listing_.read(fd_.get());
   next_ = subdirectory ? 0 : dotEntries;
   dos_.assign(dosDirectory);
   host_ = host;
   reader_.startDirectory(fd_.get(), host_);
 }
 
+void DirectoryScan::open(std::string_view dosDirectory, UniqueFd fd, const std::string& host, bool subdirectory,
+                         const char pattern[11], uint8_t attributes) {
+  startSearch(pattern, attributes);
+  fd_ = std::move(fd);
+  if (!fd_.valid()) return;
+  listing_.read(fd_.get());
+  startEntries(dosDirectory, host, subdirectory);
+}
+
 void DirectoryScan::adopt(std::string_view dosDirectory, int rootFd, std::string_view relative, const std::string& host,
                           bool subdirectory, const char pattern[11], uint8_t attributes, DirectoryListing& listing,
                           std::vector<PreparedDetails>& prepared, uint8_t preparedDetails) {
-  close();
-  std::memcpy(pattern_, pattern, sizeof(pattern_));
-  matchesAll_ = std::memcmp(pattern_, "???????????", sizeof(pattern_)) == 0;
-  attributes_ = attributes;
-  open_ = true;
+  startSearch(pattern, attributes);
   rootFd_ = rootFd;
   relative_.assign(relative);
   std::swap(listing_, listing);
   prepared_.swap(prepared);
   preparedDetails_ = preparedDetails;
-  next_ = subdirectory ? 0 : dotEntries;
-  dos_.assign(dosDirectory);
-  host_ = host;
-  reader_.startDirectory(-1, host_);
+  startEntries(dosDirectory, host, subdirectory);
 }
 
 bool DirectoryScan::haveDescriptor() {
@@ -120,10 +122,9 @@ uint16_t DirectoryScan::next(FindEntry& entry) {
     std::memcpy(entry.name, e.shortName.text, sizeof(entry.name));
     entry.attribute = e.directory ? attrDirectory : 0;
     current_ = index + dotEntries;
-    if ((attributes_ & 0x16) != 0x16) {
-      // Hidden, system or directory entries asked to be left out.
+    if (leftOut_ != 0) {
       complete(entry, details_ | detailDosAttributes);
-      if (entry.attribute & (attrHidden | attrSystem | attrDirectory) & ~attributes_) continue;
+      if (entry.attribute & leftOut_) continue;
     }
     return dosOk;
   }

@@ -97,6 +97,10 @@ class DirectoryScan {
   bool resolveWithin(std::string_view dosPath, const PathResolver& resolver, ResolvedPath& r) const;
 
  private:
+  // What open and adopt begin with: the pattern and the search attributes.
+  void startSearch(const char pattern[11], uint8_t attributes);
+  // And end with: the entries of the directory, from "." or past "..".
+  void startEntries(std::string_view dosDirectory, const std::string& host, bool subdirectory);
   // The entry last returned is "." or "..".
   bool currentIsDot() const { return current_ < dotEntries; }
   // The directory's descriptor, opened again for an adopted listing; false
@@ -118,6 +122,7 @@ class DirectoryScan {
   char pattern_[11] = {};
   bool matchesAll_ = false;  // the pattern is all "?", as the walk's "*.*"
   uint8_t attributes_ = 0;
+  uint8_t leftOut_ = 0;  // hidden, system or directory entries the search attributes leave out
   uint8_t details_ = detailsAll;
   EntryDetailsReader reader_;
   std::vector<PreparedDetails> prepared_;
