@@ -1,5 +1,6 @@
 // DOS dates and times as the find record holds them, and the calendar of the
-// years they can hold (1980-2107).
+// years they can hold (1980-2107): month lengths and steps back by days,
+// months and years.
 //
 //   date   15      9 8   5 4     0        time   15    11 10     5 4     0
 //         +---------+-----+-------+             +--------+--------+-------+
@@ -46,4 +47,45 @@ constexpr unsigned monthLength(unsigned year, unsigned month) {
   constexpr uint8_t lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month == 2 && isLeapYear(year)) return 29;
   return lengths[month - 1];
+}
+
+// Steps back from a calendar date of 1980-2107 (today in /D:T-n); each is
+// false, the date left part-way, when the step would end before 1980.
+
+// By n days: whole months first, from the last day of each previous month,
+// then the rest within the month.
+constexpr bool moveBackDays(DosDate& d, unsigned n) {
+  while (n >= d.day) {
+    n -= d.day;
+    if (d.month <= 1) {
+      d.month = 12;
+      if (--d.year < dosFirstYear) return false;
+    } else {
+      --d.month;
+    }
+    d.day = monthLength(d.year, d.month);
+  }
+  d.day -= n;
+  return true;
+}
+
+// By n months; a day past the end of the month it lands in becomes its last.
+constexpr bool moveBackMonths(DosDate& d, unsigned n) {
+  while (n >= d.month) {
+    n -= d.month;
+    d.month = 12;
+    if (--d.year < dosFirstYear) return false;
+  }
+  d.month -= n;
+  unsigned length = monthLength(d.year, d.month);
+  if (d.day > length) d.day = length;
+  return true;
+}
+
+// By n years; 29 February becomes the 28th in a year without one.
+constexpr bool moveBackYears(DosDate& d, unsigned n) {
+  if (n > d.year || d.year - n < dosFirstYear) return false;
+  d.year -= n;
+  if (d.month == 2 && d.day > monthLength(d.year, 2)) d.day = 28;
+  return true;
 }

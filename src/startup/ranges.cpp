@@ -5,7 +5,6 @@
 #include "core/program.h"
 #include "output/console.h"
 #include "output/help.h"
-#include "search/filters.h"
 
 namespace {
 
@@ -30,77 +29,42 @@ void skipArgumentMark(Program& p) {
 [[noreturn]] void timeUnreadable(Program& p) { helpExit(p, timeHelpText, true); }
 [[noreturn]] void underflow(Program& p) { errorExit(p, "Underflow in date!", ExitCode::BadSwitch); }
 
-struct Date {
-  unsigned year, month, day;
-};
-
-Date today(Program& p) {
+DosDate today(Program& p) {
   uint16_t year = 0;
   uint8_t month = 0, day = 0;
   p.dos.getCurrentDate(year, month, day);
-  return Date{year, month, day};
-}
-
-// Moves the date back by n days: whole months first, from the last day of
-// each previous month, then the rest within the month.
-void moveBackDays(Program& p, Date& d, unsigned n) {
-  while (n >= d.day) {
-    n -= d.day;
-    if (d.month <= 1) {
-      d.month = 12;
-      if (--d.year < 1980) underflow(p);
-    } else {
-      --d.month;
-    }
-    d.day = monthLength(d.year, d.month);
-  }
-  d.day -= n;
-}
-
-void moveBackMonths(Program& p, Date& d, unsigned n) {
-  while (n >= d.month) {
-    n -= d.month;
-    d.month = 12;
-    if (--d.year < 1980) underflow(p);
-  }
-  d.month -= n;
-  unsigned length = monthLength(d.year, d.month);
-  if (d.day > length) d.day = length;
-}
-
-void moveBackYears(Program& p, Date& d, unsigned n) {
-  if (n > d.year || d.year - n < 1980) underflow(p);
-  d.year -= n;
-  if (d.month == 2 && d.day > monthLength(d.year, 2)) d.day = 28;
+  return DosDate{year, month, day};
 }
 
 // Today, possibly moved back: "T", "!" or "*", then optionally "-n" and a
 // unit letter D, W, M or Y (days when there is none).
 uint16_t readToday(Program& p) {
   advanceChar(p);
-  Date d = today(p);
+  DosDate d = today(p);
   if (peekChar(p) == '-') {
     advanceChar(p);
     uint16_t n = 0;
     if (!readNumber(p, n)) dateUnreadable(p);
     char unit = peekUpper(p);
+    bool moved = true;
     switch (unit) {
       case 'W':
         advanceChar(p);
         if (unsigned(n) * 7 > 0xFFFF) underflow(p);
-        moveBackDays(p, d, unsigned(n) * 7);
+        moved = moveBackDays(d, unsigned(n) * 7);
         break;
       case 'M':
         advanceChar(p);
-        moveBackMonths(p, d, n);
+        moved = moveBackMonths(d, n);
         break;
       case 'Y':
         advanceChar(p);
-        moveBackYears(p, d, n);
+        moved = moveBackYears(d, n);
         break;
       case 'D': advanceChar(p); [[fallthrough]];
-      default: moveBackDays(p, d, n); break;
+      default: moved = moveBackDays(d, n); break;
     }
+    if (!moved) underflow(p);
   }
   uint16_t packed = 0;
   if (!packDosDate(d.year, d.month, d.day, packed)) dateUnreadable(p);
