@@ -15,7 +15,6 @@ const OutputSink& consoleOutput(const Program& p);
 // Makes the console's sink the sink of the phase that begins.
 void useConsoleOutput(Program& p);
 
-// Writes c to the sink.
 void putChar(Program& p, uint8_t c);
 // Writes `length` characters as putChar would; through DOS in one write to
 // handle 1 (40h) instead of one call per character.
@@ -24,7 +23,6 @@ void putCharacters(Program& p, const char* text, size_t length);
 // write (when the sink is DOS output; the other sinks are unchanged).
 // Nothing but the line's own characters may be written in between.
 void beginLine(Program& p);
-// Writes n spaces.
 void putSpaces(Program& p, unsigned n);
 // Writes a NUL-ended string; 01h suppresses the line end, FFh is skipped;
 // then endLine unless the string held 01h (a line collected since

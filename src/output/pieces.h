@@ -15,7 +15,6 @@ struct Program;
 // Day names, four bytes apart, indexed by entryWeekday (7: invalid date).
 inline constexpr char dayNames[] = "Sun$Mon$Tue$Wed$Thu$Fri$Sat$---$";
 
-// True when the current item is a directory.
 bool itemIsDirectory(const Program& p);
 // Upper case for a directory entry, lower case for anything else.
 char caseForEntry(const Program& p, char c);

@@ -25,7 +25,7 @@ void prepareFilespec(Program& p) {
   char* filespec = opt.filespec;
   char* pattern = p.pattern.namePattern;
 
-  // 1. A final "." or ".." names a directory: it takes its backslash.
+  // A final "." or ".." names a directory: it takes its backslash.
   char* last = std::strrchr(filespec, '\\');
   const char* final = last == nullptr ? filespec : last + 1;
   if (std::strcmp(final, ".") == 0 || std::strcmp(final, "..") == 0) {
@@ -33,7 +33,7 @@ void prepareFilespec(Program& p) {
     opt.explicitDirectory = true;
   }
 
-  // 2. Split into the directory part and the name pattern.
+  // Split into the directory part and the name pattern.
   last = std::strrchr(filespec, '\\');
   if (last == nullptr) {
     setPattern(p, filespec);
@@ -45,18 +45,18 @@ void prepareFilespec(Program& p) {
     last[1] = '\0';
   }
 
-  // 3. /NR without a directory: the current directory of each drive.
+  // /NR without a directory: the current directory of each drive.
   if (opt.noRecursion && !opt.explicitDirectory) {
     std::strcpy(filespec, ".\\");
     opt.explicitDirectory = true;
   }
 
-  // 4. The directory part is a path, not a pattern.
+  // The directory part is a path, not a pattern.
   if (std::strpbrk(filespec, "?*") != nullptr) {
     errorExit(p, "Wildcards not allowed in directory name!", ExitCode::BadArgument);
   }
 
-  // 5. Every pattern has an extension part; /X leaves the extension to
+  // Every pattern has an extension part; /X leaves the extension to
   // isExecutableName.
   char* dot = std::strchr(pattern, '.');
   size_t length = std::strlen(pattern);
@@ -69,6 +69,5 @@ void prepareFilespec(Program& p) {
     dot[2] = '\0';
   }
 
-  // 6.
   compileClasses(p);
 }

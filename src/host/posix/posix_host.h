@@ -28,8 +28,9 @@ class PosixDos : public DosServices {
   PosixDos(const PosixDos&) = delete;
   PosixDos& operator=(const PosixDos&) = delete;
 
-  // Paths up to 4,095 characters; the queue grows up to 256 MiB.
-  // Paths up to 4,095 characters, so commands up to 8,191.
+  // Paths up to 4,095 characters (and a search string of the path and its
+  // "*.*"), a queue that grows up to 256 MiB, a long-path scratch of 8,192
+  // bytes, commands up to 8,191 characters.
   PlatformLimits limits() override { return PlatformLimits{4095, size_t(256) << 20, 8192, 8191, 4095 + 3}; }
   void getVersion(uint8_t& major, uint8_t& minor) override {
     major = 7;
