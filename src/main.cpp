@@ -229,11 +229,7 @@ void releaseMemoryReserve() {
   std::abort();
 }
 
-// The main help screen without its '$'.
-std::string helpText() {
-  const char* end = std::strchr(mainHelpText, '$');
-  return std::string(mainHelpText, end != nullptr ? size_t(end - mainHelpText) : std::strlen(mainHelpText));
-}
+std::string helpText() { return std::string(helpScreen(mainHelpText)); }
 
 // The banner: the first two lines of the help screen.
 std::string bannerText() {

@@ -111,6 +111,11 @@ const char macroHelpText[] =
     "   &1  date         &2  time      &3  file size\r\n"
     "$";
 
+std::string_view helpScreen(const char* text) {
+  std::string_view screen(text);
+  return screen.substr(0, screen.find('$'));
+}
+
 void helpExit(Program& p, const char* text, bool afterError, void (*trailer)(Program&)) {
   if (afterError) restoreSystemState(p);
   putMessage(p, text);

@@ -2,6 +2,8 @@
 // "\n" after a line's CR LF makes a blank line. And the help exit.
 #pragma once
 
+#include <string_view>
+
 struct Program;
 
 extern const char mainHelpText[];   // /? and unknown switch letters
@@ -12,6 +14,8 @@ extern const char sizeHelpText[];   // /S
 extern const char batchHelpText[];  // /B
 extern const char macroHelpText[];  // /O and /C
 
+// A help screen without its '$', as it is written.
+std::string_view helpScreen(const char* text);
 // Writes a help text (restoring first when it follows an error), then the
 // trailer when one is given (the /D help's local date format), exit 16.
 [[noreturn]] void helpExit(Program& p, const char* text, bool afterError, void (*trailer)(Program&) = nullptr);

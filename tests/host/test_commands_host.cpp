@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_fixture.h"
 #include "host/posix/child_spawner.h"
 #include "host/posix/host_drives.h"
 #include "host/posix/posix_host.h"
@@ -35,13 +36,6 @@ class RecordingSpawner : public ChildSpawner {
     return outcome;
   }
 };
-
-DriveMap mapOf(const std::string& entries) {
-  DriveMap map;
-  std::string bad;
-  EXPECT_TRUE(parseDriveSpec(entries, "/", map, bad)) << bad;
-  return map;
-}
 
 // A change of the current directory moves the test process too (the host
 // follows the DOS current directory): put it back afterwards.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_fixture.h"
 #include "host/posix/host_drives.h"
 #include "host/posix/posix_host.h"
 #include "host/posix/posix_output.h"
@@ -36,15 +37,10 @@ struct MemorySubject : Subject {
   MemoryMachine machine;
 };
 
-DriveMap driveC(const std::string& root) {
-  DriveMap map;
-  std::string bad;
-  parseDriveSpec("C=" + root, "/", map, bad);
-  return map;
-}
-
 struct HostSubject : Subject {
-  HostSubject() : kept(buildTree(tree, contractTree)), host(output, driveC(tree.root())) { attributesKept = kept; }
+  HostSubject() : kept(buildTree(tree, contractTree)), host(output, mapOf("C=" + tree.root())) {
+    attributesKept = kept;
+  }
   // Changing directories moves the process: it is put back.
   ~HostSubject() override {
     if (::chdir(startDirectory.c_str()) != 0) std::perror("chdir");

@@ -11,24 +11,13 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "support/run_helpers.h"
+
 namespace {
 
 // mkfs.fat lives in /usr/sbin, which a user's PATH may lack.
 constexpr const char* toolEnvironment =
     "PATH=\"$PATH:/usr/sbin:/sbin\" MTOOLS_SKIP_CHECK=1 TZ=UTC LC_ALL=C timeout 60 ";
-
-void setTime(const std::string& path, int year, int month, int day, int hour, int minute, int second) {
-  std::tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  std::time_t when = timegm(&t);
-  struct timespec times[2] = {{when, 0}, {when, 0}};
-  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
 
 }  // namespace
 
@@ -82,7 +71,7 @@ void FatImage::file(const std::string& dosPath, const std::string& content, int 
                     int minute, int second) {
   std::string source = scratch_ + std::to_string(counter_++);
   std::ofstream(source, std::ios::binary) << content;
-  if (year != 0) setTime(source, year, month, day, hour, minute, second);
+  if (year != 0) setFileTime(source, year, month, day, hour, minute, second, Clock::Utc);
   runTool("mcopy -m " + image() + " " + shellQuoted(source) + " " + shellQuoted("::" + dosPath));
   std::filesystem::remove(source);
 }
@@ -90,7 +79,7 @@ void FatImage::file(const std::string& dosPath, const std::string& content, int 
 void FatImage::datedDir(const std::string& dosPath, int year, int month, int day, int hour, int minute, int second) {
   std::string source = scratch_ + std::to_string(counter_++);
   std::filesystem::create_directory(source);
-  setTime(source, year, month, day, hour, minute, second);
+  setFileTime(source, year, month, day, hour, minute, second, Clock::Utc);
   // mcopy -s copies the directory itself with its time.
   runTool("mcopy -s -m " + image() + " " + shellQuoted(source) + " " + shellQuoted("::" + dosPath));
   std::filesystem::remove(source);

@@ -44,7 +44,7 @@ std::string TempTree::file(const std::string& relative, const std::string& conte
   return path;
 }
 
-void TempTree::touch(const std::string& relative, int year, int month, int day, int hour, int minute, int second) {
+void setFileTime(const std::string& path, int year, int month, int day, int hour, int minute, int second, Clock clock) {
   std::tm t = {};
   t.tm_year = year - 1900;
   t.tm_mon = month - 1;
@@ -53,10 +53,13 @@ void TempTree::touch(const std::string& relative, int year, int month, int day, 
   t.tm_min = minute;
   t.tm_sec = second;
   t.tm_isdst = -1;
-  std::time_t when = std::mktime(&t);
+  std::time_t when = clock == Clock::Utc ? timegm(&t) : std::mktime(&t);
   struct timespec times[2] = {{when, 0}, {when, 0}};
-  std::string path = root_ + "/" + relative;
   ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+void TempTree::touch(const std::string& relative, int year, int month, int day, int hour, int minute, int second) {
+  setFileTime(root_ + "/" + relative, year, month, day, hour, minute, second, Clock::Local);
 }
 
 std::string crlf(const std::vector<std::string>& lines) {

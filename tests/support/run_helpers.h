@@ -17,6 +17,12 @@ struct MachineRun : MachineFixture<> {
   int run(const std::string& tail);
 };
 
+// The clock a time of a test is read on.
+enum class Clock { Local, Utc };
+// Sets the modification (and access) time of the entry at `path`, a link
+// itself rather than its target.
+void setFileTime(const std::string& path, int year, int month, int day, int hour, int minute, int second, Clock clock);
+
 // A temporary directory tree, removed with the object.
 class TempTree {
  public:

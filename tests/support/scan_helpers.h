@@ -7,6 +7,7 @@
 
 #include "core/char_classes.h"
 #include "core/program.h"
+#include "output/help.h"
 #include "startup/command_tail.h"
 #include "startup/startup.h"
 #include "startup/switches.h"
@@ -82,7 +83,4 @@ inline std::string describe(const Program& p) {
 }
 
 // The text of a '$'-ended help screen.
-inline std::string helpText(const char* text) {
-  std::string s(text);
-  return s.substr(0, s.find('$'));
-}
+inline std::string helpText(const char* text) { return std::string(helpScreen(text)); }
