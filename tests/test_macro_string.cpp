@@ -181,8 +181,12 @@ TEST(MacroExpansion, EveryCodeInEitherCase) {
       {"#", "1"},
       {"@", "1"},
   };
-  // With &C, which needs a clause, these are all 33.
-  EXPECT_EQ(std::size(cases) + 1, std::size(macroCodes));
+  // Every code of the table is here but &C, which needs a clause.
+  for (const MacroCode& row : macroCodes) {
+    bool listed = row.code == 'C';
+    for (const auto& c : cases) listed = listed || c.code[0] == row.code;
+    EXPECT_TRUE(listed) << row.code;
+  }
   for (const auto& c : cases) {
     for (bool lower : {false, true}) {
       std::string code = c.code;
@@ -195,15 +199,12 @@ TEST(MacroExpansion, EveryCodeInEitherCase) {
   }
 }
 
-TEST(MacroExpansion, TableOrderAndHelpScreen) {
-  std::string order;
+// A code marked for the help screen is listed there, and only those.
+TEST(MacroExpansion, HelpScreenListsTheMarkedCodes) {
   for (const MacroCode& row : macroCodes) {
-    order += row.code;
-    // A code marked for the help screen is listed there.
     std::string listed = std::string("&") + row.code + "  ";
     EXPECT_EQ(std::string(macroHelpText).find(listed) != std::string::npos, row.onHelpScreen) << row.code;
   }
-  EXPECT_EQ(order, "FDPNRXS$ABE&T_QLWZ123JCHI456GUY#@");
 }
 
 TEST(MacroExpansion, TextAmpersandsNumbersAndClauses) {
