@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "actions/commands.h"
@@ -449,9 +450,12 @@ TEST(Output, StringsMessagesAndLineCounting) {
   rig.p.pager.linesLeft = 3;
   putString(rig.p, "file\xFF\xFF");
   putString(rig.p, "no end\x01");
-  putMessage(rig.p, "one\r\ntwo\r\n$");
+  putMessage(rig.p, "one\r\ntwo\r\n$not this");
+  // A text without its '$' is written to its end, never past it.
+  const char unended[] = {'t', 'h', 'r', 'e', 'e'};
+  putMessage(rig.p, std::string_view(unended, sizeof(unended)));
   putSpaces(rig.p, 2);
-  EXPECT_EQ(rig.dos.consoleOutput, "file\r\nno endone\r\ntwo\r\n  ");
+  EXPECT_EQ(rig.dos.consoleOutput, "file\r\nno endone\r\ntwo\r\nthree  ");
   EXPECT_EQ(rig.p.pager.linesLeft, 2);  // only putString's endLine counted
   erasePromptLine(rig.p);
   EXPECT_EQ(rig.dos.consoleOutput.substr(rig.dos.consoleOutput.size() - 81), eraseText);
