@@ -138,11 +138,14 @@ void checkMatcher(const std::string& filespec) {
   ProgramOnMachine m;
   addSmallTree(m.dos);
   m.p.source.tail = filespec;
+  int end = -1;
   int code = m.attempt([&] {
     startUp(m.p);
     scanDefaultSwitches(m.p);
     scanCommandTail(m.p);
+    end = int(runSearch(m.p));
   });
+  if (code == -1) code = end;
   if (code != 0 && code != 1) return;  // refused before the walk
   std::vector<std::string> names(std::begin(fixedNames), std::end(fixedNames));
   for (const std::string& name : namesFrom(m.p.pattern)) names.push_back(name);
