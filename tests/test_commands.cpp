@@ -221,6 +221,22 @@ TEST(Commands, PromptsAndMessagesOfDeleteAreNeverCollected) {
   EXPECT_NE(c.dos.lookup("C:\\A.TXT"), nullptr);
 }
 
+// A C answer at a Delete prompt lets the command collected next run, then
+// ends the capture: what follows is written as text, without prompts.
+TEST(Commands, CAtADeletePromptEndsCaptureAfterTheNextCommand) {
+  MachineRun m;
+  m.dos.stdoutIsConsole = true;
+  twoFiles(m);
+  m.dos.addFile("C:\\C.TXT", 30);
+  m.bios.answer("YCY");  // Execute A, Delete A: C; Execute B
+  EXPECT_EQ(m.run("*.TXT /K /C:\"ECHO &N\""), 0);
+  EXPECT_EQ(commandsRun(m), std::vector<std::string>({"ECHO A.TXT", "ECHO B.TXT"}));
+  const std::string& shown = m.dos.consoleOutput;
+  EXPECT_EQ(shown.substr(shown.size() - std::string("\nECHO C.TXT\r\n").size()), "\nECHO C.TXT\r\n") << shown;
+  EXPECT_EQ(shown.find("Delete this?", shown.find("ECHO B.TXT")), std::string::npos) << shown;
+  EXPECT_TRUE(m.bios.keys.empty());
+}
+
 // The built-in SET on a root environment of 16 paragraphs (256 bytes), or
 // of 2 (32 bytes: "A=0123456789", 13 bytes with its NUL, and the final NUL
 // leave room for an entry of 18 bytes with its NUL).

@@ -23,8 +23,8 @@ void restoreSystemState(Program& p) {
 
 void errorExit(Program& p, const char* message, ExitCode code) {
   restoreSystemState(p);
-  // With colour and command collection off, console text goes through DOS
-  // character output.
+  // The message goes through DOS character output, whatever sink the run
+  // was writing to.
   for (const char* s = "\r\nError:  "; *s != '\0'; ++s) p.dos.displayOutput(uint8_t(*s));
   // Display String stops at a '$': the message goes in '$'-ended pieces, and
   // a '$' it quotes (a switch letter of the DELVER variable) as a character.
