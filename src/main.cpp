@@ -140,8 +140,9 @@
 //   fuzz/seeds, images, corpus, regressions  seeds, seed images, minimized corpus, fault inputs
 //
 // CI
-//   .ci/run                     format, builds, tests, sanitizers, fuzzing
+//   .ci/run                     format, folder and include checks, builds, tests, sanitizers, fuzzing
 //   .ci/host_shared_includes.sh the includes of host/shared: standard headers, platform/, host/shared/
+//   .ci/folder_cycles.sh        the folder graph of src/ from its includes: no cycle
 //
 // Around the program: what `cmake --install` puts beside it
 //   doc/delver.1                the manual page
