@@ -18,9 +18,10 @@ namespace {
 constexpr uint8_t carriageReturn = 0x0D;
 constexpr size_t textStart = 3;                 // after the length byte and "/C"
 constexpr size_t treeBufferFull = 0x1000 * 16;  // 64 KB, 1000h paragraphs
-// The queue is shrunk around a child only while its end leaves at least 32
-// bytes (two paragraphs) below the 64 KB: the shrunk block, the queue
-// rounded up to paragraphs and one more, must stay below the full size.
+// The queue is shrunk around a child only while its end lies two paragraphs
+// (32 bytes) below the 64 KB: the shrunk block of treeEnd / 16 + 2
+// paragraphs, which holds the queue and its final NUL, is then smaller than
+// the full one.
 constexpr size_t shrinkableQueueEnd = treeBufferFull - 32;
 static_assert(shrinkableQueueEnd == 0xFFE0);
 
