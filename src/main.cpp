@@ -122,6 +122,7 @@
 //   tests/host/                 tests of the POSIX host and the terminal; host_fixture, a host on a drive map
 //   tests/install/              the installed tree: man page, completions, shell functions, examples
 //   tests/fixed_runs/           command lines over a fixed tree, outputs and exit codes kept byte for byte
+//   tests/ci/                   the CI checks on small trees of their own
 //   bench/                      figures, each script prints its own
 //   bench/walk.sh               a walk of a large tree (/usr) against find
 //   bench/walk_speed.sh         the walk on a generated tree: matching nothing, listing all, find
