@@ -13,6 +13,7 @@
 #include "host/posix/key_decoding.h"
 #include "host/posix/terminal_colours.h"
 #include "host/posix/terminal_guard.h"
+#include "host/posix/write_all.h"
 #include "platform/pc_keyboard.h"
 
 namespace {
@@ -314,14 +315,7 @@ uint16_t PosixBios::readKeystroke() {
 
 bool PosixBios::askChildStopped() {
   if (!openKeyboard()) return false;
-  auto say = [&](const char* text) {
-    for (size_t done = 0, length = std::strlen(text); done < length;) {
-      ssize_t n = ::write(keyboardFd_.get(), text + done, length - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      done += size_t(n);
-    }
-  };
+  auto say = [&](const char* text) { writeAll(keyboardFd_.get(), text); };
   output_.flush();
   say("\r\nChild stopped:  C continue, K kill ");
   for (;;) {
