@@ -20,7 +20,7 @@
 //   core/environment            findEnvironmentVariable
 //   core/attribute_letters      the letters ADSHR and their attribute bits
 //   core/char_classes           the character classes of the scanners
-//   core/dos_date               packed DOS dates and times, leap years, month lengths
+//   core/dos_date               packed DOS dates and times, leap years, month lengths, steps back
 //
 // Parse and settle: start-up, the command tail, the DELVER variable, the
 // search preparation
