@@ -255,6 +255,36 @@ TEST(Confirm, FailedDeletionsAreReportedAndTheRunGoesOn) {
   EXPECT_TRUE(exists(m, "C:\\A.TXT"));
 }
 
+// Where the host deletes read-only entries as they are, the delete clears
+// nothing: a refused delete leaves the attributes as they were. Where it does
+// not, they are cleared first and stay cleared when the delete then fails.
+TEST(Confirm, AttributesAreClearedOnlyWhereTheHostNeedsIt) {
+  struct Case {
+    bool asIs;
+    uint8_t refusedAfter;  // the refused file's attributes after the run
+  };
+  const Case cases[] = {{false, 0}, {true, attrReadOnly | attrHidden}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asIs ? "deletes read-only as is" : "clears first");
+    MachineRun m;
+    m.dos.deletesReadOnly = c.asIs;
+    m.dos.addFile("C:\\RO.TXT", 5, 0, 0, attrReadOnly | attrHidden);
+    m.dos.addFile("C:\\REFUSED.TXT", 7, 0, 0, attrReadOnly | attrHidden);
+    m.dos.addDirectory("C:\\RODIR", attrDirectory | attrReadOnly);
+    m.dos.deleteErrors["C:\\REFUSED.TXT"] = 19;
+    EXPECT_EQ(m.run("C:\\ /N /K /Y /D"), 0);
+    EXPECT_EQ(m.dos.out(),
+              "C:\\RO.TXT\r\nC:\\REFUSED.TXT\r\nUnable to delete:  DOS error 19\r\n"
+              "C:\\RODIR\r\n"
+              "\r\n1 file deleted; total of sizes:  5 bytes     0.00 K\r\n"
+              "1 directory removed.\r\n");
+    EXPECT_FALSE(exists(m, "C:\\RO.TXT"));
+    EXPECT_FALSE(exists(m, "C:\\RODIR"));
+    ASSERT_NE(m.dos.lookup("C:\\REFUSED.TXT"), nullptr);
+    EXPECT_EQ(m.dos.lookup("C:\\REFUSED.TXT")->attribute, c.refusedAfter);
+  }
+}
+
 TEST(Confirm, BytesDeletedPassFourGibibytes) {
   MachineRun m;
   m.dos.addFile("C:\\BIG1.DAT", 0xFFFFFFFF);

@@ -1,6 +1,7 @@
 // build/delver deleting and going to items on temporary trees.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -55,6 +56,37 @@ TEST(EndToEndActions, DeleteDirectoriesOnlyWhenAsked) {
   EXPECT_EQ(r.out,
             crlf({"C:\\EMPTY", "C:\\FULL", "Directory not empty, or Access denied", "", "1 directory removed."}));
   EXPECT_EQ(contents(t.root()), std::set<std::string>({"full/", "full/x.dat", "y.dat"}));
+}
+
+// A delete acts on the drive's entry only: a hard link to a read-only file
+// outside leaves that file's mode and its user.DOSATTRIB as they were (none
+// gained where it had none), and a read-only directory goes as it is.
+TEST(EndToEndActions, DeleteChangesNothingOutsideThroughAHardLink) {
+  TempTree t;
+  TempTree outside;
+  std::string marked = outside.file("keep.txt", "keep");
+  std::string plain = outside.file("plain.txt", "plain");
+  bool xattrs = ::setxattr(marked.c_str(), "user.DOSATTRIB", "0x21", 5, 0) == 0;
+  ::chmod(marked.c_str(), 0444);
+  ::chmod(plain.c_str(), 0444);
+  ASSERT_EQ(::link(marked.c_str(), (t.root() + "/x.tmp").c_str()), 0);
+  ASSERT_EQ(::link(plain.c_str(), (t.root() + "/y.tmp").c_str()), 0);
+  ::chmod(t.dir("ro.tmp").c_str(), 0555);
+  ProcessResult r = runDelver({"*.TMP", "/N", "/K", "/Y", "/D"}, {{"DELVER_DRIVES", "C=" + t.root()}}, t.root());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("denied"), std::string::npos) << r.out;
+  EXPECT_EQ(contents(t.root()), std::set<std::string>());
+  for (const std::string& path : {marked, plain}) {
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u) << path;
+    EXPECT_EQ(st.st_nlink, 1u) << path;
+  }
+  if (!xattrs) GTEST_SKIP() << "no user xattrs here: the modes alone were checked";
+  char value[16] = {};
+  EXPECT_EQ(::getxattr(marked.c_str(), "user.DOSATTRIB", value, sizeof(value)), 5);
+  EXPECT_STREQ(value, "0x21");
+  EXPECT_LT(::getxattr(plain.c_str(), "user.DOSATTRIB", value, sizeof(value)), 0);
 }
 
 }  // namespace

@@ -105,7 +105,9 @@ void deleteItem(Program& p) {
   const FindEntry& entry = p.walk.findEntry;
   ActionState& a = p.actions;
   bool directory = itemIsDirectory(p);
-  uint16_t error = p.dos.setFileAttributes(path, 0);
+  // Where the host deletes read-only entries as they are, nothing is
+  // cleared: a refused delete then changes nothing.
+  uint16_t error = p.dos.deletesReadOnlyAsIs() ? uint16_t(dosOk) : p.dos.setFileAttributes(path, 0);
   if (error == dosOk) {
     error = directory ? p.dos.removeDirectory(path) : p.dos.deleteFile(path);
   }

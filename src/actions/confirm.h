@@ -22,6 +22,7 @@ Answer askUser(Program& p, const char* prompt);
 // /G: the item (a directory) or its directory becomes the current directory
 // of its drive, and that drive the current drive; sets goToDone.
 void goToItem(Program& p);
-// /K: clears the item's attributes, then deletes the file or removes the
-// directory; counts what succeeded and reports what failed, in a line.
+// /K: clears the item's attributes (not where the host deletes read-only
+// entries as they are), then deletes the file or removes the directory;
+// counts what succeeded and reports what failed, in a line.
 void deleteItem(Program& p);

@@ -170,6 +170,11 @@ class DosServices {
   virtual uint16_t deleteFile(const char* path) = 0;                             // 41h
   virtual uint16_t removeDirectory(const char* path) = 0;                        // 3Ah
   virtual uint16_t setFileAttributes(const char* path, uint8_t attributes) = 0;  // 4301h
+  // Not in DOS: true when deleteFile and removeDirectory take a read-only
+  // entry as it is (no attribute needs clearing first, and none is). A host
+  // whose read-only bit lives on a shared inode says so, so that a delete
+  // never changes a file another link still names.
+  virtual bool deletesReadOnlyAsIs() = 0;
   // 71A0h: false when unsupported; `flags` is BX.
   virtual bool getVolumeInformation(const char* root, uint16_t& flags) = 0;
   // 7160h CL=02h CH=80h: the long path of an 8.3 path; false when none.

@@ -31,9 +31,14 @@ struct Subject {
 };
 
 struct MemorySubject : Subject {
-  MemorySubject() { buildTree(machine, 'C', contractTree); }
+  explicit MemorySubject(bool deletesReadOnly) {
+    buildTree(machine, 'C', contractTree);
+    machine.deletesReadOnly = deletesReadOnly;
+  }
   DosServices& dos() override { return machine; }
-  const char* name() const override { return "memory machine"; }
+  const char* name() const override {
+    return machine.deletesReadOnly ? "memory machine deleting read-only as is" : "memory machine";
+  }
   MemoryMachine machine;
 };
 
@@ -85,16 +90,22 @@ struct Step {
   std::function<std::string(DosServices&)> run;
   std::string expected;
   bool needsAttributes = false;  // hidden and system must have been given
+  // What an implementation that deletes read-only entries as they are
+  // answers instead (empty: the same).
+  std::string expectedAsIs = "";
 };
 
 // Runs the steps in order on a fresh subject of each implementation.
 void runContract(const std::vector<Step>& steps) {
-  std::unique_ptr<Subject> subjects[] = {std::make_unique<MemorySubject>(), std::make_unique<HostSubject>()};
+  std::unique_ptr<Subject> subjects[] = {std::make_unique<MemorySubject>(false), std::make_unique<MemorySubject>(true),
+                                         std::make_unique<HostSubject>()};
   for (auto& subject : subjects) {
     SCOPED_TRACE(subject->name());
+    bool asIs = subject->dos().deletesReadOnlyAsIs();
     for (const Step& step : steps) {
       if (step.needsAttributes && !subject->attributesKept) continue;
-      EXPECT_EQ(step.run(subject->dos()), step.expected) << step.what;
+      const std::string& expected = asIs && !step.expectedAsIs.empty() ? step.expectedAsIs : step.expected;
+      EXPECT_EQ(step.run(subject->dos()), expected) << step.what;
     }
   }
 }
@@ -160,7 +171,7 @@ TEST(DosContract, DeleteRemoveAndAttributeErrors) {
       {"delete a file", code(&DosServices::deleteFile, "C:\\SUB\\INNER.TXT"), "0"},
       {"delete it again", code(&DosServices::deleteFile, "C:\\SUB\\INNER.TXT"), "2"},
       {"delete below a missing directory", code(&DosServices::deleteFile, "C:\\NOSUCH\\X.TXT"), "3"},
-      {"delete a read-only file", code(&DosServices::deleteFile, "C:\\LOCKED.TXT"), "5"},
+      {"delete a read-only file", code(&DosServices::deleteFile, "C:\\LOCKED.TXT"), "5", false, "0"},
       {"delete a directory", code(&DosServices::deleteFile, "C:\\SUB"), "5"},
       {"remove a directory that is not empty", code(&DosServices::removeDirectory, "C:\\SUB"), "5"},
       {"remove an empty directory", code(&DosServices::removeDirectory, "C:\\SUB\\DEEP"), "0"},
@@ -169,10 +180,12 @@ TEST(DosContract, DeleteRemoveAndAttributeErrors) {
       {"remove the root", code(&DosServices::removeDirectory, "C:\\"), "5"},
       {"remove a directory that is not there", code(&DosServices::removeDirectory, "C:\\NOSUCH"), "3"},
       {"what is left", find("C:\\SUB\\*.*", 0x16), ".:10 ..:10"},
+      {"make a directory read-only", setAttributes("C:\\EMPTY", attrReadOnly), "0"},
+      {"remove it", code(&DosServices::removeDirectory, "C:\\EMPTY"), "5", false, "0"},
       {"read-only on", setAttributes("C:\\README.TXT", attrReadOnly), "0", true},
-      {"shows", find("C:\\DATA\\..\\*.*", 0x00), "LOCKED.TXT:21 README.TXT:01", true},
+      {"shows", find("C:\\DATA\\..\\*.*", 0x00), "LOCKED.TXT:21 README.TXT:01", true, "README.TXT:01"},
       {"archive only", setAttributes("C:\\README.TXT", attrArchive), "0", true},
-      {"shows again", find("C:\\*.*", 0x00), "LOCKED.TXT:21 README.TXT:20", true},
+      {"shows again", find("C:\\*.*", 0x00), "LOCKED.TXT:21 README.TXT:20", true, "README.TXT:20"},
       {"attributes of a missing file", setAttributes("C:\\GONE.TXT", attrArchive), "2"},
       {"below a missing directory", setAttributes("C:\\NOSUCH\\X.TXT", attrArchive), "3"},
       {"of the root", setAttributes("C:\\", attrArchive), "5"},

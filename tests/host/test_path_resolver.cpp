@@ -129,16 +129,15 @@ TEST(PosixPaths, DeleteRemoveAndTheirErrors) {
       {"delete", &PosixDos::deleteFile, "C:\\GONE.TXT", dosOk},
       {"delete again", &PosixDos::deleteFile, "C:\\GONE.TXT", dosFileNotFound},
       {"delete below nothing", &PosixDos::deleteFile, "C:\\NOSUCH\\X", dosPathNotFound},
-      {"delete read-only", &PosixDos::deleteFile, "C:\\LOCKED.TXT", dosAccessDenied},
+      {"delete read-only, as it is", &PosixDos::deleteFile, "C:\\LOCKED.TXT", dosOk},
       {"delete a directory", &PosixDos::deleteFile, "C:\\EMPTY", dosAccessDenied},
       {"remove not empty", &PosixDos::removeDirectory, "C:\\KEEP", dosAccessDenied},
-      {"remove a file", &PosixDos::removeDirectory, "C:\\LOCKED.TXT", dosAccessDenied},
+      {"remove a file", &PosixDos::removeDirectory, "C:\\KEEP\\INSIDE.TXT", dosAccessDenied},
       {"remove", &PosixDos::removeDirectory, "C:\\EMPTY", dosOk},
       {"remove again", &PosixDos::removeDirectory, "C:\\EMPTY", dosPathNotFound},
       {"remove the root", &PosixDos::removeDirectory, "C:\\", dosAccessDenied},
   };
   for (const Case& c : cases) EXPECT_EQ((h.dos.*c.call)(c.path), c.expected) << c.what;
-  EXPECT_EQ(::access((t.root() + "/locked.txt").c_str(), F_OK), 0);
   EXPECT_EQ(::access((t.root() + "/keep/inside.txt").c_str(), F_OK), 0);
   EXPECT_EQ(h.dos.setFileAttributes("C:\\NOSUCH", 0), dosFileNotFound);
 }
@@ -174,14 +173,18 @@ TEST(PosixPaths, ChangesNeverFollowADirectorySwappedForALink) {
 }
 
 // Clearing the attributes makes a read-only file deletable.
-TEST(PosixPaths, AReadOnlyFileIsDeletedOnceItsAttributesAreCleared) {
+// unlink and rmdir need no write bit on the entry: the host says so, and a
+// read-only file and directory go as they are, no attribute cleared first.
+TEST(PosixPaths, ReadOnlyEntriesAreDeletedAsTheyAre) {
   TempTree t;
   ::chmod(t.file("locked.txt").c_str(), 0444);
+  ::chmod(t.dir("locked").c_str(), 0555);
   Host h("C=" + t.root());
-  EXPECT_EQ(h.dos.deleteFile("C:\\LOCKED.TXT"), dosAccessDenied);
-  EXPECT_EQ(h.dos.setFileAttributes("C:\\LOCKED.TXT", 0), dosOk);
+  EXPECT_TRUE(h.dos.deletesReadOnlyAsIs());
   EXPECT_EQ(h.dos.deleteFile("C:\\LOCKED.TXT"), dosOk);
+  EXPECT_EQ(h.dos.removeDirectory("C:\\LOCKED"), dosOk);
   EXPECT_NE(::access((t.root() + "/locked.txt").c_str(), F_OK), 0);
+  EXPECT_NE(::access((t.root() + "/locked").c_str(), F_OK), 0);
 }
 
 // Long names component by component: a host name that cannot be shown

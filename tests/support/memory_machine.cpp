@@ -463,7 +463,8 @@ uint16_t MemoryMachine::deleteFile(const char* path) {
   MemoryEntry* parent = nullptr;
   MemoryEntry* e = resolve(path, nullptr, &parent);
   if (e == nullptr) return notFoundError(path, dosFileNotFound);
-  if (parent == nullptr || (e->attribute & (attrDirectory | attrReadOnly))) return dosAccessDenied;
+  if (parent == nullptr || (e->attribute & attrDirectory)) return dosAccessDenied;
+  if ((e->attribute & attrReadOnly) && !deletesReadOnly) return dosAccessDenied;
   parent->children.erase(parent->children.begin() + (e - parent->children.data()));
   return dosOk;
 }
@@ -474,7 +475,8 @@ uint16_t MemoryMachine::removeDirectory(const char* path) {
   MemoryEntry* parent = nullptr;
   MemoryEntry* e = resolve(path, nullptr, &parent);
   if (e == nullptr) return dosPathNotFound;
-  if (parent == nullptr || !(e->attribute & attrDirectory) || !e->children.empty() || (e->attribute & attrReadOnly)) {
+  if (parent == nullptr || !(e->attribute & attrDirectory) || !e->children.empty() ||
+      ((e->attribute & attrReadOnly) && !deletesReadOnly)) {
     return dosAccessDenied;
   }
   parent->children.erase(parent->children.begin() + (e - parent->children.data()));

@@ -77,6 +77,9 @@ class MemoryMachine : public DosServices {
   // Delete File and Remove Directory on these paths fail with the code.
   std::map<std::string, uint16_t> deleteErrors;
   bool failResizes = false;  // every 4Ah on a block fails
+  // Delete File and Remove Directory take read-only entries as they are (a
+  // host where unlink needs no write bit); false: access denied, as DOS.
+  bool deletesReadOnly = false;
 
   // --- Processes: PSPs, memory control blocks and their blocks, children ---
   struct MemoryPsp {
@@ -165,6 +168,7 @@ class MemoryMachine : public DosServices {
   uint16_t deleteFile(const char* path) override;
   uint16_t removeDirectory(const char* path) override;
   uint16_t setFileAttributes(const char* path, uint8_t attributes) override;
+  bool deletesReadOnlyAsIs() override { return deletesReadOnly; }
   bool getVolumeInformation(const char* root, uint16_t& flags) override;
   bool getLongPathName(const char* shortPath, char* buffer, size_t capacity) override;
   bool appendInstalled() override { return appendPresent; }

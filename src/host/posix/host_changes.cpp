@@ -48,8 +48,9 @@ uint16_t dosErrorOf(int error, uint16_t notFound) {
 uint16_t deleteHostFile(int parentFd, const char* leaf) {
   struct stat st;
   if (::fstatat(parentFd, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) return dosErrorOf(errno, dosFileNotFound);
+  // A read-only file goes as it is: unlink needs no write bit on the entry,
+  // and clearing it first would change the inode other links share.
   if (S_ISDIR(st.st_mode)) return dosAccessDenied;
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return dosAccessDenied;  // read-only, as DOS keeps it
   if (::unlinkat(parentFd, leaf, 0) != 0) return dosErrorOf(errno, dosFileNotFound);
   return dosOk;
 }
@@ -57,7 +58,7 @@ uint16_t deleteHostFile(int parentFd, const char* leaf) {
 uint16_t removeHostDirectory(int parentFd, const char* leaf) {
   struct stat st;
   if (::fstatat(parentFd, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) return dosErrorOf(errno, dosPathNotFound);
-  if (!S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return dosAccessDenied;
+  if (!S_ISDIR(st.st_mode)) return dosAccessDenied;
   // A directory swapped for a link since the check fails with ENOTDIR.
   if (::unlinkat(parentFd, leaf, AT_REMOVEDIR) != 0) return dosErrorOf(errno, dosPathNotFound);
   return dosOk;

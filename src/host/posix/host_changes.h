@@ -5,10 +5,10 @@
 #pragma once
 #include <cstdint>
 
-// 41h: a file or link (the link itself); a directory or a read-only file is
+// 41h: a file or link (the link itself), read-only or not; a directory is
 // access denied.
 uint16_t deleteHostFile(int parentFd, const char* leaf);
-// 3Ah: an empty, writable directory.
+// 3Ah: an empty directory, read-only or not.
 uint16_t removeHostDirectory(int parentFd, const char* leaf);
 // 43h: read-only as the owner-write bit; archive, system and hidden to
 // user.DOSATTRIB where it can be written. A link keeps its own bits.

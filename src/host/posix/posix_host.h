@@ -86,6 +86,8 @@ class PosixDos : public DosServices {
   uint16_t deleteFile(const char* path) override;
   uint16_t removeDirectory(const char* path) override;
   uint16_t setFileAttributes(const char* path, uint8_t attributes) override;
+  // unlink and rmdir need no write bit on the entry.
+  bool deletesReadOnlyAsIs() override { return true; }
   bool getVolumeInformation(const char* root, uint16_t& flags) override;
   bool getLongPathName(const char* shortPath, char* buffer, size_t capacity) override;
   bool appendInstalled() override { return false; }
