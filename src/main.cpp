@@ -74,10 +74,11 @@
 //   host/shared/name_encodings  FCB names and patterns, long names that can be shown
 //   host/shared/drive_spec      the drive map and the DELVER_DRIVES grammar; the kind of a drive
 //   host/shared/cache_slots     the round-robin slot choice of the small listing caches
-//   host/shared/byte_source     ByteSource, the bytes of a disk image (each host reads its files); memory
+//   host/shared/byte_source     ByteSource, the bytes of a disk image (each host reads and writes its files); memory
 //   host/shared/fat_volume      a FAT12/16/32 volume: boot sector, MBR partitions, FAT cache, chains
 //   host/shared/fat_directory   the entries of a FAT directory in stored order, with long names
 //   host/shared/image_drive     a disk image as a drive: resolution by 8.3 names, loops and cross-links refused
+//   host/shared/fat_writer      deletions on a writable image: owner map, chain checks, the order of writes
 //   host/shared/image_finds     Find First and Next in a directory of an image, its fault report
 //   host/posix/                 the POSIX host: DosServices and Bios on Linux
 //   host/posix/posix_host       PosixDos: the DosServices adapter over the parts below
@@ -96,7 +97,8 @@
 //   host/posix/host_directory   one host directory read in full, with its aliases
 //   host/posix/host_entries     attributes, dates and sizes of host entries
 //   host/posix/host_country     country information from the locale
-//   host/posix/file_source      FileSource: a disk image file read with pread
+//   host/posix/file_source      FileSource: a disk image file (pread; pwrite, fdatasync, flock for ,rw)
+//   host/posix/image_guard      no ,rw on an image the kernel uses (a loop device's backing file, a mount)
 //   host/posix/posix_output     the buffered standard output of the host
 //   host/posix/posix_console    PosixBios: video and keyboard on a terminal
 //   host/posix/terminal_guard   raw mode and the signal-safe restore of the terminal
@@ -167,6 +169,7 @@
 #include "host/posix/command_line.h"
 #include "host/posix/file_source.h"
 #include "host/posix/host_drives.h"
+#include "host/posix/image_guard.h"
 #include "host/posix/posix_console.h"
 #include "host/posix/posix_host.h"
 #include "host/posix/posix_output.h"
@@ -312,9 +315,25 @@ int runHost(int argc, char** argv) {
 
   if (argc >= 2 && std::strcmp(argv[1], "--host-path") == 0) return printHostPaths(map, argc - 2, argv + 2);
 
+  // An image opened for writing is never one the kernel uses as well.
+  for (int d = 0; d < 26; ++d) {
+    const HostDrive& drive = map.drives[d];
+    if (!drive.mapped || !drive.image || !drive.writable) continue;
+    ImageUse use = imageUseOnThisMachine(drive.hostDir);
+    if (use == ImageUse::free) continue;
+    writeAll(2, std::string("\r\nError:  Disk image ") + char('A' + d) + ": is " +
+                    (use == ImageUse::loopBacking ? "the backing file of a loop device" : "mounted") +
+                    ": not opened for writing!\r\n");
+    return int(ExitCode::BadArgument);
+  }
+
   std::string tail = commandTailFromArguments(std::vector<std::string>(argv + 1, argv + argc));
   PosixOutput output;
   PosixDos dos(output, std::move(map));
+  if (int d = dos.imageDriveInUse(); d >= 0) {
+    writeAll(2, std::string("\r\nError:  Disk image ") + char('A' + d) + ": is in use!\r\n");
+    return int(ExitCode::BadArgument);
+  }
   PosixBios bios(output, dos);
   // Under the shell function a stop would lose the go-to: a stopped child
   // is asked about instead.

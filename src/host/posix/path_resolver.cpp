@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,7 +31,9 @@ PathResolver::PathResolver(DriveMap map) : map_(std::move(map)) {
     if (drive.config.image) {
       // A file that holds no FAT volume is no drive.
       auto image = std::make_unique<ImageDrive>();
-      if (image->open(openFileSource(drive.config.hostDir), drive.config.partition) != VolumeStatus::ok) continue;
+      std::unique_ptr<ByteSource> source = openFileSource(drive.config.hostDir, drive.config.writable);
+      if (source == nullptr && drive.config.writable && (errno == EWOULDBLOCK || errno == EAGAIN)) imageInUse_ = d;
+      if (image->open(std::move(source), drive.config.partition) != VolumeStatus::ok) continue;
       drive.image = std::move(image);
       drive.root = drive.config.hostDir;
       drive.currentHost = drive.root;

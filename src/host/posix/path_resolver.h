@@ -64,6 +64,9 @@ class PathResolver {
 
   bool usable(int drive) const { return drive >= 0 && drive < 26 && !drives_[drive].root.empty(); }
   const HostDriveState& drive(int d) const { return drives_[d]; }
+  // The first drive whose image could not be opened for writing because
+  // another holds its lock; -1: none.
+  int imageInUse() const { return imageInUse_; }
   // The image of an image drive, or nullptr.
   ImageDrive* image(int d) const { return d >= 0 && d < 26 ? drives_[d].image.get() : nullptr; }
   uint8_t currentDrive() const { return currentDrive_; }
@@ -110,6 +113,7 @@ class PathResolver {
   DriveMap map_;
   HostDriveState drives_[26];
   uint8_t currentDrive_ = 2;
+  int imageInUse_ = -1;
 
   // The host path of a directory the scans listed, by the DOS path the
   // program wrote (a queued subdirectory, or a scanned directory whose

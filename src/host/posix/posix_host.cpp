@@ -453,8 +453,8 @@ uint16_t PosixDos::deleteFile(const char* path) {
   ResolvedPath r;
   uint16_t error = resolveItem(path, r);
   if (error != dosOk) return error;
-  // Images are read-only, as a write-protected disk.
-  if (r.directory || r.components.empty() || r.inImage) return dosAccessDenied;
+  if (r.inImage) return deleteInImage(path, r, false);
+  if (r.directory || r.components.empty()) return dosAccessDenied;
   UniqueFd owned;
   std::string leaf;
   int parent = itemParent(r, owned, leaf);
@@ -468,7 +468,8 @@ uint16_t PosixDos::removeDirectory(const char* path) {
   ResolvedPath r;
   uint16_t error = resolveItem(path, r);
   if (error != dosOk) return dosPathNotFound;
-  if (!r.directory || r.components.empty() || r.inImage) return dosAccessDenied;
+  if (!r.directory || r.components.empty()) return dosAccessDenied;
+  if (r.inImage) return deleteInImage(path, r, true);
   // Never the root or a current directory of any drive.
   for (int d = 0; d < 26; ++d) {
     if (resolver_.drive(d).currentHost == r.host || resolver_.drive(d).root == r.host) return dosAccessDenied;
@@ -479,6 +480,43 @@ uint16_t PosixDos::removeDirectory(const char* path) {
   if (parent < 0) return dosPathNotFound;
   error = removeHostDirectory(parent, leaf.c_str());
   resolver_.forgetListings();
+  return error;
+}
+
+uint16_t PosixDos::deleteInImage(const char* path, const ResolvedPath& r, bool directory) {
+  ImageDrive* image = resolver_.image(r.drive);
+  if (image == nullptr) return dosPathNotFound;
+  if (directory) {
+    // Never the drive's current directory.
+    std::string joined;
+    for (const std::string& c : r.components) joined += (joined.empty() ? "" : "\\") + c;
+    const std::string& current = resolver_.drive(r.drive).currentDos;
+    if (joined.size() == current.size() && std::equal(joined.begin(), joined.end(), current.begin(),
+                                                      [](char a, char b) { return upperAscii(a) == upperAscii(b); })) {
+      return dosAccessDenied;
+    }
+  }
+  WriteFault fault = WriteFault::none;
+  uint16_t error = image->deleteItem(r.components, directory, fault);
+  if (fault != WriteFault::none) {
+    std::string line;
+    if (fault == WriteFault::copiesDiffer) {
+      // About the whole image: said once.
+      uint32_t bit = uint32_t(1) << r.drive;
+      if ((volumeFaultsShown_ & bit) == 0) line = std::string(1, char('A' + r.drive)) + ":: ";
+      volumeFaultsShown_ |= bit;
+    } else {
+      line = std::string(path) + ": ";
+    }
+    if (!line.empty()) {
+      line = "Disk image fault in " + line + writeFaultText(fault) + "; not deleted\r\n";
+      writeHandle(2, line.data(), line.size());
+    }
+  }
+  if (error == dosOk) {
+    if (directory) resolver_.forgetDirectory(std::string(path) + "\\");
+    resolver_.forgetListings();
+  }
   return error;
 }
 

@@ -4,8 +4,9 @@
 // First (host_finds); deletes and attribute changes go through the entry's
 // parent directory (host_changes); standard output is buffered
 // (posix_output). A drive whose path is a disk image file is read from the
-// image (image_drive, image_finds): read-only, so every change there is
-// access denied.
+// image (image_drive, image_finds); read-only, so every change there is
+// access denied, unless the drive opens it for writing: then files and empty
+// directories are deleted on it (fat_writer).
 #pragma once
 #include <string>
 #include <vector>
@@ -99,6 +100,9 @@ class PosixDos : public DosServices {
   void endShellEffects();
   // The host path a DOS path names, or an empty string (for tests and tools).
   std::string hostPathOf(const char* dosPath);
+  // The first drive whose image is opened for writing by another run
+  // (its lock is held); -1: none.
+  int imageDriveInUse() const { return resolver_.imageInUse(); }
   // The host's PATH as the environment block holds it, with the host text
   // of each entry and the entries that had no DOS form.
   const DosPathVariable& dosPath() const { return dosPath_; }
@@ -120,6 +124,10 @@ class PosixDos : public DosServices {
   // entries (the very directory that was listed), else the item's directory
   // opened beneath its drive's root without following a link. -1 when neither.
   int itemParent(const ResolvedPath& r, UniqueFd& owned, std::string& leaf);
+  // 41h / 3Ah on an image drive; a fault of the image gets its line on
+  // standard error (the volume's own fault once).
+  uint16_t deleteInImage(const char* path, const ResolvedPath& r, bool directory);
+  uint32_t volumeFaultsShown_ = 0;  // a bit per drive
   // The host directory of a DOS directory path; empty when none.
   std::string hostDirectoryOf(const std::string& dosDirectory);
   // The lasting effects for the calling shell, at the end of the run.

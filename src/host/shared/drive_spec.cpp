@@ -40,6 +40,8 @@ bool parseEntry(std::string_view entry, const std::string& workingDirectory, Dri
       if (option.size() - 7 > 127) return false;
       drive.remote = true;
       drive.networkName = std::string(option.substr(7));
+    } else if (equalsIgnoringCase(option, "rw")) {
+      drive.writable = true;
     } else if (option.size() == 11 && equalsIgnoringCase(option.substr(0, 10), "partition=") && option[10] >= '1' &&
                option[10] <= '4') {
       drive.partition = option[10] - '0';
@@ -94,7 +96,8 @@ std::string driveKind(const HostDrive& drive) {
   if (drive.remote) add("remote=" + drive.networkName);
   if (kind.empty()) kind = "fixed";
   if (drive.image) {
-    kind = "image," + (drive.partition != 0 ? "partition=" + std::to_string(drive.partition) + "," : "") + kind;
+    kind = "image," + std::string(drive.writable ? "rw," : "") +
+           (drive.partition != 0 ? "partition=" + std::to_string(drive.partition) + "," : "") + kind;
   }
   return kind;
 }

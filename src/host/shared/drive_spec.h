@@ -3,10 +3,11 @@
 //
 //   DELVER_DRIVES = entry { ";" entry }
 //   entry         = LETTER "=" HOSTPATH { "," ( "removable" | "subst" | "remote=" NETNAME
-//                                           | "partition=" ( "1" | "2" | "3" | "4" ) ) }
+//                                           | "partition=" ( "1" | "2" | "3" | "4" ) | "rw" ) }
 //
 // A HOSTPATH that names a regular file is a disk image (partition= picks
-// its MBR partition); any other is a host directory.
+// its MBR partition; rw opens it for writing); any other is a host
+// directory.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,6 +23,7 @@ struct HostDrive {
   std::string networkName;  // what the redirection list reports (remote only)
   bool image = false;       // hostDir names a disk image file
   int partition = 0;        // of an image: 1-4, or 0 for the first FAT partition
+  bool writable = false;    // of an image: opened for writing (deletions)
 };
 
 struct DriveMap {
@@ -44,8 +46,8 @@ constexpr uint64_t largestRemovableImage = 2949120;
 // the size of a regular file, false for anything else.
 void settleImageDrives(DriveMap& map, bool (*fileSize)(const std::string& path, uint64_t& size));
 
-// The kind of a drive as --drives shows it: "image" and "partition=N" for
-// an image, then "fixed", "removable", "subst", "remote=NETNAME", joined by
+// The kind of a drive as --drives shows it: "image", "rw" and
+// "partition=N" for an image, then "fixed", "removable", "subst", "remote=NETNAME", joined by
 // ",".
 std::string driveKind(const HostDrive& drive);
 

@@ -104,11 +104,12 @@ void FatDirectory::clear(bool fat32) {
   ended_ = false;
   badNames_ = 0;
   lfnNext_ = 0;
+  slots_ = 0;
   fault = FatFault::none;
 }
 
 bool FatDirectory::feed(const uint8_t* data, size_t length) {
-  for (size_t at = 0; !ended_ && at + 32 <= length; at += 32) decode(data + at);
+  for (size_t at = 0; !ended_ && at + 32 <= length; at += 32, ++slots_) decode(data + at);
   return !ended_;
 }
 
@@ -141,6 +142,8 @@ void FatDirectory::decode(const uint8_t* raw) {
   e.date = le16(raw + 24);
   e.size = le32(raw + 28);
   e.cluster = le16(raw + 26) | (fat32_ ? uint32_t(le16(raw + 20)) << 16 : 0);
+  e.slot = slots_;
+  e.firstSlot = slots_;
   finishLongName(raw, e);
   entries_.push_back(e);
 }
@@ -154,6 +157,7 @@ void FatDirectory::longNamePart(const uint8_t* raw) {
     if (!valid) return;
     lfnParts_ = sequence;
     lfnChecksum_ = raw[13];
+    lfnStart_ = slots_;
     std::fill(lfnChars_, lfnChars_ + 20 * 13, 0xFFFF);
   } else if (!valid || lfnNext_ == 0 || sequence != lfnNext_ || raw[13] != lfnChecksum_) {
     lfnNext_ = 0;  // out of sequence: no long name
@@ -169,6 +173,7 @@ void FatDirectory::finishLongName(const uint8_t* raw, FatEntry& e) {
   bool complete = lfnNext_ == 0xFF;
   lfnNext_ = 0;
   if (!complete || shortNameChecksum(raw) != lfnChecksum_) return;
+  e.firstSlot = lfnStart_;  // its entries, whether the name can be shown or not
   size_t count = 0;
   while (count < size_t(lfnParts_) * 13 && lfnChars_[count] != 0x0000) ++count;
   if (count == 0 || count > 255) return;

@@ -40,6 +40,8 @@ struct FatEntry {
   uint32_t cluster;         // first cluster; 0 for none (or the root, for "..")
   uint32_t longNameOffset;  // in the directory's long-name store
   uint32_t longNameLength;  // UTF-8 bytes; 0: no long name
+  uint32_t slot;            // its 32-byte entry in the directory, from 0
+  uint32_t firstSlot;       // the first of its long-name entries (slot: none)
 };
 
 class FatDirectory {
@@ -81,4 +83,6 @@ class FatDirectory {
   uint8_t lfnChecksum_ = 0;
   uint8_t lfnParts_ = 0;
   uint16_t lfnChars_[20 * 13];
+  uint32_t slots_ = 0;     // entries decoded so far
+  uint32_t lfnStart_ = 0;  // the slot of the long name's first entry
 };

@@ -24,6 +24,10 @@ struct Geometry {
   uint64_t dataSector;
   uint32_t clusterCount;
   uint32_t rootCluster;
+  uint32_t fats, activeFat;
+  bool mirrored;
+  uint64_t firstFatSector;
+  uint64_t fsInfoSector;  // 0: none
 };
 
 bool parseBootSector(const uint8_t* s, Geometry& g) {
@@ -43,12 +47,19 @@ bool parseBootSector(const uint8_t* s, Geometry& g) {
   if (fatSectors == 0 || total == 0) return false;
   bool fat32 = fatSize16 == 0;
   uint32_t activeFat = 0;
+  g.mirrored = true;
+  g.fsInfoSector = 0;
   if (fat32) {
     if (rootEntries != 0) return false;
     uint16_t flags = le16(s + 40);
-    if (flags & 0x80) activeFat = flags & 0x0F;
+    if (flags & 0x80) {
+      activeFat = flags & 0x0F;
+      g.mirrored = false;
+    }
     if (activeFat >= fats) return false;
     g.rootCluster = le32(s + 44) & 0x0FFFFFFF;
+    uint32_t fsInfo = le16(s + 48);
+    if (fsInfo != 0 && fsInfo < reserved) g.fsInfoSector = fsInfo;
   } else {
     if (rootEntries == 0) return false;
     g.rootCluster = 0;
@@ -70,6 +81,9 @@ bool parseBootSector(const uint8_t* s, Geometry& g) {
   g.bytesPerSector = bps;
   g.sectorsPerCluster = spc;
   g.fatSector = reserved + activeFat * fatSectors;
+  g.fats = fats;
+  g.activeFat = activeFat;
+  g.firstFatSector = reserved;
   g.fatSectors = fatSectors;
   g.rootSector = reserved + fats * fatSectors;
   g.rootBytes = rootEntries * 32;
@@ -131,8 +145,18 @@ VolumeStatus FatVolume::openVolume(uint64_t offset) {
   rootOffset_ = offset + g.rootSector * g.bytesPerSector;
   rootBytes_ = g.rootBytes;
   dataOffset_ = offset + g.dataSector * g.bytesPerSector;
-  for (CacheBlock& block : cache_) block.index = UINT64_MAX;
+  bytesPerSector_ = g.bytesPerSector;
+  fatCopies_ = g.fats;
+  activeFat_ = g.activeFat;
+  mirrored_ = g.mirrored;
+  firstFatOffset_ = offset + g.firstFatSector * g.bytesPerSector;
+  fsInfoOffset_ = g.fsInfoSector != 0 ? offset + g.fsInfoSector * g.bytesPerSector : 0;
+  forgetFatCache();
   return VolumeStatus::ok;
+}
+
+void FatVolume::forgetFatCache() {
+  for (CacheBlock& block : cache_) block.index = UINT64_MAX;
 }
 
 bool FatVolume::readFat(uint64_t offset, uint8_t* out, size_t length) {

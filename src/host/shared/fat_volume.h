@@ -56,6 +56,26 @@ class FatVolume {
   // The chain's next cluster after `cluster`: 0 at its end, or a fault.
   FatFault nextCluster(uint32_t cluster, uint32_t& next);
 
+  // Where a writer works (offsets from the image's start). The FAT read is
+  // copy activeFat(); all copies are kept alike unless FAT32 mirroring is
+  // off (flags bit 7), where only the active one counts.
+  ByteSource* source() const { return source_; }
+  uint32_t bytesPerSector() const { return bytesPerSector_; }
+  uint32_t fatCopies() const { return fatCopies_; }
+  uint32_t activeFat() const { return activeFat_; }
+  bool mirrored() const { return mirrored_; }
+  uint64_t fatBytes() const { return fatBytes_; }
+  uint64_t fatCopyOffset(uint32_t copy) const { return firstFatOffset_ + copy * fatBytes_; }
+  uint64_t rootOffset() const { return rootOffset_; }  // FAT12/16
+  uint32_t rootBytes() const { return rootBytes_; }
+  uint64_t clusterOffset(uint32_t cluster) const { return dataOffset_ + uint64_t(cluster - 2) * clusterBytes_; }
+  uint64_t fsInfoOffset() const { return fsInfoOffset_; }  // FAT32; 0: none
+  // The FAT values of a chain's end (this and above) and of a bad cluster.
+  uint32_t endMark() const { return kind_ == FatKind::fat12 ? 0xFF8 : kind_ == FatKind::fat16 ? 0xFFF8 : 0x0FFFFFF8; }
+  uint32_t badMark() const { return endMark() - 1; }
+  // The FAT was written: what the cache holds is read again.
+  void forgetFatCache();
+
  private:
   VolumeStatus openVolume(uint64_t offset);
   bool readFat(uint64_t offset, uint8_t* out, size_t length);
@@ -74,6 +94,12 @@ class FatVolume {
   uint64_t rootOffset_ = 0;  // FAT12/16: the fixed root area
   uint32_t rootBytes_ = 0;
   uint64_t dataOffset_ = 0;  // cluster 2
+  uint32_t bytesPerSector_ = 512;
+  uint32_t fatCopies_ = 1;
+  uint32_t activeFat_ = 0;
+  bool mirrored_ = true;
+  uint64_t firstFatOffset_ = 0;
+  uint64_t fsInfoOffset_ = 0;
 
   // FAT cache: a few blocks, least recently used goes.
   static constexpr size_t cacheBlockBytes = 16 * 1024;

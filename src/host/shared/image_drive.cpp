@@ -29,6 +29,7 @@ VolumeStatus ImageDrive::open(std::unique_ptr<ByteSource> source, int partition)
   listings_.reserve(listingCacheSize);
   source_ = std::move(source);
   status_ = source_ != nullptr ? volume_.open(*source_, partition) : VolumeStatus::unreadable;
+  writer_ = std::make_unique<FatWriter>(volume_);
   if (status_ == VolumeStatus::ok && volume_.kind() == FatKind::fat32) {
     // No entry may lead back to the root.
     claims_[volume_.rootCluster()] = rootClaim;
@@ -44,9 +45,9 @@ void ImageDrive::read(uint32_t directory, FatDirectory& out) {
   }
 }
 
-bool ImageDrive::claim(uint32_t cluster, uint32_t parent, uint32_t index) {
+bool ImageDrive::claim(uint32_t cluster, uint32_t parent, uint32_t slot) {
   if (cluster == 0) return false;  // the root, or no cluster at all
-  uint64_t entry = (uint64_t(parent) << 16) | index;
+  uint64_t entry = (uint64_t(parent) << 16) | slot;
   auto [at, added] = claims_.try_emplace(cluster, entry);
   return added || at->second == entry;
 }
@@ -96,11 +97,38 @@ uint16_t ImageDrive::resolve(const std::vector<std::string>& components, uint32_
       longNames->emplace_back(name.empty() ? std::string_view(e->name) : name);
     }
     if (isDirectory) {
-      uint32_t index = uint32_t(e - &(*listing)[0]);
-      if (!claim(e->cluster, cluster, index)) return last ? dosFileNotFound : dosPathNotFound;
+      if (!claim(e->cluster, cluster, e->slot)) return last ? dosFileNotFound : dosPathNotFound;
       cluster = e->cluster;
     }
     directory = isDirectory;
   }
+  return dosOk;
+}
+
+uint16_t ImageDrive::deleteItem(const std::vector<std::string>& components, bool directory, WriteFault& fault) {
+  fault = WriteFault::none;
+  if (status_ != VolumeStatus::ok) return dosPathNotFound;
+  if (components.empty()) return dosAccessDenied;  // the root
+  std::vector<std::string> parentComponents(components.begin(), components.end() - 1);
+  uint32_t parent = 0;
+  bool parentIsDirectory = false;
+  if (resolve(parentComponents, parent, parentIsDirectory) != dosOk || !parentIsDirectory) return dosPathNotFound;
+  const FatDirectory* listing = listingOf(parent);
+  const FatEntry* found = listing->find(components.back());
+  if (found == nullptr) return directory ? dosPathNotFound : dosFileNotFound;
+  FatEntry e = *found;
+  bool isDirectory = (e.attribute & attrDirectory) != 0;
+  if (isDirectory != directory) return dosAccessDenied;
+  if (directory && !claim(e.cluster, parent, e.slot)) return dosPathNotFound;
+  if (!writable()) return dosAccessDenied;  // as a write-protected disk
+  fault = writer_->deleteEntry(parent, e);
+  // Whatever was written, the listings read before may be stale.
+  for (CachedListing& c : listings_) c.valid = false;
+  if (fault == WriteFault::notEmpty) {
+    fault = WriteFault::none;
+    return dosAccessDenied;
+  }
+  if (fault != WriteFault::none) return 31;  // general failure
+  if (directory) claims_.erase(e.cluster);
   return dosOk;
 }

@@ -1,6 +1,8 @@
-// ImageDrive: a disk image as a drive. The host opens the image file
-// read-only and hands over its bytes; its directories are found by their first cluster (0
-// stands for the root) and the 8.3 names as stored.
+// ImageDrive: a disk image as a drive. The host opens the image file and
+// hands over its bytes: read-only, or for writing when the drive says so
+// (then files and empty directories can be deleted, through FatWriter). Its
+// directories are found by their first cluster (0 stands for the root) and
+// the 8.3 names as stored.
 //
 //   "A:\DOS\SUB\" --queued--> cluster 1234          (directories found by a scan)
 //       miss: the root, then each component by its 8.3 name in its parent
@@ -22,6 +24,7 @@
 #include "host/shared/byte_source.h"
 #include "host/shared/fat_directory.h"
 #include "host/shared/fat_volume.h"
+#include "host/shared/fat_writer.h"
 
 // The word --drives shows for a status other than ok: "(not FAT)".
 const char* imageStatusWord(VolumeStatus status);
@@ -29,9 +32,19 @@ const char* imageStatusWord(VolumeStatus status);
 class ImageDrive {
  public:
   // Opens the image whose bytes `source` holds (nullptr: the file could not
-  // be opened); `partition` as FatVolume::open takes it.
+  // be opened); `partition` as FatVolume::open takes it. A source that takes
+  // writes makes the drive writable.
   VolumeStatus open(std::unique_ptr<ByteSource> source, int partition);
   VolumeStatus status() const { return status_; }
+  // Opened for writing: deletions are made.
+  bool writable() const { return status_ == VolumeStatus::ok && source_ != nullptr && source_->writable(); }
+
+  // 41h (`directory` false) or 3Ah on the item the 8.3 components name:
+  // dosOk; dosFileNotFound or dosPathNotFound; dosAccessDenied on a
+  // read-only image, for the other kind of entry, for a directory that is
+  // not empty; 31 (general failure) with `fault` saying why the image was
+  // not changed, or could not be.
+  uint16_t deleteItem(const std::vector<std::string>& components, bool directory, WriteFault& fault);
 
   // Resolves 8.3 components from the root: the directory's first cluster
   // (or the parent directory's, for a file) in `cluster`, whether the last
@@ -42,9 +55,11 @@ class ImageDrive {
 
   // Reads a directory (0: the root) for a scan.
   void read(uint32_t directory, FatDirectory& out);
-  // Entry `index` of `parent` leads to the directory at `cluster`: true
-  // when that is the one entry that may lead there.
-  bool claim(uint32_t cluster, uint32_t parent, uint32_t index);
+  // The entry in slot `slot` of `parent` leads to the directory at
+  // `cluster`: true when that is the one entry that may lead there (the
+  // slot, unlike the entry's place in a listing, stays when entries
+  // before it are deleted).
+  bool claim(uint32_t cluster, uint32_t parent, uint32_t slot);
 
   // A directory a scan listed, which the walk may queue, by the DOS path
   // the program will give it; a queued directory is scanned once.
@@ -58,8 +73,9 @@ class ImageDrive {
 
   std::unique_ptr<ByteSource> source_;
   FatVolume volume_;
+  std::unique_ptr<FatWriter> writer_;
   VolumeStatus status_ = VolumeStatus::unreadable;
-  // The entry (parent cluster << 16 | index) that leads to each directory.
+  // The entry (parent cluster << 16 | slot) that leads to each directory.
   std::unordered_map<uint32_t, uint64_t> claims_;
   struct Hash {
     using is_transparent = void;

@@ -27,7 +27,7 @@ void ImageScan::open(ImageDrive& image, std::string_view dosDirectory, uint32_t 
   for (size_t i = 0; i < listing_.size(); ++i) {
     const FatEntry& e = listing_[i];
     if (!(e.attribute & attrDirectory) || isDotEntry(e)) continue;
-    if (!image.claim(e.cluster, cluster, uint32_t(i))) {
+    if (!image.claim(e.cluster, cluster, e.slot)) {
       unfollowed_[i] = true;
       ++unfollowedCount_;
       continue;
