@@ -503,15 +503,14 @@ uint16_t PosixDos::deleteInImage(const char* path, const ResolvedPath& r, bool d
     if (fault == WriteFault::copiesDiffer) {
       // About the whole image: said once.
       uint32_t bit = uint32_t(1) << r.drive;
-      if ((volumeFaultsShown_ & bit) == 0) line = std::string(1, char('A' + r.drive)) + ":: ";
+      if ((volumeFaultsShown_ & bit) == 0) {
+        line = std::string("Disk image fault in ") + char('A' + r.drive) + ":\\: " + writeFaultText(fault) + "\r\n";
+      }
       volumeFaultsShown_ |= bit;
     } else {
-      line = std::string(path) + ": ";
+      line = "Disk image fault in " + std::string(path) + ": " + writeFaultText(fault) + "; not deleted\r\n";
     }
-    if (!line.empty()) {
-      line = "Disk image fault in " + line + writeFaultText(fault) + "; not deleted\r\n";
-      writeHandle(2, line.data(), line.size());
-    }
+    if (!line.empty()) writeHandle(2, line.data(), line.size());
   }
   if (error == dosOk) {
     if (directory) resolver_.forgetDirectory(std::string(path) + "\\");
