@@ -1,0 +1,167 @@
+// FatWriter on images made by mkfs.fat and mtools, held in memory: the
+// order of its writes (directory, sync, the active FAT then the other
+// copies, sync, FSInfo, sync), whole sectors only, the copy that mirroring
+// off leaves alone, the FSInfo counts; and the refusal of ,rw on an image
+// the kernel uses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/shared/byte_source.h"
+#include "host/shared/fat_directory.h"
+#include "host/shared/fat_volume.h"
+#include "host/shared/fat_writer.h"
+#include "host/posix/image_guard.h"
+#include "support/fat_images.h"
+
+namespace {
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24));
+}
+
+// Each write named by the region it lands in: "dir", "fat0", "fat1",
+// "fsinfo", "sync"; "outside" for anything else.
+std::vector<std::string> regionsOf(const MemoryImage& image, const FatVolume& volume) {
+  std::vector<std::string> regions;
+  for (const MemoryImage::Write& w : image.writes()) {
+    std::string region = "outside";
+    if (w.offset == UINT64_MAX) {
+      region = "sync";
+    } else if (w.length % volume.bytesPerSector() != 0 || w.offset % volume.bytesPerSector() != 0) {
+      region = "not whole sectors";
+    } else if (volume.fsInfoOffset() != 0 && w.offset == volume.fsInfoOffset()) {
+      region = "fsinfo";
+    } else if (w.offset >= volume.clusterOffset(2) ||
+               (w.offset >= volume.rootOffset() && w.offset < volume.rootOffset() + volume.rootBytes())) {
+      region = "dir";
+    } else {
+      for (uint32_t copy = 0; copy < volume.fatCopies(); ++copy) {
+        uint64_t start = volume.fatCopyOffset(copy);
+        if (w.offset >= start && w.offset + w.length <= start + volume.fatBytes())
+          region = "fat" + std::to_string(copy);
+      }
+    }
+    if (regions.empty() || regions.back() != region || region == "sync") regions.push_back(region);
+  }
+  return regions;
+}
+
+struct Opened {
+  explicit Opened(std::vector<uint8_t> bytes) : image(std::move(bytes)) {
+    EXPECT_EQ(volume.open(image, 0), VolumeStatus::ok);
+    volume.readRoot(root);
+  }
+  const FatEntry& entry(const char* name) {
+    const FatEntry* e = root.find(name);
+    EXPECT_NE(e, nullptr) << name;
+    return *e;
+  }
+  MemoryImage image;
+  FatVolume volume;
+  FatDirectory root;
+};
+
+TEST(FatWriter, WritesInTheSafeOrderOnEveryKind) {
+  const struct {
+    const char* options;
+    unsigned kilobytes;
+    std::vector<std::string> regions;
+  } kinds[] = {
+      {"-F 12", 1440, {"dir", "sync", "fat0", "fat1", "sync"}},
+      {"-F 16", 16384, {"dir", "sync", "fat0", "fat1", "sync"}},
+      {"-F 32 -s 1", 40960, {"dir", "sync", "fat0", "fat1", "sync", "fsinfo", "sync"}},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.options);
+    FatImage made(kind.options, kind.kilobytes);
+    made.file("Some Long Name.txt", std::string(5000, 's'));
+    made.file("KEEP.TXT", "keep");
+    Opened o(made.bytes());
+    const FatEntry e = o.entry("SOMELO~1.TXT");
+    EXPECT_LT(e.firstSlot, e.slot);  // it has long-name entries
+    uint32_t freeBefore =
+        o.volume.kind() == FatKind::fat32 ? le32(o.image.bytes(), size_t(o.volume.fsInfoOffset()) + 488) : 0;
+    FatWriter writer(o.volume);
+    ASSERT_EQ(writer.deleteEntry(0, e), WriteFault::none);
+    EXPECT_EQ(regionsOf(o.image, o.volume), kind.regions);
+    // The entry and its long-name entries are E5h; the other file reads on.
+    FatDirectory after;
+    o.volume.readRoot(after);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_STREQ(after[0].name, "KEEP.TXT");
+    uint32_t value = 1;
+    ASSERT_TRUE(o.volume.fatEntry(e.cluster, value));
+    EXPECT_EQ(value, 0u);
+    if (o.volume.kind() == FatKind::fat32) {
+      uint32_t clusters = (5000 + o.volume.clusterBytes() - 1) / o.volume.clusterBytes();
+      EXPECT_EQ(le32(o.image.bytes(), size_t(o.volume.fsInfoOffset()) + 488), freeBefore + clusters);
+    }
+    // Gone: a second delete of the stale entry is refused, nothing written.
+    size_t writes = o.image.writes().size();
+    EXPECT_NE(writer.deleteEntry(0, e), WriteFault::none);
+    EXPECT_EQ(o.image.writes().size(), writes);
+  }
+}
+
+// FAT32 with mirroring off (flags bit 7, active FAT 1): only FAT 1 is read
+// and written; FAT 0 may differ and stays as it is.
+TEST(FatWriter, MirroringOffWritesTheActiveFatOnly) {
+  FatImage made("-F 32 -s 1", 40960);
+  made.file("GONE.TXT", std::string(2000, 'g'));
+  std::vector<uint8_t> bytes = made.bytes();
+  bytes[40] = 0x81;
+  bytes[41] = 0x00;
+  Opened o(bytes);
+  ASSERT_FALSE(o.volume.mirrored());
+  ASSERT_EQ(o.volume.activeFat(), 1u);
+  FatWriter writer(o.volume);
+  ASSERT_EQ(writer.deleteEntry(0, o.entry("GONE.TXT")), WriteFault::none);
+  EXPECT_EQ(regionsOf(o.image, o.volume), (std::vector<std::string>{"dir", "sync", "fat1", "sync", "fsinfo", "sync"}));
+}
+
+// A write that fails stops the deletion where it is; the directory entry
+// goes first, so at worst the chain is left as lost clusters.
+TEST(FatWriter, AFailedWriteIsReported) {
+  FatImage made("-F 12", 1440);
+  made.file("A.TXT", std::string(700, 'a'));
+  made.file("B.TXT", std::string(700, 'b'));
+  Opened o(made.bytes());
+  const std::vector<uint8_t> before = o.image.bytes();
+  o.image.failFromWrite = 1;
+  FatWriter writer(o.volume);
+  EXPECT_EQ(writer.deleteEntry(0, o.entry("A.TXT")), WriteFault::writeFailed);
+  EXPECT_TRUE(o.image.bytes() == before);
+  Opened later(made.bytes());
+  later.image.failFromWrite = 2;  // the directory is written, the FAT is not
+  FatWriter second(later.volume);
+  EXPECT_EQ(second.deleteEntry(0, later.entry("B.TXT")), WriteFault::writeFailed);
+  FatDirectory after;
+  later.volume.readRoot(after);
+  EXPECT_EQ(after.size(), 1u);
+}
+
+bool sameText(const std::string& a, const std::string& b) { return a == b; }
+
+TEST(ImageGuard, NoWritesToAFileTheKernelUses) {
+  std::vector<MountRecord> mounts(2);
+  mounts[0].source = "/srv/disk.img";  // a filesystem mounted from the file itself
+  mounts[0].mountPoint = "/mnt/a";
+  mounts[1].source = "/dev/sda1";
+  mounts[1].mountPoint = "/srv/bound.img";  // a file bound over
+  const std::vector<std::string> loops = {"/srv/looped.img"};
+  const struct {
+    const char* path;
+    ImageUse use;
+  } cases[] = {
+      {"/srv/looped.img", ImageUse::loopBacking},
+      {"/srv/disk.img", ImageUse::mounted},
+      {"/srv/bound.img", ImageUse::mounted},
+      {"/srv/free.img", ImageUse::free},
+  };
+  for (const auto& c : cases) EXPECT_EQ(imageUseOf(c.path, loops, mounts, sameText), c.use) << c.path;
+}
+
+}  // namespace
