@@ -106,6 +106,35 @@ TEST(FatWriter, WritesInTheSafeOrderOnEveryKind) {
   }
 }
 
+// In batches the deletions of several directories share one pass of the
+// order: their directory sectors (each written once, when the deletions
+// leave its directory), then commit() with the FATs and FSInfo.
+TEST(FatWriter, BatchesShareTheOrder) {
+  FatImage made("-F 32 -s 1", 40960);
+  made.mkdir("SUB");
+  for (const char* name : {"A.TXT", "B.TXT", "SUB/C.TXT", "SUB/D.TXT"}) made.file(name, std::string(700, 'x'));
+  Opened o(made.bytes());
+  FatDirectory sub;
+  o.volume.readDirectory(o.entry("SUB").cluster, sub);
+  FatWriter writer(o.volume);
+  writer.setBatching(true);
+  EXPECT_EQ(writer.deleteEntry(0, o.entry("A.TXT")), WriteFault::none);
+  EXPECT_EQ(writer.deleteEntry(0, o.entry("B.TXT")), WriteFault::none);
+  EXPECT_TRUE(o.image.writes().empty());  // nothing yet: the root's sector waits
+  for (const char* name : {"C.TXT", "D.TXT"}) {
+    EXPECT_EQ(writer.deleteEntry(o.entry("SUB").cluster, *sub.find(name)), WriteFault::none);
+  }
+  EXPECT_EQ(o.image.writes().size(), 1u);  // the root's sector, once
+  EXPECT_TRUE(writer.pending());
+  EXPECT_EQ(writer.commit(), WriteFault::none);
+  EXPECT_FALSE(writer.pending());
+  EXPECT_EQ(regionsOf(o.image, o.volume),
+            (std::vector<std::string>{"dir", "sync", "fat0", "fat1", "sync", "fsinfo", "sync"}));
+  FatDirectory root;
+  o.volume.readRoot(root);
+  EXPECT_EQ(root.size(), 1u);  // SUB
+}
+
 // FAT32 with mirroring off (flags bit 7, active FAT 1): only FAT 1 is read
 // and written; FAT 0 may differ and stays as it is.
 TEST(FatWriter, MirroringOffWritesTheActiveFatOnly) {

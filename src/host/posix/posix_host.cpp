@@ -46,6 +46,10 @@ PosixDos::PosixDos(PosixOutput& output, DriveMap map) : output_(output), resolve
     dosPath_ = dosPathVariable(hostPath, roots, probes);
   }
   environment_ = environmentBlock(environ, dosPath_.value);
+  for (int d = 0; d < 26; ++d) {
+    if (ImageDrive* image = resolver_.image(d)) image->setBatching(true);
+  }
+  output_.setBeforeWrite([](void* self) { static_cast<PosixDos*>(self)->commitImages(); }, this);
   char* cwd = ::getcwd(nullptr, 0);
   if (cwd != nullptr) startDirectory_ = cwd;
   std::free(cwd);
@@ -78,7 +82,25 @@ bool PosixDos::resizeMemory(uint8_t*& block, size_t bytes) {
 
 void PosixDos::freeMemory(uint8_t* block) { std::free(block); }
 
+PosixDos::~PosixDos() {
+  commitImages();
+  output_.setBeforeWrite(nullptr, nullptr);
+}
+
+void PosixDos::commitImages() {
+  for (int d = 0; d < 26; ++d) {
+    ImageDrive* image = resolver_.image(d);
+    if (image == nullptr || !image->pending()) continue;
+    WriteFault fault = image->commit();
+    if (fault == WriteFault::none) continue;
+    std::string line = std::string("Disk image fault in ") + char('A' + d) + ":\\: " + writeFaultText(fault) +
+                       "; deletions not finished (run fsck.fat on the image)\r\n";
+    writeHandle(2, line.data(), line.size());
+  }
+}
+
 void PosixDos::terminate(uint8_t) {
+  commitImages();
   output_.flush();
   endShellEffects();
 }
@@ -111,6 +133,7 @@ uint8_t* PosixDos::segmentBytes(uint16_t segment) {
 }
 
 uint16_t PosixDos::loadAndExecute(const char* program, const ExecParameterBlock& block) {
+  commitImages();  // a child may read the image
   const uint8_t* tail = block.commandTail;
   size_t end = 3;
   while (tail[end] != 0x0D) ++end;
@@ -398,7 +421,10 @@ void PosixDos::planWalk(const WalkPlan& plan) {
   readAhead_.plan(plan);
 }
 
-void PosixDos::endWalk() { readAhead_.end(); }
+void PosixDos::endWalk() {
+  commitImages();
+  readAhead_.end();
+}
 
 void PosixDos::directoryQueued(const char* path, size_t length) {
   if (!readAhead_.active()) return;

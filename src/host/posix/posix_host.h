@@ -26,6 +26,7 @@ class PosixDos : public DosServices {
   // The drives of `map`; the working directory at start chooses the current
   // drive and its current directory.
   PosixDos(PosixOutput& output, DriveMap map);
+  ~PosixDos() override;
   PosixDos(const PosixDos&) = delete;
   PosixDos& operator=(const PosixDos&) = delete;
 
@@ -128,6 +129,9 @@ class PosixDos : public DosServices {
   // standard error (the volume's own fault once).
   uint16_t deleteInImage(const char* path, const ResolvedPath& r, bool directory);
   uint32_t volumeFaultsShown_ = 0;  // a bit per drive
+  // Finishes the deletions waiting on every image: before output that may
+  // report them, a child, the end of the walk or the run.
+  void commitImages();
   // The host directory of a DOS directory path; empty when none.
   std::string hostDirectoryOf(const std::string& dosDirectory);
   // The lasting effects for the calling shell, at the end of the run.

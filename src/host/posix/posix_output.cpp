@@ -24,6 +24,7 @@ void PosixOutput::noteLine(const char* data, size_t length) {
 }
 
 void PosixOutput::write(bool keepTail) {
+  if (used_ > 0 && beforeWrite_ != nullptr) beforeWrite_(beforeWriteContext_);
   if (!charsetKnown_) {
     charset_ = terminalCharset(fd_);
     charsetKnown_ = true;

@@ -48,6 +48,12 @@ class PosixOutput {
   // message that cannot be written from here on is no failure of standard
   // output.
   void redirected();
+  // Called before the buffer is written, so that what it reports is done
+  // first (deletions on an image finished).
+  void setBeforeWrite(void (*hook)(void* context), void* context) {
+    beforeWrite_ = hook;
+    beforeWriteContext_ = context;
+  }
   // Bytes waiting to be written.
   size_t pending() const { return used_; }
   // The bytes written since the last line end (at most lineCapacity; empty
@@ -61,6 +67,8 @@ class PosixOutput {
 
  private:
   int fd_;
+  void (*beforeWrite_)(void*) = nullptr;
+  void* beforeWriteContext_ = nullptr;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
   size_t writeCalls_ = 0;

@@ -187,12 +187,21 @@ void FatDirectory::finishLongName(const uint8_t* raw, FatEntry& e) {
 }
 
 const FatEntry* FatDirectory::find(std::string_view name) const {
+  if (name.size() >= sizeof(FatEntry::name)) return nullptr;
   for (const FatEntry& e : entries_) {
-    size_t length = std::strlen(e.name);
-    if (length != name.size()) continue;
+    // Up to the first difference; the stored name ends where `name` does.
     size_t i = 0;
-    while (i < length && upperAscii(e.name[i]) == upperAscii(name[i])) ++i;
-    if (i == length) return &e;
+    while (i < name.size() && e.name[i] != '\0' && upperAscii(e.name[i]) == upperAscii(name[i])) ++i;
+    if (i == name.size() && e.name[i] == '\0') return &e;
   }
   return nullptr;
+}
+
+void FatDirectory::forget(uint32_t slot) {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].slot == slot) {
+      entries_.erase(entries_.begin() + long(i));
+      return;
+    }
+  }
 }

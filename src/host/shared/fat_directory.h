@@ -61,6 +61,9 @@ class FatDirectory {
   // The entry whose 8.3 name is `name` (ASCII letters in either case), or
   // nullptr.
   const FatEntry* find(std::string_view name) const;
+  // The entry in slot `slot` was deleted on the image: it goes from the
+  // listing too.
+  void forget(uint32_t slot);
 
   // Entries left out because their name holds a byte no DOS name can hold
   // (a control character, a path separator or wildcard, a leading space).

@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint64_t directoryLimit = 65536 * 32;  // the FAT limit of a directory
 constexpr size_t compareChunk = 64 * 1024;
+constexpr size_t batchClusters = 1 << 20;  // a batch frees at most about this many clusters
 
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t le32(const uint8_t* p) { return uint32_t(le16(p)) | (uint32_t(le16(p + 2)) << 16); }
@@ -215,6 +216,7 @@ WriteFault FatWriter::checkedChain(uint32_t cluster, std::vector<uint32_t>& chai
 
 WriteFault FatWriter::isEmptyDirectory(uint32_t cluster, const std::vector<uint32_t>& chain) {
   (void)cluster;
+  if (!writeDirectorySectors()) return WriteFault::writeFailed;
   std::vector<uint8_t> bytes(volume_.clusterBytes());
   for (uint32_t c : chain) {
     if (!volume_.source()->readExactly(volume_.clusterOffset(c), bytes.data(), bytes.size())) {
@@ -237,13 +239,22 @@ WriteFault FatWriter::markDeleted(uint32_t directory, const FatEntry& e) {
   // Sectors are counted from the start of the area the directory lies in.
   bool fixedRoot = directory == 0 && volume_.kind() != FatKind::fat32;
   uint64_t base = fixedRoot ? volume_.rootOffset() : volume_.clusterOffset(2);
-  SectorSet sectors(source, base, volume_.bytesPerSector());
+  const uint32_t sectorBytes = volume_.bytesPerSector();
   bool fat32 = volume_.kind() == FatKind::fat32;
+  // Every slot checked first, then all marked: a mismatch writes nothing.
+  std::vector<uint8_t*> marks;
+  std::vector<uint64_t> touched;
   for (uint32_t slot = e.firstSlot; slot <= e.slot; ++slot) {
     uint64_t offset = slotOffset(directory, clusters, slot);
     if (offset == 0 || offset < base) return damaged;
-    uint8_t* raw = sectors.byte(offset - base);
-    if (raw == nullptr) return damaged;
+    uint64_t sectorStart = base + (offset - base) / sectorBytes * sectorBytes;
+    auto found = directorySectors_.find(sectorStart);
+    if (found == directorySectors_.end()) {
+      std::vector<uint8_t> bytes(sectorBytes);
+      if (!source.readExactly(sectorStart, bytes.data(), bytes.size())) return damaged;
+      found = directorySectors_.emplace(sectorStart, std::move(bytes)).first;
+    }
+    uint8_t* raw = found->second.data() + (offset - sectorStart);
     // The entry must still be the one the listing showed.
     if (raw[0] == 0x00 || raw[0] == 0xE5) return damaged;
     if (slot == e.slot) {
@@ -252,9 +263,36 @@ WriteFault FatWriter::markDeleted(uint32_t directory, const FatEntry& e) {
     } else if ((raw[11] & 0x3F) != 0x0F) {
       return damaged;
     }
-    raw[0] = 0xE5;
+    marks.push_back(raw);
+    if (touched.empty() || touched.back() != sectorStart) touched.push_back(sectorStart);
   }
-  return sectors.writeTo(base) && source.sync() ? WriteFault::none : WriteFault::writeFailed;
+  for (uint8_t* raw : marks) raw[0] = 0xE5;
+  // Written in the order first changed: an entry's long-name sectors before
+  // its own, so that a stop between them never leaves a long name alone.
+  for (uint64_t sectorStart : touched) {
+    if (std::find(dirtySectors_.begin(), dirtySectors_.end(), sectorStart) == dirtySectors_.end()) {
+      dirtySectors_.push_back(sectorStart);
+    }
+  }
+  return WriteFault::none;
+}
+
+bool FatWriter::writeDirectorySectors() {
+  bool written = true;
+  for (uint64_t sectorStart : dirtySectors_) {
+    written = written && volume_.source()->writeAt(sectorStart, directorySectors_[sectorStart].data(),
+                                                   volume_.bytesPerSector());
+  }
+  dirtySectors_.clear();
+  if (!written) {
+    // Chains whose entries may still be live are never freed: at worst
+    // they stay allocated, and commit() reports the failure.
+    directorySectors_.clear();
+    sectorsOf_ = noDirectory;
+    pendingChains_.clear();
+    unwritten_ = true;
+  }
+  return written;
 }
 
 bool FatWriter::freeChain(const std::vector<uint32_t>& chain) {
@@ -320,8 +358,27 @@ bool FatWriter::updateFsInfo(const std::vector<uint32_t>& chain) {
   return source.writeAt(volume_.fsInfoOffset(), sector.data(), sector.size()) && source.sync();
 }
 
+WriteFault FatWriter::commit() {
+  if (!pending()) return WriteFault::none;
+  pending_ = false;
+  bool written = writeDirectorySectors() && !unwritten_;
+  unwritten_ = false;
+  sectorsOf_ = noDirectory;
+  directorySectors_.clear();
+  std::vector<uint32_t> chains;
+  chains.swap(pendingChains_);
+  if (!written || !volume_.source()->sync() || !freeChain(chains) || !updateFsInfo(chains)) return WriteFault::writeFailed;
+  for (uint32_t c : chains) owned_[c] = false;
+  return WriteFault::none;
+}
+
 WriteFault FatWriter::deleteEntry(uint32_t directory, const FatEntry& e) {
   if (!prepare()) return volumeFault_;
+  if (sectorsOf_ != directory) {
+    if (!writeDirectorySectors()) return WriteFault::writeFailed;
+    directorySectors_.clear();
+    sectorsOf_ = directory;
+  }
   bool isDirectory = (e.attribute & 0x10) != 0;
   std::vector<uint32_t> chain;
   WriteFault fault = checkedChain(e.cluster, chain);
@@ -335,7 +392,7 @@ WriteFault FatWriter::deleteEntry(uint32_t directory, const FatEntry& e) {
   }
   fault = markDeleted(directory, e);
   if (fault != WriteFault::none) return fault;
-  if (!freeChain(chain) || !updateFsInfo(chain)) return WriteFault::writeFailed;
-  for (uint32_t c : chain) owned_[c] = false;
-  return WriteFault::none;
+  pending_ = true;
+  pendingChains_.insert(pendingChains_.end(), chain.begin(), chain.end());
+  return batching_ && pendingChains_.size() < batchClusters ? WriteFault::none : commit();
 }

@@ -14,9 +14,15 @@
 //   FAT sectors: the active copy, then the other copies             sync
 //   FSInfo (FAT32): free count and next-free hint                   sync
 //
-// Every sector is read and written whole.
+// Every sector is read and written whole. In batches, deletions share these
+// steps: their directory sectors are written when the deletions leave the
+// directory (or something reads one), and commit()
+// does the rest for all of them at once; the caller commits before anything
+// can report them (output, a child, the end of the run). The order holds for
+// the batch as a whole, so a stop leaves at most its chains lost.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +56,17 @@ class FatWriter {
   // or a directory whose only entries are "." and "..". The first call checks
   // the volume.
   WriteFault deleteEntry(uint32_t directory, const FatEntry& e);
+  // Deletions wait for commit() (true) or are finished one by one (false,
+  // the default).
+  void setBatching(bool batching) { batching_ = batching; }
+  // Finishes the pending deletions: sync, their chains freed, sync,
+  // FSInfo, sync. none when all is written (or nothing was pending).
+  WriteFault commit();
+  bool pending() const { return pending_; }
+  // Writes the directory sectors changed so far, which wait in memory while
+  // deletions stay in one directory; false when that failed. Called before
+  // anything reads a directory of the volume.
+  bool writeDirectorySectors();
 
  private:
   bool prepare();
@@ -72,4 +89,14 @@ class FatWriter {
   WriteFault volumeFault_ = WriteFault::none;  // copiesDiffer: nothing is written
   std::vector<bool> owned_;                    // by cluster number
   std::vector<bool> shared_;                   // owned by more than one entry (or twice by one)
+  bool batching_ = false;
+  bool pending_ = false;                  // deletions wait for commit()
+  std::vector<uint32_t> pendingChains_;  // their clusters
+  // The sectors of the directory last written in, as written (each is also
+  // written as it changes), so that each is read once.
+  static constexpr uint64_t noDirectory = UINT64_MAX;
+  uint64_t sectorsOf_ = noDirectory;
+  std::map<uint64_t, std::vector<uint8_t>> directorySectors_;
+  std::vector<uint64_t> dirtySectors_;  // changed, not yet written, in order
+  bool unwritten_ = false;           // a batch's directory sectors failed
 };

@@ -38,6 +38,7 @@ VolumeStatus ImageDrive::open(std::unique_ptr<ByteSource> source, int partition)
 }
 
 void ImageDrive::read(uint32_t directory, FatDirectory& out) {
+  if (writer_ != nullptr) writer_->writeDirectorySectors();  // what waits to be written is read
   if (directory == 0) {
     volume_.readRoot(out);
   } else {
@@ -122,13 +123,19 @@ uint16_t ImageDrive::deleteItem(const std::vector<std::string>& components, bool
   if (directory && !claim(e.cluster, parent, e.slot)) return dosPathNotFound;
   if (!writable()) return dosAccessDenied;  // as a write-protected disk
   fault = writer_->deleteEntry(parent, e);
-  // Whatever was written, the listings read before may be stale.
-  for (CachedListing& c : listings_) c.valid = false;
   if (fault == WriteFault::notEmpty) {
     fault = WriteFault::none;
     return dosAccessDenied;
   }
-  if (fault != WriteFault::none) return 31;  // general failure
+  if (fault != WriteFault::none) {
+    // What was written may be part of it: the listings are read again.
+    for (CachedListing& c : listings_) c.valid = false;
+    return 31;  // general failure
+  }
+  for (CachedListing& c : listings_) {
+    if (c.valid && c.directory == parent) c.listing.forget(e.slot);
+    if (directory && c.directory == e.cluster) c.valid = false;
+  }
   if (directory) claims_.erase(e.cluster);
   return dosOk;
 }

@@ -45,6 +45,13 @@ class ImageDrive {
   // not empty; 31 (general failure) with `fault` saying why the image was
   // not changed, or could not be.
   uint16_t deleteItem(const std::vector<std::string>& components, bool directory, WriteFault& fault);
+  // Deletions are finished together by commit() (see FatWriter), which the
+  // host calls before anything reports them.
+  void setBatching(bool batching) {
+    if (writer_ != nullptr) writer_->setBatching(batching);
+  }
+  WriteFault commit() { return writer_ != nullptr ? writer_->commit() : WriteFault::none; }
+  bool pending() const { return writer_ != nullptr && writer_->pending(); }
 
   // Resolves 8.3 components from the root: the directory's first cluster
   // (or the parent directory's, for a file) in `cluster`, whether the last
