@@ -280,8 +280,8 @@ WriteFault FatWriter::markDeleted(uint32_t directory, const FatEntry& e) {
 bool FatWriter::writeDirectorySectors() {
   bool written = true;
   for (uint64_t sectorStart : dirtySectors_) {
-    written = written && volume_.source()->writeAt(sectorStart, directorySectors_[sectorStart].data(),
-                                                   volume_.bytesPerSector());
+    written = written &&
+              volume_.source()->writeAt(sectorStart, directorySectors_[sectorStart].data(), volume_.bytesPerSector());
   }
   dirtySectors_.clear();
   if (!written) {
@@ -367,7 +367,8 @@ WriteFault FatWriter::commit() {
   directorySectors_.clear();
   std::vector<uint32_t> chains;
   chains.swap(pendingChains_);
-  if (!written || !volume_.source()->sync() || !freeChain(chains) || !updateFsInfo(chains)) return WriteFault::writeFailed;
+  if (!written || !volume_.source()->sync() || !freeChain(chains) || !updateFsInfo(chains))
+    return WriteFault::writeFailed;
   for (uint32_t c : chains) owned_[c] = false;
   return WriteFault::none;
 }

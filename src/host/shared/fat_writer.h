@@ -90,7 +90,7 @@ class FatWriter {
   std::vector<bool> owned_;                    // by cluster number
   std::vector<bool> shared_;                   // owned by more than one entry (or twice by one)
   bool batching_ = false;
-  bool pending_ = false;                  // deletions wait for commit()
+  bool pending_ = false;                 // deletions wait for commit()
   std::vector<uint32_t> pendingChains_;  // their clusters
   // The sectors of the directory last written in, as written (each is also
   // written as it changes), so that each is read once.
@@ -98,5 +98,5 @@ class FatWriter {
   uint64_t sectorsOf_ = noDirectory;
   std::map<uint64_t, std::vector<uint8_t>> directorySectors_;
   std::vector<uint64_t> dirtySectors_;  // changed, not yet written, in order
-  bool unwritten_ = false;           // a batch's directory sectors failed
+  bool unwritten_ = false;              // a batch's directory sectors failed
 };
