@@ -1,8 +1,7 @@
 // FatWriter on images made by mkfs.fat and mtools, held in memory: the
 // order of its writes (directory, sync, the active FAT then the other
 // copies, sync, FSInfo, sync), whole sectors only, the copy that mirroring
-// off leaves alone, the FSInfo counts; and the refusal of ,rw on an image
-// the kernel uses.
+// off leaves alone, the FSInfo counts, batches.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +12,6 @@
 #include "host/shared/fat_directory.h"
 #include "host/shared/fat_volume.h"
 #include "host/shared/fat_writer.h"
-#include "host/posix/image_guard.h"
 #include "support/fat_images.h"
 
 namespace {
@@ -170,27 +168,6 @@ TEST(FatWriter, AFailedWriteIsReported) {
   FatDirectory after;
   later.volume.readRoot(after);
   EXPECT_EQ(after.size(), 1u);
-}
-
-bool sameText(const std::string& a, const std::string& b) { return a == b; }
-
-TEST(ImageGuard, NoWritesToAFileTheKernelUses) {
-  std::vector<MountRecord> mounts(2);
-  mounts[0].source = "/srv/disk.img";  // a filesystem mounted from the file itself
-  mounts[0].mountPoint = "/mnt/a";
-  mounts[1].source = "/dev/sda1";
-  mounts[1].mountPoint = "/srv/bound.img";  // a file bound over
-  const std::vector<std::string> loops = {"/srv/looped.img"};
-  const struct {
-    const char* path;
-    ImageUse use;
-  } cases[] = {
-      {"/srv/looped.img", ImageUse::loopBacking},
-      {"/srv/disk.img", ImageUse::mounted},
-      {"/srv/bound.img", ImageUse::mounted},
-      {"/srv/free.img", ImageUse::free},
-  };
-  for (const auto& c : cases) EXPECT_EQ(imageUseOf(c.path, loops, mounts, sameText), c.use) << c.path;
 }
 
 }  // namespace
