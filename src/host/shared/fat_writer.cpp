@@ -111,8 +111,8 @@ bool FatWriter::copiesAgree() {
 }
 
 void FatWriter::markChain(uint32_t cluster) {
-  uint32_t highest = volume_.clusterCount() + 1;
-  while (cluster >= 2 && cluster <= highest) {
+  // Each cluster is marked once: the whole map costs one step a cluster.
+  while (cluster >= 2 && cluster < owned_.size()) {
     if (owned_[cluster]) {
       shared_[cluster] = true;  // a second owner, or the chain came back
       return;
@@ -153,12 +153,20 @@ uint64_t FatWriter::slotOffset(uint32_t directory, const std::vector<uint32_t>& 
 }
 
 void FatWriter::mapOwners() {
-  uint32_t count = volume_.clusterCount();
-  owned_.assign(size_t(count) + 2, false);
-  shared_.assign(size_t(count) + 2, false);
+  // No more clusters than the image holds FAT entries for: the others can
+  // never be read, and a damaged boot sector cannot make the map large.
   ByteSource& source = *volume_.source();
+  uint64_t bits = volume_.kind() == FatKind::fat12 ? 12 : volume_.kind() == FatKind::fat16 ? 16 : 32;
+  uint64_t fatStart = volume_.fatCopyOffset(volume_.activeFat());
+  uint64_t inImage = source.size() > fatStart ? std::min(source.size() - fatStart, volume_.fatBytes()) * 8 / bits : 0;
+  size_t mapped = size_t(std::min<uint64_t>(uint64_t(volume_.clusterCount()) + 2, inImage));
+  owned_.assign(mapped, false);
+  shared_.assign(mapped, false);
   bool fat32 = volume_.kind() == FatKind::fat32;
   if (fat32) markChain(volume_.rootCluster());
+  // Every directory is read once by its first cluster, its whole chain
+  // (also the part another chain reached first, so that no entry of a
+  // cross-linked directory goes unmapped).
   std::deque<uint32_t> queue{0};
   std::unordered_set<uint32_t> listed;
   std::vector<uint32_t> clusters;
@@ -167,9 +175,10 @@ void FatWriter::mapOwners() {
     uint32_t directory = queue.front();
     queue.pop_front();
     if (!directoryClusters(directory, clusters)) continue;
-    uint64_t length = clusters.empty() ? volume_.rootBytes() : uint64_t(clusters.size()) * volume_.clusterBytes();
+    bool fixedRoot = directory == 0 && !fat32;
+    uint64_t length = fixedRoot ? volume_.rootBytes() : uint64_t(clusters.size()) * volume_.clusterBytes();
     bytes.resize(size_t(length));
-    if (clusters.empty()) {
+    if (fixedRoot) {
       if (!source.readExactly(volume_.rootOffset(), bytes.data(), bytes.size())) continue;
     } else {
       for (size_t i = 0; i < clusters.size(); ++i) {
@@ -198,7 +207,7 @@ WriteFault FatWriter::checkedChain(uint32_t cluster, std::vector<uint32_t>& chai
   uint32_t highest = volume_.clusterCount() + 1;
   std::unordered_set<uint32_t> seen;
   while (true) {
-    if (cluster < 2 || cluster > highest) return WriteFault::clusterOutOfRange;
+    if (cluster < 2 || cluster > highest || cluster >= owned_.size()) return WriteFault::clusterOutOfRange;
     if (!seen.insert(cluster).second) return WriteFault::chainLoops;
     uint32_t value = 0;
     if (!volume_.fatEntry(cluster, value)) return WriteFault::clusterOutOfRange;

@@ -72,6 +72,8 @@ class FatWriter {
   bool prepare();
   bool copiesAgree();
   void mapOwners();
+  // Marks the chain's clusters as owned, up to one owned before (marked
+  // shared).
   void markChain(uint32_t cluster);
   // The clusters of `cluster`'s chain, checked; none for cluster 0.
   WriteFault checkedChain(uint32_t cluster, std::vector<uint32_t>& chain);
