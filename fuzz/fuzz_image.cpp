@@ -8,7 +8,10 @@
 // the bytes (held in a memory file): every directory scanned once as a find
 // does it, each subdirectory queued as the host remembers it, each entry
 // looked up again from the root; the walk must end within one scan per
-// 32 bytes of image.
+// 32 bytes of image. Last, the writer: every entry of the tree is deleted
+// on a writable copy in memory (deepest first, in batches or one by one),
+// and every write must be a whole sector inside the FATs, the root area,
+// the data clusters or the FSInfo sector; the volume must open again.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <cstdio>
@@ -16,13 +19,16 @@
 
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "fuzz/fuzz_run.h"
 #include "host/posix/file_source.h"
 #include "host/shared/byte_source.h"
 #include "host/shared/fat_volume.h"
+#include "host/shared/fat_writer.h"
 #include "host/shared/image_drive.h"
 #include "host/shared/image_finds.h"
 #include "platform/find_entry.h"
@@ -150,6 +156,85 @@ void walkImageDrive(const uint8_t* data, size_t size, int partition) {
   ::close(fd);
 }
 
+// Where a deletion may write: [start, end) ranges of the image.
+struct Region {
+  uint64_t start, end;
+};
+
+std::vector<Region> writableRegions(const FatVolume& v) {
+  std::vector<Region> regions;
+  regions.push_back({v.fatCopyOffset(0), v.fatCopyOffset(v.fatCopies() - 1) + v.fatBytes()});
+  if (v.kind() != FatKind::fat32) regions.push_back({v.rootOffset(), v.rootOffset() + v.rootBytes()});
+  regions.push_back({v.clusterOffset(2), v.clusterOffset(v.clusterCount() + 2)});
+  if (v.fsInfoOffset() != 0) regions.push_back({v.fsInfoOffset(), v.fsInfoOffset() + v.bytesPerSector()});
+  return regions;
+}
+
+// Deletes every entry the walk of the image drive reaches.
+void deleteEverything(const uint8_t* data, size_t size, int partition) {
+  MemorySource original(data, size);
+  FatVolume geometry;
+  if (geometry.open(original, partition) != VolumeStatus::ok) return;
+  auto owned = std::make_unique<MemoryImage>(std::vector<uint8_t>(data, data + size));
+  MemoryImage* image = owned.get();
+  ImageDrive drive;
+  if (drive.open(std::move(owned), partition) != VolumeStatus::ok) fail("the writable copy", "does not open");
+  drive.setBatching(partition % 2 == 0);
+  // The items, found as the walk finds them; deleted deepest first.
+  struct Item {
+    std::vector<std::string> components;
+    bool directory;
+  };
+  std::vector<Item> items;
+  std::deque<std::pair<std::string, std::vector<std::string>>> queue{{"C:\\", {}}};
+  const char everything[11] = {'?', '?', '?', '?', '?', '?', '?', '?', '?', '?', '?'};
+  ImageScan scan;
+  FindEntry entry;
+  size_t scans = 0;
+  while (!queue.empty() && ++scans <= size / 32 + 2) {
+    auto [dos, components] = std::move(queue.front());
+    queue.pop_front();
+    uint32_t cluster = 0;
+    bool directory = false;
+    if (drive.resolve(components, cluster, directory) != dosOk || !directory) continue;
+    scan.open(drive, dos, cluster, everything, attrDirectory | attrHidden | attrSystem | attrReadOnly);
+    while (scan.next(entry) == dosOk) {
+      if (std::strcmp(entry.name, ".") == 0 || std::strcmp(entry.name, "..") == 0) continue;
+      std::vector<std::string> path = components;
+      path.emplace_back(entry.name);
+      bool isDirectory = (entry.attribute & attrDirectory) != 0;
+      items.push_back({path, isDirectory});
+      std::string child = dos + entry.name + "\\";
+      uint32_t childCluster = 0;
+      if (isDirectory && drive.queuedDirectory(child, childCluster)) {
+        drive.forgetDirectory(child);
+        queue.push_back({child, path});
+      }
+    }
+    scan.takeReport();
+    scan.close();
+  }
+  for (size_t i = items.size(); i-- > 0;) {
+    WriteFault fault = WriteFault::none;
+    drive.deleteItem(items[i].components, items[i].directory, fault);
+    if (writeFaultText(fault) == nullptr) fail("a write fault without its text", items[i].components.back().c_str());
+  }
+  drive.commit();
+  const std::vector<Region> regions = writableRegions(geometry);
+  for (const MemoryImage::Write& w : image->writes()) {
+    if (w.offset == UINT64_MAX) continue;
+    if (w.length != geometry.bytesPerSector()) fail("a write of part of a sector", std::to_string(w.offset).c_str());
+    bool inside = false;
+    for (const Region& r : regions) inside = inside || (w.offset >= r.start && w.offset + w.length <= r.end);
+    if (!inside) fail("a write outside the FATs, directories and FSInfo", std::to_string(w.offset).c_str());
+  }
+  MemorySource after(image->bytes().data(), image->bytes().size());
+  FatVolume reopened;
+  if (reopened.open(after, partition) != VolumeStatus::ok) fail("the volume after deletions", "does not open");
+  FatDirectory root;
+  reopened.readRoot(root);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -165,6 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       run.run(tail);
     }
     walkImageDrive(data, size, partition);
+    deleteEverything(data, size, partition);
   }
   return 0;
 }
