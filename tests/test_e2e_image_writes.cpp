@@ -267,4 +267,26 @@ TEST(EndToEndImageWrites, TheLockAndReadOnlyRuns) {
   EXPECT_EQ(r.out, crlf({"A:\\A.TXT", "A:\\DOS\\B.TXT", "", "2 files deleted; total of sizes:  2 bytes     0.00 K"}));
 }
 
+// A loop device's backing file is never opened for writing (where loop
+// devices can be set up here: as root, with losetup).
+TEST(EndToEndImageWrites, NoWritesToALoopDevicesBackingFile) {
+  FatImage image("-F 12", 1440);
+  image.file("A.TXT", "a");
+  const std::vector<uint8_t> before = image.bytes();
+  FILE* attach = ::popen(("losetup -f --show " + shellQuoted(image.path()) + " 2>/dev/null").c_str(), "r");
+  char device[64] = {};
+  bool attached = attach != nullptr && std::fgets(device, sizeof(device), attach) != nullptr;
+  if (attach != nullptr) ::pclose(attach);
+  std::string name(device);
+  while (!name.empty() && name.back() == '\n') name.pop_back();
+  if (!attached || name.empty()) GTEST_SKIP() << "no loop device can be set up here";
+  ProcessResult r = runOn("A=" + image.path() + ",rw", {"A:*.TXT", "/K", "/Y"});
+  ProcessResult readOnly = runOn("A=" + image.path(), {"A:*.TXT", "/N"});
+  runTool("losetup -d " + shellQuoted(name));
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "\r\nError:  Disk image A: is the backing file of a loop device: not opened for writing!\r\n");
+  EXPECT_EQ(readOnly.out, "A:\\A.TXT\r\n");
+  EXPECT_TRUE(image.bytes() == before);
+}
+
 }  // namespace
