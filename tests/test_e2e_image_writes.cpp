@@ -267,6 +267,29 @@ TEST(EndToEndImageWrites, TheLockAndReadOnlyRuns) {
   EXPECT_EQ(r.out, crlf({"A:\\A.TXT", "A:\\DOS\\B.TXT", "", "2 files deleted; total of sizes:  2 bytes     0.00 K"}));
 }
 
+// Two runs at once on one image: the first, waiting at its prompt, holds
+// the lock; the second stops. The first deletes as on any drive, at its
+// prompts.
+TEST(EndToEndImageWrites, TwoRunsAtOnce) {
+  FatImage image("-F 12", 1440);
+  image.file("A.TXT", "a");
+  image.file("B.TXT", "b");
+  const Environment env = {{"DELVER_DRIVES", "A=" + image.path() + ",rw"}};
+  PtyRun first({"A:*.TXT", "/K", "/N"}, env, 25, 80);
+  ASSERT_TRUE(first.expect("Delete this?")) << first.out;
+  ProcessResult second = runOn("A=" + image.path() + ",rw", {"A:*.TXT", "/K", "/Y"});
+  EXPECT_EQ(second.exitCode, 2);
+  EXPECT_EQ(second.err, "\r\nError:  Disk image A: is in use!\r\n");
+  first.send("y");
+  ASSERT_TRUE(first.expect("File deleted.")) << first.out;
+  ASSERT_TRUE(first.expect("Delete this?", first.out.find("File deleted."))) << first.out;
+  first.send("n");
+  EXPECT_EQ(first.finish(), 0);
+  EXPECT_NE(first.out.find("1 file deleted"), std::string::npos) << first.out;
+  runTool("fsck.fat -n " + shellQuoted(image.path()));
+  EXPECT_EQ(listed(image.image()), (std::set<std::string>{"B.TXT"}));
+}
+
 // A loop device's backing file is never opened for writing (where loop
 // devices can be set up here: as root, with losetup).
 TEST(EndToEndImageWrites, NoWritesToALoopDevicesBackingFile) {
