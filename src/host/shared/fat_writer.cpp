@@ -223,8 +223,7 @@ WriteFault FatWriter::checkedChain(uint32_t cluster, std::vector<uint32_t>& chai
   return WriteFault::none;
 }
 
-WriteFault FatWriter::isEmptyDirectory(uint32_t cluster, const std::vector<uint32_t>& chain) {
-  (void)cluster;
+WriteFault FatWriter::isEmptyDirectory(const std::vector<uint32_t>& chain) {
   if (!writeDirectorySectors()) return WriteFault::writeFailed;
   std::vector<uint8_t> bytes(volume_.clusterBytes());
   for (uint32_t c : chain) {
@@ -376,8 +375,9 @@ WriteFault FatWriter::commit() {
   directorySectors_.clear();
   std::vector<uint32_t> chains;
   chains.swap(pendingChains_);
-  if (!written || !volume_.source()->sync() || !freeChain(chains) || !updateFsInfo(chains))
+  if (!written || !volume_.source()->sync() || !freeChain(chains) || !updateFsInfo(chains)) {
     return WriteFault::writeFailed;
+  }
   for (uint32_t c : chains) owned_[c] = false;
   return WriteFault::none;
 }
@@ -394,7 +394,7 @@ WriteFault FatWriter::deleteEntry(uint32_t directory, const FatEntry& e) {
   WriteFault fault = checkedChain(e.cluster, chain);
   if (fault != WriteFault::none) return fault;
   if (isDirectory) {
-    fault = isEmptyDirectory(e.cluster, chain);
+    fault = isEmptyDirectory(chain);
     if (fault != WriteFault::none) return fault;
   } else {
     uint64_t needed = (uint64_t(e.size) + volume_.clusterBytes() - 1) / volume_.clusterBytes();

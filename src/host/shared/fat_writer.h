@@ -16,10 +16,10 @@
 //
 // Every sector is read and written whole. In batches, deletions share these
 // steps: their directory sectors are written when the deletions leave the
-// directory (or something reads one), and commit()
-// does the rest for all of them at once; the caller commits before anything
-// can report them (output, a child, the end of the run). The order holds for
-// the batch as a whole, so a stop leaves at most its chains lost.
+// directory (or something reads one), and commit() does the rest for all of
+// them at once; the caller commits before anything can report them (output,
+// a child, the end of the run). The order holds for the batch as a whole,
+// so a stop leaves at most its chains lost.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -77,11 +77,14 @@ class FatWriter {
   void markChain(uint32_t cluster);
   // The clusters of `cluster`'s chain, checked; none for cluster 0.
   WriteFault checkedChain(uint32_t cluster, std::vector<uint32_t>& chain);
-  // The image offsets of the directory's bytes from its start, one per
-  // cluster (the root of FAT12/16: one range).
+  // The clusters of the directory's chain, up to a loop or the FAT limit of
+  // a directory (none for the fixed root area of FAT12/16); false when not
+  // one can be read.
   bool directoryClusters(uint32_t directory, std::vector<uint32_t>& clusters);
+  // Where slot `slot` of the directory lies in the image; 0: nowhere.
   uint64_t slotOffset(uint32_t directory, const std::vector<uint32_t>& clusters, uint32_t slot) const;
-  WriteFault isEmptyDirectory(uint32_t cluster, const std::vector<uint32_t>& chain);
+  // notEmpty unless the chain holds only ".", ".." and deleted entries.
+  WriteFault isEmptyDirectory(const std::vector<uint32_t>& chain);
   WriteFault markDeleted(uint32_t directory, const FatEntry& e);
   bool freeChain(const std::vector<uint32_t>& chain);
   bool updateFsInfo(const std::vector<uint32_t>& chain);
