@@ -274,6 +274,8 @@ std::string drivesText(const DriveMap& map) {
 // scripts that read the listings. Exit 2 for a path that maps to nothing or
 // whose host path holds a control character (a newline would split it).
 int printHostPaths(DriveMap map, int count, char** dosPaths) {
+  // Only looked up: no image is opened for writing (nor locked).
+  for (HostDrive& drive : map.drives) drive.writable = false;
   PosixOutput output;
   PosixDos dos(output, std::move(map));
   std::string text;
