@@ -43,8 +43,8 @@ std::string contentFor(const std::string& name, size_t size) {
 
 // Long names in nested directories, files spread over the directories and
 // fragmented (every third one removed, then larger ones copied into the
-// gaps), empty directories and a full one selected as well. A file or
-// directory is selected (named .del) at random.
+// gaps), empty directories and a full one selected as well, some files
+// read-only. A file is selected (named .del) at random.
 std::vector<Planned> buildTree(FatImage& image, uint32_t seed, unsigned clusterBytes) {
   std::mt19937 random(seed);
   const Strings dirs = {"", "Folder A/", "Folder A/Nested/", "Folder A/Nested/Deeper Down/", "B/"};
@@ -69,6 +69,8 @@ std::vector<Planned> buildTree(FatImage& image, uint32_t seed, unsigned clusterB
     if (i % 3 == 0) files.erase(files.begin() + long(i));
   }
   for (int i = 18; i < 26; ++i) add(i, 2 * clusterBytes + random() % (6 * clusterBytes));
+  // Read-only files go as the others do, the selected and the kept alike.
+  for (size_t i = 0; i < files.size(); i += 4) image.attrib("+r", files[i].path);
   files.push_back({"FULL.DEL/Kept Inside.kep", contentFor("inside", 10), false});
   image.file(files.back().path, files.back().content);
   return files;
