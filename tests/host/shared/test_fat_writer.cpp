@@ -4,7 +4,11 @@
 // off leaves alone, the FSInfo counts, batches.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,6 +135,76 @@ TEST(FatWriter, BatchesShareTheOrder) {
   FatDirectory root;
   o.volume.readRoot(root);
   EXPECT_EQ(root.size(), 1u);  // SUB
+}
+
+// fsck.fat -n on `path`: its exit status and report, and the lines of the
+// report that name more than lost clusters, FAT copies that differ (the
+// first one intact) or a free count to correct.
+int checkVolume(const std::string& path, std::string& unexpected, std::string& report) {
+  std::string command = "PATH=\"$PATH:/usr/sbin:/sbin\" LC_ALL=C timeout 60 fsck.fat -n " + shellQuoted(path) + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  report.clear();
+  char buffer[4096];
+  for (size_t n; pipe != nullptr && (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) report.append(buffer, n);
+  int status = pipe != nullptr ? ::pclose(pipe) : -1;
+  const char* allowed[] = {"fsck.fat ",         "Checking ",
+                           "Reclaimed ",        "Leaving filesystem",
+                           "Perform changes",   "FATs differ but appear to be intact",
+                           "  Using first FAT", "Free cluster summary wrong",
+                           "  Auto-correcting", "  "};
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    bool known = line.empty() || line.find(" files, ") != std::string::npos;
+    for (const char* start : allowed) known = known || line.compare(0, std::strlen(start), start) == 0;
+    if (!known) unexpected += line + "\n";
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A stop after any write of a run (the writes after it never made) leaves a
+// volume that fsck.fat repairs without touching another file: at most lost
+// clusters, FAT copies that differ with the first one right, a free count.
+TEST(FatWriter, AStopAfterAnyWriteLeavesARepairableVolume) {
+  for (const char* options : {"-F 12", "-F 32 -s 1"}) {
+    SCOPED_TRACE(options);
+    FatImage made(options, std::string(options) == "-F 12" ? 1440 : 40960);
+    made.mkdir("SUB");
+    made.file("First Long Name.txt", std::string(3000, 'a'));
+    made.file("KEEP.TXT", "keep");
+    made.file("SECOND.TXT", std::string(1500, 'b'));
+    made.file("SUB/Third Long Name.txt", std::string(2500, 'c'));
+    const std::vector<uint8_t> bytes = made.bytes();
+    auto run = [&](size_t stopAt) {
+      auto o = std::make_unique<Opened>(bytes);
+      o->image.failFromWrite = stopAt;
+      FatWriter writer(o->volume);
+      writer.setBatching(true);
+      writer.deleteEntry(0, o->entry("FIRSTL~1.TXT"));
+      writer.deleteEntry(0, o->entry("SECOND.TXT"));
+      FatDirectory sub;
+      o->volume.readDirectory(o->entry("SUB").cluster, sub);
+      writer.deleteEntry(o->entry("SUB").cluster, *sub.find("THIRDL~1.TXT"));
+      writer.commit();
+      return o;
+    };
+    size_t writes = 0;
+    for (const MemoryImage::Write& w : run(0)->image.writes()) writes += w.offset != UINT64_MAX;
+    ASSERT_GE(writes, 4u);  // two directories, two FAT copies at least
+    bool copiesDiffered = false;
+    for (size_t stop = 1; stop <= writes + 1; ++stop) {
+      SCOPED_TRACE("stopped before write " + std::to_string(stop));
+      made.write(run(stop)->image.bytes());
+      std::string unexpected, report;
+      int status = checkVolume(made.path(), unexpected, report);
+      EXPECT_EQ(unexpected, "");
+      if (stop > writes) {
+        EXPECT_EQ(status, 0) << report;  // the whole run
+      }
+      copiesDiffered = copiesDiffered || report.find("FATs differ") != std::string::npos;
+      EXPECT_EQ(runTool("mtype " + made.image() + " ::KEEP.TXT"), "keep");
+    }
+    EXPECT_TRUE(copiesDiffered);  // a stop between the copies was among them
+  }
 }
 
 // FAT32 with mirroring off (flags bit 7, active FAT 1): only FAT 1 is read
