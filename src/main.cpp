@@ -336,6 +336,12 @@ int runHost(int argc, char** argv) {
     writeAll(2, std::string("\r\nError:  Disk image ") + char('A' + d) + ": is in use!\r\n");
     return int(ExitCode::BadArgument);
   }
+  int writeError = 0;
+  if (int d = dos.imageDriveNotWritable(writeError); d >= 0) {
+    writeAll(2, std::string("\r\nError:  Disk image ") + char('A' + d) + ": cannot be opened for writing: " +
+                    std::strerror(writeError) + "!\r\n");
+    return int(ExitCode::BadArgument);
+  }
   PosixBios bios(output, dos);
   // Under the shell function a stop would lose the go-to: a stopped child
   // is asked about instead.

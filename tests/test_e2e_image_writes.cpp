@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -290,6 +291,25 @@ TEST(EndToEndImageWrites, TwoRunsAtOnce) {
   EXPECT_NE(first.out.find("1 file deleted"), std::string::npos) << first.out;
   runTool("fsck.fat -n " + shellQuoted(image.path()));
   EXPECT_EQ(listed(image.image()), (std::set<std::string>{"B.TXT"}));
+}
+
+// An image that can be read but not written: ,rw says so and stops; without
+// ,rw it is searched. (Made read-only by its mode, or for root, who may write
+// any mode, by the immutable flag where chattr can set it.)
+TEST(EndToEndImageWrites, AnImageThatCannotBeWritten) {
+  FatImage image("-F 12", 1440);
+  image.file("A.TXT", "a");
+  ::chmod(image.path().c_str(), 0444);
+  bool immutable =
+      ::geteuid() == 0 && std::system(("chattr +i " + shellQuoted(image.path()) + " 2>/dev/null").c_str()) == 0;
+  if (::geteuid() == 0 && !immutable) GTEST_SKIP() << "root writes any mode, and chattr +i is not available here";
+  ProcessResult r = runOn("A=" + image.path() + ",rw", {"A:*.TXT", "/K", "/Y"});
+  ProcessResult readOnly = runOn("A=" + image.path(), {"A:*.TXT", "/N"});
+  if (immutable) runTool("chattr -i " + shellQuoted(image.path()));
+  ::chmod(image.path().c_str(), 0644);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err.compare(0, 54, "\r\nError:  Disk image A: cannot be opened for writing: "), 0) << r.err;
+  EXPECT_EQ(readOnly.out, "A:\\A.TXT\r\n");
 }
 
 // A loop device's backing file is never opened for writing (where loop

@@ -32,7 +32,16 @@ PathResolver::PathResolver(DriveMap map) : map_(std::move(map)) {
       // A file that holds no FAT volume is no drive.
       auto image = std::make_unique<ImageDrive>();
       std::unique_ptr<ByteSource> source = openFileSource(drive.config.hostDir, drive.config.writable);
-      if (source == nullptr && drive.config.writable && (errno == EWOULDBLOCK || errno == EAGAIN)) imageInUse_ = d;
+      if (source == nullptr && drive.config.writable) {
+        bool locked = errno == EWOULDBLOCK || errno == EAGAIN;
+        if (locked && imageInUse_ < 0) imageInUse_ = d;
+        // A file that can be read but not written (its mode, a read-only
+        // filesystem) is said so, not taken for a missing drive.
+        if (!locked && imageNotWritable_ < 0 && ::access(drive.config.hostDir.c_str(), R_OK) == 0) {
+          imageNotWritable_ = d;
+          imageWriteError_ = errno;
+        }
+      }
       if (image->open(std::move(source), drive.config.partition) != VolumeStatus::ok) continue;
       drive.image = std::move(image);
       drive.root = drive.config.hostDir;

@@ -67,6 +67,12 @@ class PathResolver {
   // The first drive whose image could not be opened for writing because
   // another holds its lock; -1: none.
   int imageInUse() const { return imageInUse_; }
+  // The first drive whose image could not be opened for writing for
+  // another reason (-1: none), and the errno.
+  int imageNotWritable(int& error) const {
+    error = imageWriteError_;
+    return imageNotWritable_;
+  }
   // The image of an image drive, or nullptr.
   ImageDrive* image(int d) const { return d >= 0 && d < 26 ? drives_[d].image.get() : nullptr; }
   uint8_t currentDrive() const { return currentDrive_; }
@@ -114,6 +120,8 @@ class PathResolver {
   HostDriveState drives_[26];
   uint8_t currentDrive_ = 2;
   int imageInUse_ = -1;
+  int imageNotWritable_ = -1;
+  int imageWriteError_ = 0;
 
   // The host path of a directory the scans listed, by the DOS path the
   // program wrote (a queued subdirectory, or a scanned directory whose

@@ -104,6 +104,9 @@ class PosixDos : public DosServices {
   // The first drive whose image is opened for writing by another run
   // (its lock is held); -1: none.
   int imageDriveInUse() const { return resolver_.imageInUse(); }
+  // The first drive whose image cannot be opened for writing (its mode, a
+  // read-only filesystem), with the errno; -1: none.
+  int imageDriveNotWritable(int& error) const { return resolver_.imageNotWritable(error); }
   // The host's PATH as the environment block holds it, with the host text
   // of each entry and the entries that had no DOS form.
   const DosPathVariable& dosPath() const { return dosPath_; }
