@@ -538,10 +538,8 @@ uint16_t PosixDos::deleteInImage(const char* path, const ResolvedPath& r, bool d
     }
     if (!line.empty()) writeHandle(2, line.data(), line.size());
   }
-  if (error == dosOk) {
-    if (directory) resolver_.forgetDirectory(std::string(path) + "\\");
-    resolver_.forgetListings();
-  }
+  // A removed directory is no longer there to be searched.
+  if (error == dosOk && directory) resolver_.forgetDirectory(std::string(path) + "\\");
   return error;
 }
 
