@@ -90,6 +90,12 @@ TEST(FatWriter, WritesInTheSafeOrderOnEveryKind) {
     ASSERT_EQ(writer.deleteEntry(0, e), WriteFault::none);
     EXPECT_EQ(regionsOf(o.image, o.volume), kind.regions);
     // The entry and its long-name entries are E5h; the other file reads on.
+    uint64_t rootStart =
+        o.volume.kind() == FatKind::fat32 ? o.volume.clusterOffset(o.volume.rootCluster()) : o.volume.rootOffset();
+    ASSERT_LT(uint64_t(e.slot + 1) * 32, o.volume.clusterBytes());  // all in the first cluster of the root
+    for (uint32_t slot = e.firstSlot; slot <= e.slot; ++slot) {
+      EXPECT_EQ(o.image.bytes()[size_t(rootStart + slot * 32)], 0xE5) << slot;
+    }
     FatDirectory after;
     o.volume.readRoot(after);
     ASSERT_EQ(after.size(), 1u);
@@ -188,7 +194,8 @@ TEST(FatWriter, AStopAfterAnyWriteLeavesARepairableVolume) {
       return o;
     };
     size_t writes = 0;
-    for (const MemoryImage::Write& w : run(0)->image.writes()) writes += w.offset != UINT64_MAX;
+    std::unique_ptr<Opened> whole = run(0);
+    for (const MemoryImage::Write& w : whole->image.writes()) writes += w.offset != UINT64_MAX;
     ASSERT_GE(writes, 4u);  // two directories, two FAT copies at least
     bool copiesDiffered = false;
     for (size_t stop = 1; stop <= writes + 1; ++stop) {
