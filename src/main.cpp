@@ -338,8 +338,8 @@ int runHost(int argc, char** argv) {
   }
   int writeError = 0;
   if (int d = dos.imageDriveNotWritable(writeError); d >= 0) {
-    writeAll(2, std::string("\r\nError:  Disk image ") + char('A' + d) + ": cannot be opened for writing: " +
-                    std::strerror(writeError) + "!\r\n");
+    writeAll(2, std::string("\r\nError:  Disk image ") + char('A' + d) +
+                    ": cannot be opened for writing: " + std::strerror(writeError) + "!\r\n");
     return int(ExitCode::BadArgument);
   }
   PosixBios bios(output, dos);
