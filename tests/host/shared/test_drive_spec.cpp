@@ -33,6 +33,9 @@ TEST(DriveSpec, EntriesAndTheirErrors) {
       {"A=/disks/a.img,partition=5", "A=/disks/a.img,partition=5"},
       {"A=/disks/a.img,partition=12", "A=/disks/a.img,partition=12"},
       {"A=/disks/a.img,partition=", "A=/disks/a.img,partition="},
+      {"A=/disks/a.img,rw,partition=2", nullptr},
+      {"A=/disks/a.img,RW", nullptr},
+      {"A=/disks/a.img,rw=1", "A=/disks/a.img,rw=1"},
   };
   for (const Case& c : cases) {
     DriveMap map;
@@ -52,6 +55,14 @@ TEST(DriveSpec, EntriesAndTheirErrors) {
   EXPECT_EQ(driveKind(map.drives[2]), "fixed");
   EXPECT_EQ(driveKind(map.drives[4]), "subst,remote=\\\\SRV\\DATA\\A");
   EXPECT_FALSE(map.drives[0].mapped);
+  // ,rw on an image: shown after "image", before the partition.
+  DriveMap images;
+  ASSERT_TRUE(parseDriveSpec("A=/disks/a.img,partition=2,rw;B=/disks/b.img", "/work", images, bad));
+  images.drives[0].image = images.drives[1].image = true;
+  EXPECT_TRUE(images.drives[0].writable);
+  EXPECT_FALSE(images.drives[1].writable);
+  EXPECT_EQ(driveKind(images.drives[0]), "image,rw,partition=2,fixed");
+  EXPECT_EQ(driveKind(images.drives[1]), "image,fixed");
 }
 
 }  // namespace
