@@ -1,6 +1,7 @@
 // FatVolume: a FAT12, FAT16 or FAT32 volume read from a ByteSource, bare or
-// as a partition of an MBR disk image. Opened read-only and never trusted:
-// every number of the image is checked before it leads to a read.
+// as a partition of an MBR disk image. Never trusted: every number of the
+// image is checked before it leads to a read. It only reads; it tells a
+// writer (FatWriter) where the FAT copies, the root and the clusters lie.
 //
 //   image:  [MBR: 446 code | 4 x 16 partition entries | 55h AAh]  (optional)
 //   volume: boot sector with BPB | reserved | FAT x n | root (FAT12/16) | data
