@@ -14,6 +14,7 @@
 //   core/program                Program: the run's records, the settings const once settled
 //   core/records                the subsystems' state records: pager, pattern, walk, fields, counters
 //   core/search_options         SearchOptions and CountryInfo
+//   core/macro_program          MacroProgram: an /O or /C string compiled into its operations
 //   core/exit                   ExitCode, restoreSystemState, errorExit, endProgram, terminateProgram
 //   core/output_sink            OutputSink, where putChar writes; DOS output
 //   core/switch_source          the command tail or DELVER value the switches read, SwitchEnd
@@ -56,7 +57,7 @@
 //   actions/report              reportItem: the display-mode handlers, accountItem, reportDetails
 //   actions/confirm             the Y/N/Q answer, go-to, delete
 //   actions/batch_output        writeBatchLine: one batch-file line a reported item
-//   actions/macro_string        /B /O /C strings: capture, check, the &-code table, expansion
+//   actions/macro_string        /B /O /C strings: capture, check, the &-code table, compilation, expansion
 //   actions/commands            /C: CommandBuffer and its sink, putCommandChar, runCommand, the name check
 //   actions/command_words       the words of a command: item text as an option, or read as shell text again
 //   actions/builtin_set         the built-in SET on the root interpreter's environment

@@ -1,6 +1,7 @@
 // Macro strings: capture, check and expansion, as tables of cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -240,15 +241,46 @@ TEST(MacroExpansion, TextAmpersandsNumbersAndClauses) {
   }
 }
 
-// A clause the capture accepts but whose delimiters the expansion, which
-// compares them exactly, does not find ends with the same message.
-TEST(MacroExpansion, ClauseMissingAtExpansionEndsTheRun) {
-  ItemBench b;
-  winCom(b);
-  std::strcpy(b.p.settings.macroString, "&CAXyesxnoX\x01");
-  int code = b.attempt([&] { expandMacroItem(b.p); });
-  EXPECT_EQ(code, 16);
-  EXPECT_EQ(b.dos.errorOutput, "\r\nError:  &C syntax!\r\n");
+// Clauses the capture accepts (it folds before it compares) but that the
+// expansion, which compares delimiters exactly, cannot read: the compiled
+// string holds an op that ends the run with the same message when an item
+// reaches it, after what the item wrote before it. The second clause of the
+// last two is read as the first one's clear text, so only an item without
+// the bit reaches a clause inside a clause.
+TEST(MacroExpansion, ClauseTheExpansionCannotReadEndsTheRunWhenReached) {
+  const struct {
+    const char* text;
+    uint8_t attribute;
+    std::string writes;
+    int code;
+  } cases[] = {
+      {"&CAXyesxnoX", attrArchive, "", 16},
+      {"<&N>&CAXyesxnoX", attrArchive, "<WIN.COM>", 16},
+      {"&CAXaxbX&CA/a/b/X", attrArchive, "axb\r\n", -1},
+      {"&CAXaxbX&CA/a/b/X", 0, "", 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ItemBench b;
+    winCom(b, c.attribute);
+    std::strcpy(b.p.settings.macroString, (c.text + std::string(1, macroEndMark)).c_str());
+    b.p.settings.displayMode = DisplayMode::Macro;
+    EXPECT_EQ(b.attempt([&] { checkMacroString(b.p); }), -1);
+    const MacroProgram& m = b.p.opt.macroProgram;
+    EXPECT_TRUE(
+        std::any_of(m.ops, m.ops + m.opCount, [](const MacroOp& op) { return op.kind == MacroOpKind::ClauseSyntax; }));
+    b.take();
+    EXPECT_EQ(b.attempt([&] { expandMacroItem(b.p); }), c.code);
+    EXPECT_EQ(b.take(), c.writes);
+    EXPECT_EQ(b.dos.errorOutput, c.code == 16 ? "\r\nError:  &C syntax!\r\n" : "");
+  }
+  // A whole run searches, and ends at the first item.
+  MachineRun m;
+  m.dos.addFile("C:\\A.TXT");
+  m.dos.addFile("C:\\B.TXT");
+  EXPECT_EQ(m.run("*.TXT /O:\"<&N>&CAXyesxnoX\""), 16);
+  EXPECT_EQ(m.dos.out(), "<A.TXT>");
+  EXPECT_EQ(m.dos.errorOutput, "\r\nError:  &C syntax!\r\n");
 }
 
 void macroMachine(MemoryMachine& dos) {

@@ -1,5 +1,7 @@
 #include "actions/macro_string.h"
 
+#include <string_view>
+
 #include "core/char_classes.h"
 #include "core/program.h"
 #include "output/console.h"
@@ -91,60 +93,224 @@ size_t checkClause(Program& p, const char* s, size_t at) {
   }
 }
 
-// Position of the next `d` at or after `from`, compared exactly; the
-// clause is malformed when the text ends first.
-size_t nextDelimiter(Program& p, const char* s, size_t from, char d) {
+// Position of the next `d` at or after `from`, compared exactly; npos when
+// the text ends first.
+size_t nextDelimiter(const char* s, size_t from, char d) {
   for (; !endsText(s[from]); ++from) {
     if (s[from] == d) return from;
   }
-  clauseSyntax(p);
+  return std::string_view::npos;
 }
 
-// &C at expansion: chooses the text for the item's attribute bit.
-void beginClause(Program& p, MacroExpander& x) {
-  const char* s = p.opt.macroString;
-  if (x.clauseDelimiter != 0) clauseSyntax(p);
-  uint8_t bit = clauseBit(s[x.read]);
-  char d = s[x.read + 1];
-  if (bit == 0 || d == '&' || endsText(d)) clauseSyntax(p);
-  size_t setText = x.read + 2;
-  size_t second = nextDelimiter(p, s, setText, d);
-  x.clauseEnd = nextDelimiter(p, s, second + 1, d);
-  x.clauseDelimiter = d;
-  x.read = (p.walk.findEntry.attribute & bit) ? setText : second + 1;
+// The EntryDetail bits a field writer reads.
+uint8_t pieceDetails(void (*piece)(Program& p)) {
+  static const struct {
+    void (*piece)(Program& p);
+    uint8_t details;
+  } rows[] = {
+      {putAttributes, detailDosAttributes | detailReadOnly},
+      {putAttributeBits, detailDosAttributes | detailReadOnly},
+      {putDate, detailDateTime},
+      {putTime, detailDateTime},
+      {putWeekday, detailDateTime},
+      {putPlainSize, detailSize},
+      {putSizeBytes, detailSize},
+      {putSizeKM, detailSize},
+  };
+  for (const auto& row : rows) {
+    if (row.piece == piece) return row.details;
+  }
+  return 0;
 }
 
-void perform(Program& p, MacroExpander& x, const MacroCode& code) {
-  switch (code.action) {
-    case Action::Piece: code.piece(p); break;
-    case Action::Name: {
-      // Marked for the command check: a name may hold shell syntax.
-      CharOrigin saved = p.commands.writing;
-      p.commands.writing = CharOrigin::ItemName;
-      code.piece(p);
-      p.commands.writing = saved;
-      break;
+// Compiles macroString by reading it as the expansion reads it: codes folded
+// and found in the &-code table, a clause's delimiters compared exactly.
+class MacroCompiler {
+ public:
+  MacroCompiler(const char* s, MacroProgram& m) : s_(s), m_(m) {}
+
+  // The ops read from `start` to the end mark, the End op included.
+  void compileEntry(size_t start) {
+    MacroExpander x;
+    x.read = start;
+    compileText(x);
+  }
+
+ private:
+  MacroOp& emit(MacroOpKind kind) {
+    // The ops of an entry are bounded (see MacroProgram); the spare op only
+    // guards the bound.
+    static MacroOp spare;
+    if (m_.opCount == MacroProgram::maxOps) return spare = MacroOp{};
+    MacroOp& op = m_.ops[m_.opCount++];
+    op = MacroOp{};
+    op.kind = kind;
+    return op;
+  }
+
+  // A character of text: it joins the Text op just before it unless that op
+  // belongs to an earlier text (`textStart` is where the current one began).
+  void addText(char c, size_t textStart) {
+    if (m_.textLength == MacroProgram::maxText) return;
+    bool joins = m_.opCount > textStart && m_.ops[m_.opCount - 1].kind == MacroOpKind::Text;
+    if (!joins) emit(MacroOpKind::Text).text = m_.textLength;
+    m_.text[m_.textLength++] = c;
+    ++m_.ops[m_.opCount - 1].count;
+  }
+
+  // From x.read up to the end mark, or, inside a clause, up to its delimiter.
+  // Ends early after an op that ends the run.
+  void compileText(MacroExpander& x) {
+    size_t textStart = m_.opCount;
+    for (;;) {
+      char c = s_[x.read++];
+      if (endsText(c)) {
+        emit(MacroOpKind::End);
+        return;
+      }
+      if (x.clauseDelimiter != 0 && c == x.clauseDelimiter) return;
+      if (c != '&') {
+        addText(c, textStart);
+        continue;
+      }
+      // An unknown code (the end mark too) writes the '&' alone, and the
+      // character after it is read as text. Inside a clause its delimiter
+      // always ends the text, also right after an '&'.
+      char next = s_[x.read];
+      const MacroCode* code =
+          (x.clauseDelimiter != 0 && next == x.clauseDelimiter) ? nullptr : findMacroCode(toUpper(next));
+      if (code == nullptr) {
+        addText('&', textStart);
+        continue;
+      }
+      ++x.read;
+      switch (code->action) {
+        case Action::Piece:
+        case Action::Name: {
+          MacroOp& op = emit(code->action == Action::Name ? MacroOpKind::Name : MacroOpKind::Piece);
+          op.piece = code->piece;
+          m_.details |= pieceDetails(code->piece);
+          break;
+        }
+        case Action::Character:
+          if (code->value == '"') {
+            emit(MacroOpKind::Quote);
+          } else {
+            addText(code->value, textStart);
+          }
+          break;
+        case Action::LineEnd: emit(MacroOpKind::LineEnd); break;
+        case Action::Spaces: emit(MacroOpKind::Spaces).count = uint8_t(code->value); break;
+        case Action::Ordinal: {
+          // A width digit that is the active clause's delimiter ends the text
+          // instead.
+          char width = s_[x.read];
+          if (x.clauseDelimiter != 0 && width == x.clauseDelimiter) width = '\0';
+          MacroOp& op = emit(MacroOpKind::Ordinal);
+          op.zeros = code->value == '0';
+          op.widthDigit = width;
+          if (isDigit(width)) ++x.read;
+          break;
+        }
+        case Action::Clause:
+          if (!compileClause(x)) return;
+          textStart = m_.opCount;
+          break;
+        case Action::Nothing: break;
+      }
     }
-    case Action::Character: {
-      // &Q's quotation mark is one a code wrote.
-      CharOrigin saved = p.commands.writing;
-      if (code.value == '"') p.commands.writing = CharOrigin::CodeQuote;
-      putChar(p, uint8_t(code.value));
-      p.commands.writing = saved;
-      break;
+  }
+
+  // &C, its attribute letter at x.read: the Clause op and its two texts, or
+  // a ClauseSyntax op (false) where the expansion would end the run: a clause
+  // inside a clause, a bad letter or delimiter, a missing delimiter.
+  bool compileClause(MacroExpander& x) {
+    uint8_t bit = clauseBit(s_[x.read]);
+    char d = s_[x.read + 1];
+    size_t setText = x.read + 2;
+    size_t second = std::string_view::npos, third = std::string_view::npos;
+    if (x.clauseDelimiter == 0 && bit != 0 && d != '&' && !endsText(d)) {
+      second = nextDelimiter(s_, setText, d);
+      if (second != std::string_view::npos) third = nextDelimiter(s_, second + 1, d);
     }
-    case Action::LineEnd: endLine(p); break;
-    case Action::Spaces: putSpaces(p, unsigned(code.value)); break;
-    case Action::Ordinal: {
-      // A width digit that is the active clause's delimiter ends the text
-      // instead.
-      char next = p.opt.macroString[x.read];
-      if (x.clauseDelimiter != 0 && next == x.clauseDelimiter) next = '\0';
-      if (putItemNumber(p, code.value == '0', next)) ++x.read;
-      break;
+    if (third == std::string_view::npos) {
+      emit(MacroOpKind::ClauseSyntax);
+      return false;
     }
-    case Action::Clause: beginClause(p, x); break;
-    case Action::Nothing: break;
+    m_.details |= detailDosAttributes | detailReadOnly;
+    size_t clause = m_.opCount;
+    emit(MacroOpKind::Clause).bit = bit;
+    MacroExpander inside;
+    inside.clauseDelimiter = d;
+    inside.clauseEnd = third;
+    inside.read = setText;
+    compileText(inside);
+    m_.ops[clause].count = uint8_t(m_.opCount - clause - 1);
+    size_t clearStart = m_.opCount;
+    inside.read = second + 1;
+    compileText(inside);
+    m_.ops[clause].clearOps = uint8_t(m_.opCount - clearStart);
+    x.read = third + 1;
+    return true;
+  }
+
+  const char* s_;
+  MacroProgram& m_;
+};
+
+// Marks what a code writes with its origin for the command check.
+class WritingAs {
+ public:
+  WritingAs(Program& p, CharOrigin origin) : p_(p), saved_(p.commands.writing) { p.commands.writing = origin; }
+  ~WritingAs() { p_.commands.writing = saved_; }
+  WritingAs(const WritingAs&) = delete;
+  WritingAs& operator=(const WritingAs&) = delete;
+
+ private:
+  Program& p_;
+  CharOrigin saved_;
+};
+
+// Runs the ops from `k` up to `to` or the End op (the item's line end).
+void runOps(Program& p, const MacroProgram& m, size_t k, size_t to) {
+  for (; k < to; ++k) {
+    const MacroOp& op = m.ops[k];
+    switch (op.kind) {
+      case MacroOpKind::Text: putCharacters(p, m.text + op.text, op.count); break;
+      case MacroOpKind::Piece: op.piece(p); break;
+      case MacroOpKind::Name: {
+        // A name may hold shell syntax.
+        WritingAs name(p, CharOrigin::ItemName);
+        op.piece(p);
+        break;
+      }
+      case MacroOpKind::Quote: {
+        WritingAs quote(p, CharOrigin::CodeQuote);
+        putChar(p, '"');
+        break;
+      }
+      case MacroOpKind::Spaces: putSpaces(p, op.count); break;
+      case MacroOpKind::Ordinal: putItemNumber(p, op.zeros, op.widthDigit); break;
+      case MacroOpKind::LineEnd:
+        endLine(p);
+        beginLine(p);
+        break;
+      case MacroOpKind::Clause: {
+        size_t set = k + 1, clear = set + op.count, after = clear + op.clearOps;
+        if (p.walk.findEntry.attribute & op.bit) {
+          runOps(p, m, set, clear);
+        } else {
+          runOps(p, m, clear, after);
+        }
+        k = after - 1;
+        break;
+      }
+      case MacroOpKind::ClauseSyntax:
+        // What the item wrote before goes out ahead of the message.
+        putString(p, "\x01");
+        clauseSyntax(p);
+      case MacroOpKind::End: endLine(p); return;
+    }
   }
 }
 
@@ -157,44 +323,13 @@ const MacroCode* findMacroCode(char code) {
   return nullptr;
 }
 
-uint8_t macroStringDetails(const Program& p) {
-  struct PieceDetails {
-    void (*piece)(Program& p);
-    uint8_t details;
-  };
-  static const PieceDetails pieceDetails[] = {
-      {putAttributes, detailDosAttributes | detailReadOnly},
-      {putAttributeBits, detailDosAttributes | detailReadOnly},
-      {putDate, detailDateTime},
-      {putTime, detailDateTime},
-      {putWeekday, detailDateTime},
-      {putPlainSize, detailSize},
-      {putSizeBytes, detailSize},
-      {putSizeKM, detailSize},
-  };
-  // Every '&' with a code after it, as the expansion reads them (an &C
-  // clause's delimiter can only make this find more).
-  const char* s = p.opt.macroString;
-  uint8_t details = 0;
-  for (size_t k = 0; !endsText(s[k]); ++k) {
-    if (s[k] != '&') continue;
-    const MacroCode* code = findMacroCode(toUpper(s[k + 1]));
-    if (code == nullptr) continue;
-    ++k;
-    if (code->action == Action::Clause) details |= detailDosAttributes | detailReadOnly;
-    for (const PieceDetails& row : pieceDetails) {
-      if (code->action == Action::Piece && code->piece == row.piece) details |= row.details;
-    }
-  }
-  return details;
-}
-
 SwitchEnd captureMacroSwitch(Program& p, MacroSwitch kind) {
   SearchOptions& opt = p.settings;
   opt.macroStringGiven = kind != MacroSwitch::Batch;
   if (kind == MacroSwitch::Output) opt.runCommands = false;
   if (kind == MacroSwitch::Commands) opt.runCommands = true;
   opt.macroString[0] = '\0';
+  opt.macroProgram = MacroProgram{};
   opt.batchArgCount = 0;
   // Up to the opening quote: a digit is n of /Bn, '?' the help, and anything
   // else (':' or '=') is skipped. A separator or the end: no string.
@@ -259,40 +394,26 @@ void checkMacroString(Program& p) {
     }
     afterAmpersand = false;
   }
+  MacroProgram& m = opt.macroProgram;
+  m = MacroProgram{};
+  m.opCount = 0;
+  MacroCompiler compiler(s, m);
+  compiler.compileEntry(0);
+  if (opt.headerEnd >= 0) {
+    m.afterHeader = m.opCount;
+    compiler.compileEntry(size_t(opt.headerEnd));
+  }
 }
 
 void expandMacroItem(Program& p) {
-  const char* s = p.opt.macroString;
-  MacroExpander x;
+  const MacroProgram& m = p.opt.macroProgram;
+  size_t entry = 0;
   // The header part: only for the first item of a directory.
   if (p.opt.headerEnd >= 0) {
-    if (p.display.dirGroupOpen) x.read = size_t(p.opt.headerEnd);
+    if (p.display.dirGroupOpen) entry = m.afterHeader;
     p.display.dirGroupOpen = true;
   }
-  for (;;) {
-    char c = s[x.read++];
-    if (endsText(c)) break;
-    if (x.clauseDelimiter != 0 && c == x.clauseDelimiter) {
-      x.read = x.clauseEnd + 1;
-      x.clauseDelimiter = 0;
-      continue;
-    }
-    if (c != '&') {
-      putChar(p, uint8_t(c));
-      continue;
-    }
-    // An unknown code (the end mark too) writes the '&' alone, and the
-    // character after it is read as text. Inside a clause its delimiter
-    // always ends the text, also right after an '&'.
-    char next = s[x.read];
-    const MacroCode* code =
-        (x.clauseDelimiter != 0 && next == x.clauseDelimiter) ? nullptr : findMacroCode(toUpper(next));
-    if (code == nullptr) {
-      putChar(p, '&');
-      continue;
-    }
-    ++x.read;
-    perform(p, x, *code);
-  }
-  endLine(p);
+  // The item's lines are written a line at a time.
+  beginLine(p);
+  runOps(p, m, entry, m.opCount);
 }

@@ -1,6 +1,7 @@
 // Macro strings: the quoted strings of /B, /O and /C, the capture-time check
-// of an /O or /C string, and its expansion for every reported item through
-// the &-code table.
+// of an /O or /C string, its compilation into a MacroProgram (core/
+// macro_program) through the &-code table, and the run of that program for
+// every reported item.
 //
 //   macroString (83 bytes):
 //   +--------------------------------+-----+----+----+
@@ -27,7 +28,8 @@ inline constexpr char macroEndMark = '\x01';
 // Which of the three string switches is being captured.
 enum class MacroSwitch : uint8_t { Batch, Output, Commands };  // /B, /O, /C
 
-// The expansion state of one item.
+// The reading of macroString as the expansion reads it, done once when the
+// string is compiled.
 struct MacroExpander {
   size_t read = 0;           // position in macroString
   char clauseDelimiter = 0;  // 0: no &C clause active
@@ -59,15 +61,17 @@ struct MacroCode {
 extern const MacroCode macroCodes[33];
 // The row of an upper-cased code character; nullptr when there is none.
 const MacroCode* findMacroCode(char code);
-// The EntryDetail bits the codes of macroString read.
-uint8_t macroStringDetails(const Program& p);
 
 // The /B, /O or /C switch after its letter: the digit of /Bn, the '?' help,
 // the quoted string with its limit of 80 characters. A non-empty string
 // selects Batch or Macro; an /O or /C string is checked.
 SwitchEnd captureMacroSwitch(Program& p, MacroSwitch kind);
 // Sets headerEnd and the Macro flag byte from &H and &U; "&C syntax!"
-// (exit 16) for a malformed clause.
+// (exit 16) for a malformed clause. Then compiles the string into
+// macroProgram, reading its clauses as the expansion does: a clause the
+// check passes but the expansion cannot read becomes an op that ends the run
+// with the same message when an item reaches it.
 void checkMacroString(Program& p);
-// The Macro handler: the expansion of the current item and a line end.
+// The Macro handler: runs macroProgram for the current item, its line end
+// included.
 void expandMacroItem(Program& p);

@@ -39,7 +39,7 @@ uint8_t reportDetails(const Program& p) {
       if (opt.wideColumns == 0) details |= detailsAll;
       break;
     case DisplayMode::Long: details |= detailDateTime | detailSize; break;
-    case DisplayMode::Macro: details |= macroStringDetails(p); break;
+    case DisplayMode::Macro: details |= opt.macroProgram.details; break;
     default: break;
   }
   return details;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/macro_program.h"
 #include "platform/dos_services.h"
 
 // The display modes; the value indexes the handler and flag tables.
@@ -56,6 +57,7 @@ struct SearchOptions {
   uint8_t batchArgCount = 0;  // n of /Bn
   int headerEnd = -1;         // position after the last &H; -1: none
   uint8_t macroFlags = 0;     // the Macro entry of the display-mode flag table
+  MacroProgram macroProgram;  // an /O or /C string compiled at capture
 
   // Filters
   uint8_t attrMask = 0;
