@@ -291,10 +291,7 @@ void runOps(Program& p, const MacroProgram& m, size_t k, size_t to) {
       }
       case MacroOpKind::Spaces: putSpaces(p, op.count); break;
       case MacroOpKind::Ordinal: putItemNumber(p, op.zeros, op.widthDigit); break;
-      case MacroOpKind::LineEnd:
-        endLine(p);
-        beginLine(p);
-        break;
+      case MacroOpKind::LineEnd: endLine(p); break;
       case MacroOpKind::Clause: {
         size_t set = k + 1, clear = set + op.count, after = clear + op.clearOps;
         if (p.walk.findEntry.attribute & op.bit) {
@@ -305,10 +302,7 @@ void runOps(Program& p, const MacroProgram& m, size_t k, size_t to) {
         k = after - 1;
         break;
       }
-      case MacroOpKind::ClauseSyntax:
-        // What the item wrote before goes out ahead of the message.
-        putString(p, "\x01");
-        clauseSyntax(p);
+      case MacroOpKind::ClauseSyntax: clauseSyntax(p);
       case MacroOpKind::End: endLine(p); return;
     }
   }
@@ -413,7 +407,5 @@ void expandMacroItem(Program& p) {
     if (p.display.dirGroupOpen) entry = m.afterHeader;
     p.display.dirGroupOpen = true;
   }
-  // The item's lines are written a line at a time.
-  beginLine(p);
   runOps(p, m, entry, m.opCount);
 }

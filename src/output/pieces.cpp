@@ -10,8 +10,9 @@ namespace {
 
 const char* pathText(const Program& p) { return p.walk.pathWork.get(); }
 
+// As putChar would write them, in one piece.
 void putRange(Program& p, const char* from, const char* to) {
-  for (; from < to; ++from) putChar(p, static_cast<uint8_t>(*from));
+  if (from < to) putCharacters(p, from, size_t(to - from));
 }
 
 const char* nameStart(const Program& p) { return pathText(p) + lastBackslash(p) + 1; }
