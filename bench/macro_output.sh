@@ -2,7 +2,7 @@
 # Expanding /O:"&F" against the Naked listing (/N) of the same items: both
 # write the full path of each item and a line end, so the outputs must be
 # identical. Times 7 alternating runs of each to /dev/null and prints the
-# medians and their ratio (the target: at most 1.5); with strace, also the
+# medians and their ratio (the target: at most 1.1); with strace, also the
 # write calls of each, to show that the output still goes out in large
 # blocks.
 #
@@ -51,4 +51,4 @@ printf '%s items, %s lines, outputs identical (%s bytes)\n' "$items" "$lines" "$
 printf '%-16s %10s %10s\n' run median-s writes
 printf '%-16s %10s %10s\n' /N "$tn" "$(writes /N)"
 printf '%-16s %10s %10s\n' '/O:"&F"' "$tm" "$(writes '/O:"&F"')"
-echo "$tm $tn" | awk '{ if ($2 > 0) printf "ratio /O:\"&F\" to /N: %.3f (target at most 1.5)\n", $1 / $2 }'
+echo "$tm $tn" | awk '{ if ($2 > 0) printf "ratio /O:\"&F\" to /N: %.3f (target at most 1.1)\n", $1 / $2 }'
