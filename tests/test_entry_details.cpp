@@ -106,6 +106,8 @@ TEST(EntryDetails, OutputIsTheSameWhenOnlyThePlannedDetailsAreFilled) {
       "C:*.* /O:\"&N &3 &5 &6\"",
       "C:*.* /O:\"&N &A &B\"",
       "C:*.* /O:\"&N &CR|ro|rw|\"",
+      "C:*.* /O:\"&N &CD|&3|&1|\"",
+      "C:*.* /O:\"&1&H&N &2\"",
       "C:*.* /O:\"&N&U\"",
       "C:*.* /O:\"&&1 &N\"",
       "C:*.* /O:\"&J\"",

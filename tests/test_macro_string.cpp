@@ -310,6 +310,9 @@ TEST(MacroRuns, WholeOutputs) {
        {"", "C:\\", "A.TXT", "", "C:\\DOC\\", "B.TXT", "C.TXT", "", "3 items found:  3 files, 0 directories.",
         "   Total of file sizes:  60 bytes     0.06 K"}},
       {"*.NO /O:\"&N&U\"", 1, {"", "No matches found."}},
+      // Read exactly, the clause takes in the &H the check saw after it: the
+      // later items of a directory start inside its clear text, as text.
+      {"*.TXT /O:\"&CAXaxbX&HcX&N\"", 0, {"", "axbA.TXT", "", "axbB.TXT", "cXC.TXT", ""}},
       {"*.NO /O:\"&N\"", 1, {}},
       // A later switch overrides the mode; an empty string falls back.
       {"*.TXT /O:\"&N\" /N", 0, {"C:\\A.TXT", "C:\\DOC\\B.TXT", "C:\\DOC\\C.TXT"}},

@@ -140,9 +140,7 @@ class MacroCompiler {
   MacroOp& emit(MacroOpKind kind) {
     // The ops of an entry are bounded (see MacroProgram); the spare op only
     // guards the bound.
-    static MacroOp spare;
-    if (m_.opCount == MacroProgram::maxOps) return spare = MacroOp{};
-    MacroOp& op = m_.ops[m_.opCount++];
+    MacroOp& op = m_.opCount < MacroProgram::maxOps ? m_.ops[m_.opCount++] : spare_;
     op = MacroOp{};
     op.kind = kind;
     return op;
@@ -153,9 +151,10 @@ class MacroCompiler {
   void addText(char c, size_t textStart) {
     if (m_.textLength == MacroProgram::maxText) return;
     bool joins = m_.opCount > textStart && m_.ops[m_.opCount - 1].kind == MacroOpKind::Text;
-    if (!joins) emit(MacroOpKind::Text).text = m_.textLength;
+    MacroOp& op = joins ? m_.ops[m_.opCount - 1] : emit(MacroOpKind::Text);
+    if (!joins) op.text = m_.textLength;
     m_.text[m_.textLength++] = c;
-    ++m_.ops[m_.opCount - 1].count;
+    ++op.count;
   }
 
   // From x.read up to the end mark, or, inside a clause, up to its delimiter.
@@ -209,7 +208,7 @@ class MacroCompiler {
           MacroOp& op = emit(MacroOpKind::Ordinal);
           op.zeros = code->value == '0';
           op.widthDigit = width;
-          if (isDigit(width)) ++x.read;
+          if (isDigit(width)) ++x.read;  // putItemNumber takes a digit as the width
           break;
         }
         case Action::Clause:
@@ -250,12 +249,13 @@ class MacroCompiler {
     inside.read = second + 1;
     compileText(inside);
     m_.ops[clause].clearOps = uint8_t(m_.opCount - clearStart);
-    x.read = third + 1;
+    x.read = inside.clauseEnd + 1;
     return true;
   }
 
   const char* s_;
   MacroProgram& m_;
+  MacroOp spare_;
 };
 
 // Marks what a code writes with its origin for the command check.

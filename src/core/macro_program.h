@@ -40,10 +40,11 @@ struct MacroOp {
 };
 
 struct MacroProgram {
-  // Every op but Text reads at least one character of the string, and a Text
-  // op follows another kind or starts a text: an entry of the 81 characters
-  // (the end mark counted) has at most 82 ops and 81 characters of text.
-  static constexpr size_t maxOps = 2 * 82;
+  // Every op reads characters of the string no other op reads (End its end
+  // mark), and a character of text comes from at least one: an entry, at
+  // most 81 characters with the end mark, has at most 81 ops and 81
+  // characters of text.
+  static constexpr size_t maxOps = 2 * 81;
   static constexpr size_t maxText = 2 * 81;
   MacroOp ops[maxOps] = {};  // empty: a lone End
   char text[maxText] = {};
