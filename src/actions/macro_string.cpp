@@ -36,13 +36,13 @@ const MacroCode macroCodes[33] = {
     {'3', true, Action::Piece, putPlainSize, 0},
     {'J', false, Action::Name, putNameField, 0},
     {'C', false, Action::Clause, nullptr, 0},
-    {'H', false, Action::LineEnd, nullptr, 0},
+    {'H', false, Action::Header, nullptr, 0},
     {'I', false, Action::Spaces, nullptr, 5},
     {'4', false, Action::Piece, putWeekday, 0},
     {'5', false, Action::Piece, putSizeBytes, 0},
     {'6', false, Action::Piece, putSizeKM, 0},
     {'G', false, Action::Name, putDirectoryWithoutDrive, 0},
-    {'U', false, Action::Nothing, nullptr, 0},
+    {'U', false, Action::Summary, nullptr, 0},
     {'Y', false, Action::Name, putLongDirectory, 0},
     {'#', false, Action::Ordinal, nullptr, ' '},
     {'@', false, Action::Ordinal, nullptr, '0'},
@@ -66,6 +66,12 @@ uint8_t clauseBit(char letter) {
   return 0;
 }
 
+// The codes the capture-time check acts on: &H, &U and &C.
+bool actsAtCapture(const MacroCode* code) {
+  return code != nullptr &&
+         (code->action == Action::Header || code->action == Action::Summary || code->action == Action::Clause);
+}
+
 // The capture-time test of a clause whose 'C' is at `at`: the attribute
 // letter, a delimiter that is neither '&' nor the end, and two more
 // delimiters before the end, with no &H, &C or &U between them. Characters
@@ -87,7 +93,7 @@ size_t checkClause(Program& p, const char* s, size_t at) {
     } else if (c == '&') {
       afterAmpersand = !afterAmpersand;
     } else {
-      if (afterAmpersand && (c == 'H' || c == 'C' || c == 'U')) clauseSyntax(p);
+      if (afterAmpersand && actsAtCapture(findMacroCode(c))) clauseSyntax(p);
       afterAmpersand = false;
     }
   }
@@ -198,7 +204,8 @@ class MacroCompiler {
             addText(code->value, textStart);
           }
           break;
-        case Action::LineEnd: emit(MacroOpKind::LineEnd); break;
+        case Action::LineEnd:
+        case Action::Header: emit(MacroOpKind::LineEnd); break;
         case Action::Spaces: emit(MacroOpKind::Spaces).count = uint8_t(code->value); break;
         case Action::Ordinal: {
           // A width digit that is the active clause's delimiter ends the text
@@ -215,7 +222,7 @@ class MacroCompiler {
           if (!compileClause(x)) return;
           textStart = m_.opCount;
           break;
-        case Action::Nothing: break;
+        case Action::Summary: break;
       }
     }
   }
@@ -376,14 +383,16 @@ void checkMacroString(Program& p) {
       afterAmpersand = !afterAmpersand;
       continue;
     }
-    if (afterAmpersand) {
-      if (c == 'H') {
-        opt.headerEnd = int(k + 1);
-        opt.macroFlags |= macroFlagHeader;
-      } else if (c == 'U') {
-        opt.macroFlags |= macroFlagSummary;
-      } else if (c == 'C') {
-        k = checkClause(p, s, k);
+    const MacroCode* code = afterAmpersand ? findMacroCode(c) : nullptr;
+    if (code != nullptr) {
+      switch (code->action) {
+        case Action::Header:
+          opt.headerEnd = int(k + 1);
+          opt.macroFlags |= macroFlagHeader;
+          break;
+        case Action::Summary: opt.macroFlags |= macroFlagSummary; break;
+        case Action::Clause: k = checkClause(p, s, k); break;
+        default: break;
       }
     }
     afterAmpersand = false;

@@ -36,16 +36,18 @@ struct MacroExpander {
   size_t clauseEnd = 0;      // position of the active clause's third delimiter
 };
 
-// What performing a code does.
+// What performing a code does. The last three are what the capture-time
+// check looks for.
 enum class MacroAction : uint8_t {
   Piece,      // a field writer
   Name,       // a path piece or name of the item
   Character,  // one fixed character
-  LineEnd,    // endLine (&T, &_, &H)
+  LineEnd,    // endLine (&T, &_)
   Spaces,     // `value` spaces
   Ordinal,    // &# and &@: the item number, `value` the padding
+  Header,     // &H: endLine, and the header part ends after it
+  Summary,    // &U: nothing; at capture it switches the summary on
   Clause,     // &C
-  Nothing,    // &U: only switches the summary on, at capture
 };
 
 // One row of the &-code table.
