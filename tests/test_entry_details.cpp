@@ -107,6 +107,7 @@ TEST(EntryDetails, OutputIsTheSameWhenOnlyThePlannedDetailsAreFilled) {
       "C:*.* /O:\"&N &A &B\"",
       "C:*.* /O:\"&N &CR|ro|rw|\"",
       "C:*.* /O:\"&N &CD|&3|&1|\"",
+      "C:*.* /O:\"&N &CD|d|f| &CA|a|-| &CS|s|-| &CH|h|-|\"",
       "C:*.* /O:\"&1&H&N &2\"",
       "C:*.* /O:\"&N&U\"",
       "C:*.* /O:\"&&1 &N\"",

@@ -129,6 +129,13 @@ uint8_t pieceDetails(void (*piece)(Program& p)) {
   return 0;
 }
 
+// The EntryDetail bit a clause's attribute bit is read from; none for the
+// directory bit, which every entry has.
+uint8_t clauseDetails(uint8_t bit) {
+  if (bit == attrReadOnly) return detailReadOnly;
+  return bit == attrDirectory ? 0 : detailDosAttributes;
+}
+
 // Compiles macroString by reading it as the expansion reads it: codes folded
 // and found in the &-code table, a clause's delimiters compared exactly.
 class MacroCompiler {
@@ -243,7 +250,7 @@ class MacroCompiler {
       emit(MacroOpKind::ClauseSyntax);
       return false;
     }
-    m_.details |= detailDosAttributes | detailReadOnly;
+    m_.details |= clauseDetails(bit);
     size_t clause = m_.opCount;
     emit(MacroOpKind::Clause).bit = bit;
     MacroExpander inside;
