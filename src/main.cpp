@@ -134,6 +134,7 @@
 //   bench/terminal.sh           a walk written to a terminal, redirected, and the terminal alone
 //   bench/listing_writes.sh     write calls and bytes of each listing
 //   bench/macro_output.sh       /O:"&F" against /N, same bytes, times
+//   bench/template_outputs.sh   two builds' results for a fixed set of /O and /C command lines
 //   bench/image_walk.sh         a FAT32 image of 100,000 files against mdir
 //   bench/queue_memory.sh       peak memory and time of walks whose queue holds many deep directories
 //   fuzz/                       libFuzzer targets (-DDELVER_FUZZ=ON, clang), replayed as tests
