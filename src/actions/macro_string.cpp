@@ -13,39 +13,39 @@
 using Action = MacroAction;
 
 const MacroCode macroCodes[33] = {
-    {'F', true, Action::Name, putFullPath, 0},
-    {'D', true, Action::Name, putDirectory, 0},
-    {'P', true, Action::Name, putDirectoryWithBackslash, 0},
-    {'N', true, Action::Name, putName, 0},
-    {'R', true, Action::Name, putBaseName, 0},
-    {'X', true, Action::Name, putExtension, 0},
-    {'S', true, Action::Name, putPathWithoutDrive, 0},
-    {'$', false, Action::Name, putPathWithoutDrive, 0},
-    {'A', true, Action::Piece, putAttributes, 0},
-    {'B', true, Action::Piece, putAttributeBits, 0},
-    {'E', true, Action::Character, nullptr, '\x1B'},
-    {'&', true, Action::Character, nullptr, '&'},
-    {'T', true, Action::LineEnd, nullptr, 0},
-    {'_', false, Action::LineEnd, nullptr, 0},
-    {'Q', true, Action::Character, nullptr, '"'},
-    {'L', true, Action::Name, putDrive, 0},
-    {'W', true, Action::Name, putLongPath, 0},
-    {'Z', true, Action::Name, putLongName, 0},
-    {'1', true, Action::Piece, putDate, 0},
-    {'2', true, Action::Piece, putTime, 0},
-    {'3', true, Action::Piece, putPlainSize, 0},
-    {'J', false, Action::Name, putNameField, 0},
-    {'C', false, Action::Clause, nullptr, 0},
-    {'H', false, Action::Header, nullptr, 0},
-    {'I', false, Action::Spaces, nullptr, 5},
-    {'4', false, Action::Piece, putWeekday, 0},
-    {'5', false, Action::Piece, putSizeBytes, 0},
-    {'6', false, Action::Piece, putSizeKM, 0},
-    {'G', false, Action::Name, putDirectoryWithoutDrive, 0},
-    {'U', false, Action::Summary, nullptr, 0},
-    {'Y', false, Action::Name, putLongDirectory, 0},
-    {'#', false, Action::Ordinal, nullptr, ' '},
-    {'@', false, Action::Ordinal, nullptr, '0'},
+    {'F', true, Action::Name, putFullPath, 0, 0},
+    {'D', true, Action::Name, putDirectory, 0, 0},
+    {'P', true, Action::Name, putDirectoryWithBackslash, 0, 0},
+    {'N', true, Action::Name, putName, 0, 0},
+    {'R', true, Action::Name, putBaseName, 0, 0},
+    {'X', true, Action::Name, putExtension, 0, 0},
+    {'S', true, Action::Name, putPathWithoutDrive, 0, 0},
+    {'$', false, Action::Name, putPathWithoutDrive, 0, 0},
+    {'A', true, Action::Piece, putAttributes, 0, detailDosAttributes | detailReadOnly},
+    {'B', true, Action::Piece, putAttributeBits, 0, detailDosAttributes | detailReadOnly},
+    {'E', true, Action::Character, nullptr, '\x1B', 0},
+    {'&', true, Action::Character, nullptr, '&', 0},
+    {'T', true, Action::LineEnd, nullptr, 0, 0},
+    {'_', false, Action::LineEnd, nullptr, 0, 0},
+    {'Q', true, Action::Character, nullptr, '"', 0},
+    {'L', true, Action::Name, putDrive, 0, 0},
+    {'W', true, Action::Name, putLongPath, 0, 0},
+    {'Z', true, Action::Name, putLongName, 0, 0},
+    {'1', true, Action::Piece, putDate, 0, detailDateTime},
+    {'2', true, Action::Piece, putTime, 0, detailDateTime},
+    {'3', true, Action::Piece, putPlainSize, 0, detailSize},
+    {'J', false, Action::Name, putNameField, 0, 0},
+    {'C', false, Action::Clause, nullptr, 0, 0},
+    {'H', false, Action::Header, nullptr, 0, 0},
+    {'I', false, Action::Spaces, nullptr, 5, 0},
+    {'4', false, Action::Piece, putWeekday, 0, detailDateTime},
+    {'5', false, Action::Piece, putSizeBytes, 0, detailSize},
+    {'6', false, Action::Piece, putSizeKM, 0, detailSize},
+    {'G', false, Action::Name, putDirectoryWithoutDrive, 0, 0},
+    {'U', false, Action::Summary, nullptr, 0, 0},
+    {'Y', false, Action::Name, putLongDirectory, 0, 0},
+    {'#', false, Action::Ordinal, nullptr, ' ', 0},
+    {'@', false, Action::Ordinal, nullptr, '0', 0},
 };
 
 namespace {
@@ -106,27 +106,6 @@ size_t nextDelimiter(const char* s, size_t from, char d) {
     if (s[from] == d) return from;
   }
   return std::string_view::npos;
-}
-
-// The EntryDetail bits a field writer reads.
-uint8_t pieceDetails(void (*piece)(Program& p)) {
-  static const struct {
-    void (*piece)(Program& p);
-    uint8_t details;
-  } rows[] = {
-      {putAttributes, detailDosAttributes | detailReadOnly},
-      {putAttributeBits, detailDosAttributes | detailReadOnly},
-      {putDate, detailDateTime},
-      {putTime, detailDateTime},
-      {putWeekday, detailDateTime},
-      {putPlainSize, detailSize},
-      {putSizeBytes, detailSize},
-      {putSizeKM, detailSize},
-  };
-  for (const auto& row : rows) {
-    if (row.piece == piece) return row.details;
-  }
-  return 0;
 }
 
 // The EntryDetail bit a clause's attribute bit is read from; none for the
@@ -201,7 +180,7 @@ class MacroCompiler {
         case Action::Name: {
           MacroOp& op = emit(code->action == Action::Name ? MacroOpKind::Name : MacroOpKind::Piece);
           op.piece = code->piece;
-          m_.details |= pieceDetails(code->piece);
+          m_.details |= code->details;
           break;
         }
         case Action::Character:

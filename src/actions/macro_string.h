@@ -55,8 +55,9 @@ struct MacroCode {
   char code;
   bool onHelpScreen;
   MacroAction action;
-  void (*piece)(Program& p);  // Piece
+  void (*piece)(Program& p);  // Piece, Name
   char value;                 // Character, Spaces, Ordinal
+  uint8_t details;            // the EntryDetail bits the piece reads
 };
 
 // The &-code table, in the order of "FDPNRXS$ABE&T_QLWZ123JCHI456GUY#@".
