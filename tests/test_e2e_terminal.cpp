@@ -291,6 +291,57 @@ TEST(Terminal, AResizedWindowSetsTheNextPage) {
   EXPECT_EQ(run.out, naked(1, 22) + promptText + eraseText + naked(23, 32) + promptText + eraseText + naked(33, 40));
 }
 
+// A window of 2 rows has a page of none: no prompt, also after a resize to
+// 2 rows (and a window of 1 row is taken as 2).
+TEST(Terminal, AWindowOfTwoRowsNeverPrompts) {
+  for (unsigned short rows : {2, 1}) {
+    SCOPED_TRACE(rows);
+    Tree t(30);
+    PtyRun run({"/N"}, t.env(), rows, 80);
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.out, naked(1, 30));
+  }
+  Tree t(40);
+  PtyRun run({"/N"}, t.env(), 24, 80);
+  ASSERT_TRUE(run.expectPrompt(1));
+  run.resize(2, 80);
+  ::usleep(100 * 1000);
+  run.send(" ");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(run.out, naked(1, 22) + promptText + eraseText + naked(23, 40));
+}
+
+// On a window narrower than the prompt the prompt is cut to the width less
+// one, and erased with as many spaces.
+TEST(Terminal, ThePromptFitsANarrowWindow) {
+  Tree t(25);
+  PtyRun run({"/N"}, t.env(), 24, 60);
+  ASSERT_TRUE(run.expect(promptText.substr(0, 60)));
+  run.send(" ");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(run.out, naked(1, 22) + promptText.substr(0, 60) + "\r" + std::string(59, ' ') + "\r" + naked(23, 25));
+}
+
+// The wide listing has (columns - 1) / 15 cells a line; none (a window of
+// fewer than 16 columns) is the normal listing.
+TEST(Terminal, WideCellsFollowTheWindowWidth) {
+  const struct {
+    unsigned short columns;
+    const char* shown;
+  } cases[] = {
+      {15, "\r\n   f01.txt     \r\n   "},
+      {16, "\r\n  f01.txt      \r\n  f02.txt      \r\n  f03.txt      \r\n\r\n"},
+      {31, "\r\n  f01.txt        f02.txt      \r\n  f03.txt      \r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    Tree t(3);
+    PtyRun run({"/W", "/NP"}, t.env(), 24, c.columns);
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+  }
+}
+
 // Ctrl-Z suspends the run (here, leading its own session, the system drops
 // the stop): the prompt is shown again and still answers.
 TEST(Terminal, CtrlZSuspendsAndThePromptComesBack) {

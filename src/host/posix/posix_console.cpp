@@ -67,7 +67,6 @@ bool PosixBios::getFunctionalityState(uint8_t buffer[64]) {
   unsigned columns = 80;
   if (::ioctl(terminalFd_, TIOCGWINSZ, &size) == 0 && size.ws_col != 0) columns = size.ws_col;
   // The cursor column is one byte.
-  if (columns < 20) columns = 20;
   if (columns > 255) columns = 255;
   takeWindowChange();
   rows_ = windowRows();
@@ -89,8 +88,9 @@ uint8_t PosixBios::windowRows() {
   struct winsize size = {};
   unsigned rows = 25;
   if (::ioctl(terminalFd_, TIOCGWINSZ, &size) == 0 && size.ws_row != 0) rows = size.ws_row;
-  // A page needs a line between prompts.
-  if (rows < 3) rows = 3;
+  // The page length is the rows less 2, one byte: 2 rows (and 1) give 0,
+  // no prompting; 255 rows and more give 253 lines a page.
+  if (rows < 2) rows = 2;
   if (rows > 255) rows = 255;
   return uint8_t(rows);
 }
