@@ -45,6 +45,15 @@ TEST(TerminalKeys, BytesAndEscapeSequencesDecodeToKeystrokes) {
       {"\x1b[[C", false, true, 4, true, 0x3D00},    // F3 (Linux console)
       {"\x1bOQ", false, true, 3, true, 0x3C00},     // F2
       {"\x1b[1;5R", false, true, 6, true, 0x6000},  // Ctrl-F3
+      {"\x1b[1;2R", false, true, 6, true, 0x5600},  // Shift-F3, in both forms
+      {"\x1bO2R", false, true, 4, true, 0x5600},
+      {"\x1bO5R", false, true, 4, true, 0x6000},
+      // Cursor-position reports: swallowed whole, never a key
+      {"\x1b[24;1R", false, true, 7, false, 0},
+      {"\x1b[5;80R", false, true, 7, false, 0},
+      {"\x1b[1;1R", false, true, 6, false, 0},
+      {"\x1b[1;42R", false, true, 7, false, 0},
+      {"\x1b[?3;7R", false, true, 7, false, 0},
       {"\x1b[A", false, true, 3, true, 0x4800},
       {"\x1b[6~", false, true, 4, true, 0x5100},
       {"\x1b[99~", false, true, 5, false, 0},  // unknown: skipped whole

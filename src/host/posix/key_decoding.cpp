@@ -104,8 +104,16 @@ size_t decodeKey(const uint8_t* bytes, size_t length, bool complete, KeyboardInt
       return 1;
     }
     uint8_t final = bytes[i];
-    uint8_t scan = scanCodeOfFinal(final, parameters[0]);
-    uint8_t shift = shiftOfModifier(count > 0 ? parameters[1] : 0);
+    // SS3 carries a modifier alone (ESC O 2 R, Shift-F3 on some terminals).
+    int modifier = count > 0 ? parameters[1] : kind == 'O' ? parameters[0] : 0;
+    // ESC [ n ; m R is also the terminal's cursor-position report: only
+    // row 1 with a modifier (2-16) reads as F3 with Shift, Alt or Ctrl, any
+    // other is a report and never a key.
+    if (kind == '[' && final == 'R' && count > 0 && (parameters[0] != 1 || modifier < 2 || modifier > 16)) {
+      return i + 1;
+    }
+    uint8_t scan = scanCodeOfFinal(final, kind == 'O' ? 0 : parameters[0]);
+    uint8_t shift = shiftOfModifier(modifier);
     if (final == 'Z') shift = shiftLeftShift;  // Shift-Tab
     if (scan != 0) valid = keystrokeOf(scan, shift, nullptr, keystroke);
     return i + 1;
