@@ -236,7 +236,7 @@ uint16_t PosixDos::getDeviceInformation(int handle) {
   if (handle == 1) output_.flush();
   struct stat st;
   if (::fstat(handle, &st) != 0) return 0;
-  if (::isatty(handle)) return 0x80D3;     // the console: character device, stdin and stdout
+  if (::isatty(handle) && !(handle == 1 && outputReadByProgram_)) return 0x80D3;  // the console
   if (S_ISCHR(st.st_mode)) return 0x8084;  // NUL and other character devices
   return 0x0002;                           // a file or pipe on drive C:
 }
@@ -256,7 +256,9 @@ bool PosixDos::forceDuplicateHandle(int handle, int target) {
   } else {
     output_.flush();
   }
-  return ::dup2(handle, target) >= 0;
+  bool done = ::dup2(handle, target) >= 0;
+  if (done && target == 1) output_.retargeted();
+  return done;
 }
 
 void PosixDos::closeFile(int handle) {

@@ -27,6 +27,9 @@ class PosixDos : public DosServices {
   // drive and its current directory.
   PosixDos(PosixOutput& output, DriveMap map);
   ~PosixDos() override;
+  // Standard output is a listing for another program (--print): never the
+  // console, so no paging, colour or keyboard, even on a terminal.
+  void setOutputReadByProgram() { outputReadByProgram_ = true; }
   PosixDos(const PosixDos&) = delete;
   PosixDos& operator=(const PosixDos&) = delete;
 
@@ -142,6 +145,7 @@ class PosixDos : public DosServices {
   void writeWarnings(std::vector<std::string>& warnings);
 
   PosixOutput& output_;
+  bool outputReadByProgram_ = false;
   PathResolver resolver_;
   DirectoryScan scan_;
   ImageScan imageScan_;
