@@ -559,8 +559,11 @@ uint16_t PosixDos::setFileAttributes(const char* path, uint8_t attributes) {
 
 bool PosixDos::getVolumeInformation(const char* root, uint16_t& flags) {
   if (root == nullptr || root[0] == '\0' || root[1] != ':') return false;
+  // Long names do not depend on a drive here: every letter answers, mapped
+  // or not, so that the start-up probe of C: finds them also where only an
+  // image drive (A:) is mapped.
   int d = upperAscii(root[0]) - 'A';
-  if (d < 0 || d >= 26 || !resolver_.drive(d).config.mapped) return false;
+  if (d < 0 || d >= 26) return false;
   flags = 0x4002;  // long-name functions, case preserved
   return true;
 }
