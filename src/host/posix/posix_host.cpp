@@ -237,8 +237,8 @@ uint16_t PosixDos::getDeviceInformation(int handle) {
   struct stat st;
   if (::fstat(handle, &st) != 0) return 0;
   if (::isatty(handle) && !(handle == 1 && outputReadByProgram_)) return 0x80D3;  // the console
-  if (S_ISCHR(st.st_mode)) return 0x8084;  // NUL and other character devices
-  return 0x0002;                           // a file or pipe on drive C:
+  if (S_ISCHR(st.st_mode)) return 0x8084;                                         // NUL and other character devices
+  return 0x0002;                                                                  // a file or pipe on drive C:
 }
 
 int PosixDos::openFile(const char* name, uint8_t mode) {
@@ -385,20 +385,32 @@ uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEnt
   if (ahead != nullptr) {
     // Read by a worker when the walk queued it, the same way.
     bool opened = ahead->opened;
+    int openError = ahead->openError;
     if (opened) {
       scan_.adopt(directory, r.rootFd, r.relative(), r.host, subdirectory, fcb, attributes, ahead->listing,
                   ahead->prepared, plannedDetails_);
     }
     readAhead_.release(ahead);
-    if (!opened) return dosPathNotFound;
+    if (!opened) return unreadableDirectory(directory, openError);
   } else {
     UniqueFd fd = openDirectoryBeneath(r.rootFd, r.relative());
-    if (!fd.valid()) return dosPathNotFound;
+    if (!fd.valid()) return unreadableDirectory(directory, errno);
     scan_.open(directory, std::move(fd), r.host, subdirectory, fcb, attributes);
   }
   // Every subdirectory may be queued: remember where it is.
   resolver_.rememberSubdirectories(directory, r.host, scan_.listing());
   return findNext(entry);
+}
+
+uint16_t PosixDos::unreadableDirectory(std::string_view directory, int error) {
+  // One that vanished or became a link is skipped without a word, as DOS
+  // would not have seen it; one that is there but cannot be read is named.
+  const char* why = error == EACCES || error == EPERM ? "access denied" : error == EIO ? "I/O error" : nullptr;
+  if (why != nullptr) {
+    std::string line = "Cannot read " + std::string(directory) + " (" + why + ")\r\n";
+    writeHandle(2, line.data(), line.size());
+  }
+  return dosPathNotFound;
 }
 
 uint16_t PosixDos::findNext(FindEntry& entry) {

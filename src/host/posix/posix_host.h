@@ -138,6 +138,10 @@ class PosixDos : public DosServices {
   // Finishes the deletions waiting on every image: before output that may
   // report them, a child, the end of the walk or the run.
   void commitImages();
+  // Find First of a directory that could not be opened: one line on
+  // standard error when it is there but unreadable (access denied, I/O
+  // error); 3 (path not found) in every case.
+  uint16_t unreadableDirectory(std::string_view directory, int error);
   // The host directory of a DOS directory path; empty when none.
   std::string hostDirectoryOf(const std::string& dosDirectory);
   // The lasting effects for the calling shell, at the end of the run.

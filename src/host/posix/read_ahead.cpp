@@ -179,6 +179,7 @@ void ReadAhead::fill(Slot& slot, EntryDetailsReader& reader) {
     // nothing; the walk opens it again only for an entry not read here.
     UniqueFd fd = openDirectoryBeneath(slot.request.rootFd, slot.request.relative);
     slot.opened = fd.valid();
+    slot.openError = slot.opened ? 0 : errno;
     if (!slot.opened) {
       slot.listing.clear();
       return;
@@ -199,6 +200,7 @@ void ReadAhead::fill(Slot& slot, EntryDetailsReader& reader) {
   } catch (const std::bad_alloc&) {
     // The walk reads this one itself, and meets the shortage there.
     slot.opened = false;
+    slot.openError = 0;
     slot.prepared.clear();
     slot.request.read = false;
   }

@@ -53,6 +53,7 @@ class ReadAhead {
     std::atomic<uint32_t> state{Free};
     ReadAheadRequest request;
     bool opened = false;  // else the directory could not be opened
+    int openError = 0;    // the errno of that failure
     DirectoryListing listing;
     std::vector<PreparedDetails> prepared;
   };
