@@ -158,6 +158,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -346,6 +347,13 @@ std::string printedHostPath(PosixDos& resolver, const HostOptions& options, std:
 }
 
 int runHost(int argc, char** argv) {
+  // Under the shell function a stop would end the function at once and
+  // lose what the run writes for the shell: the terminal's suspend key never
+  // stops the program (its keys read it as a key; a child gets the default
+  // action back, and a stopped child is asked about).
+  const char* shellFile = std::getenv("DELVER_SHELL_FILE");
+  bool underShellFunction = shellFile != nullptr && shellFile[0] != '\0';
+  if (underShellFunction) std::signal(SIGTSTP, SIG_IGN);
   HostOptions options;
   for (; options.tailStart < argc; ++options.tailStart) {
     std::string_view argument = argv[options.tailStart];
@@ -437,9 +445,8 @@ int runHost(int argc, char** argv) {
   PosixBios bios(output, dos);
   // Under the shell function a stop would lose the go-to: a stopped child
   // is asked about instead.
-  const char* shellFile = std::getenv("DELVER_SHELL_FILE");
   std::function<bool()> askStopped;
-  if (shellFile != nullptr && shellFile[0] != '\0') askStopped = [&bios] { return bios.askChildStopped(); };
+  if (underShellFunction) askStopped = [&bios] { return bios.askChildStopped(); };
   PosixSpawner spawner([&bios] { bios.restoreTerminal(); }, askStopped);
   dos.setSpawner(spawner);
   // SIGTERM and SIGHUP end the run from its main flow, the shell file written.

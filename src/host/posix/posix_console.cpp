@@ -36,6 +36,8 @@ uint8_t glyphOf(uint8_t c) { return (c < 0x20 || c == 0x7F) ? '?' : c; }
 PosixBios::PosixBios(PosixOutput& output, DosServices& vectors, int terminalFd)
     : output_(output), vectors_(vectors), terminalFd_(terminalFd) {
   terminal_ = ::isatty(terminalFd) == 1;
+  const char* shellFile = std::getenv("DELVER_SHELL_FILE");
+  ctrlZStops_ = shellFile == nullptr || shellFile[0] == '\0';
   startNs_ = monotonicNs();
   const char* colours = std::getenv("COLORFGBG");
   normalAttribute_ = shownAttribute_ = attributeFromColorFgBg(colours);
@@ -249,7 +251,7 @@ void PosixBios::dropPendingInput() {
 bool PosixBios::nextKey(uint16_t& keystroke, size_t& used) {
   KeyboardIntercept intercept = nullptr;
   while (inputLength_ > 0) {
-    if (input_[0] == 0x1A) {
+    if (input_[0] == 0x1A && ctrlZStops_) {
       // Ctrl-Z (raw mode reads it as a byte): a stop, never a key.
       std::memmove(input_, input_ + 1, inputLength_ - 1);
       --inputLength_;

@@ -91,6 +91,10 @@ class PosixBios : public Bios {
   DosServices& vectors_;
   int terminalFd_;
   bool terminal_ = false;  // the console fd is a terminal
+  // Ctrl-Z stops the program, except under the shell function (with
+  // DELVER_SHELL_FILE), where a stop would end the function and lose the
+  // file: there it is an ordinary key.
+  bool ctrlZStops_ = true;
   UniqueFd keyboardFd_;
   bool keyboardTried_ = false;
   bool ctrlProbed_ = false;
