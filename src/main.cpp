@@ -447,7 +447,12 @@ int runHost(int argc, char** argv) {
   // is asked about instead.
   std::function<bool()> askStopped;
   if (underShellFunction) askStopped = [&bios] { return bios.askChildStopped(); };
-  PosixSpawner spawner([&bios] { bios.restoreTerminal(); }, askStopped);
+  PosixSpawner spawner(
+      [&bios] {
+        bios.restoreTerminal();
+        bios.cursorMayMove();
+      },
+      askStopped);
   dos.setSpawner(spawner);
   // SIGTERM and SIGHUP end the run from its main flow, the shell file written.
   deferTermination([&dos] { dos.endShellEffects(); });

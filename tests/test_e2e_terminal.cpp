@@ -448,6 +448,42 @@ TEST(Terminal, ADirectorySwappedForALinkAtThePromptIsNotFollowed) {
 // /C on a terminal: the Execute prompt answered, each child finds the
 // terminal in its normal mode, the settings are the same after the run; a
 // child ended by Ctrl-C (SIGINT) aborts the run.
+// After a child on the colour console the terminal is asked where the child
+// left the cursor (ESC [ 6 n): with a reply the output goes on there, as the
+// BIOS cursor would; without one (within about 100 ms) a CR starts the line.
+// The reply is taken out of the keys.
+TEST(Terminal, OutputAfterAChildGoesOnWhereTheChildLeftTheCursor) {
+  const std::string query = "\x1b[6n";
+  const struct {
+    std::vector<std::string> tail;
+    bool reply;
+    std::string shown;
+  } cases[] = {
+      {{"*.TMP", "/C:printf abc; rm $DELVER_HOST_PATH", "/K", "/Y"},
+       true,
+       "abc" + query + "Unable to delete:  DOS error 2\r\n"},
+      {{"*.TMP", "/C:printf abc; rm $DELVER_HOST_PATH", "/K", "/Y"},
+       false,
+       "abc" + query + "\rUnable to delete:  DOS error 2\r\n"},
+      {{"*.TMP", "/C:echo &N&Hprintf abc&U", "/Y"}, true, "abc" + query + "1 item found:  1 file, 0 directories.\r\n"},
+      {{"*.TMP", "/C:echo &N&Hprintf abc&U", "/Y"},
+       false,
+       "abc" + query + "\r1 item found:  1 file, 0 directories.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail[1] + (c.reply ? " with a reply" : " without a reply"));
+    TempTree tree;
+    tree.file("a.tmp", "x");
+    PtyRun run(c.tail, {{"DELVER_DRIVES", "C=" + tree.root()}, {"COMSPEC", "/bin/sh"}}, 24, 80);
+    ASSERT_TRUE(run.expect(query));
+    if (c.reply) run.send("\x1b[7;4R");
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << testing::PrintToString(run.out);
+    EXPECT_EQ(run.out.find("7;4R"), std::string::npos);
+    EXPECT_TRUE(sameSettings(run.before, run.after));
+  }
+}
+
 TEST(Terminal, CommandsRunWithTheTerminalInItsNormalMode) {
   const std::string ask = "Execute?  [Y/N/Q] ";
   Tree t(2);

@@ -75,6 +75,35 @@ TEST(TerminalKeys, BytesAndEscapeSequencesDecodeToKeystrokes) {
   }
 }
 
+// The terminal's answer to ESC [ 6 n among other bytes.
+TEST(TerminalKeys, CursorReportsAreFoundAmongKeys) {
+  const struct {
+    std::string bytes;
+    bool found;
+    size_t at, size;
+    int row, column;
+  } cases[] = {
+      {"\x1b[7;4R", true, 0, 6, 7, 4},       {"y\x1b[24;80Rn", true, 1, 8, 24, 80},
+      {"\x1b[A\x1b[1;2R", true, 3, 6, 1, 2},  // a key first
+      {"\x1b[7;4", false, 0, 0, 0, 0},        // not all there yet
+      {"\x1b[;4R", false, 0, 0, 0, 0},       {"\x1b[13~", false, 0, 0, 0, 0},
+      {"\x1bO2R", false, 0, 0, 0, 0},        {"", false, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    size_t at = 0, size = 0;
+    int row = 0, column = 0;
+    bool found =
+        findCursorReport(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), at, size, row, column);
+    EXPECT_EQ(found, c.found);
+    if (!c.found) continue;
+    EXPECT_EQ(at, c.at);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(column, c.column);
+  }
+}
+
 TEST(TerminalColours, AttributesAsSgrAndTheScreenFromColorFgBg) {
   struct Sgr {
     uint8_t attribute, normal;
