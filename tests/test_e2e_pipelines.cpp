@@ -114,6 +114,13 @@ TEST(Pipelines, PrintRefusesTheSwitchesOfOtherListingsAndActions) {
     }
   }
   EXPECT_EQ(runDelver({"--print", "*.TXT"}, drives("C=" + tree.root())).out, file + "\n");
+  // Help screens go to standard error: standard output holds paths only.
+  for (const char* help : {"/?", "/O?", "/S?"}) {
+    ProcessResult r = runDelver({"--print", help}, drives("C=" + tree.root()));
+    EXPECT_EQ(r.exitCode, 16) << help;
+    EXPECT_EQ(r.out, "") << help;
+    EXPECT_NE(r.err, "") << help;
+  }
   for (const char* variable : {"P", "W", "I", "S", "L", "O"}) {
     Environment env = drives("C=" + tree.root());
     env["DELVER"] = variable;
