@@ -163,7 +163,6 @@
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -419,18 +418,15 @@ int runHost(int argc, char** argv) {
   std::string tail = commandTailFromArguments(std::vector<std::string>(argv + options.tailStart, argv + argc));
   PosixOutput output;
   output.setLfEndings(options.lfEndings);
-  // --print: the Naked listing, each DOS path it writes mapped to its host
-  // path by a resolver of its own (the walk's caches stay the walk's).
-  std::unique_ptr<PosixOutput> resolverOutput;
-  std::unique_ptr<PosixDos> resolver;
+  PosixDos dos(output, std::move(map));
+  // --print: the Naked listing, each DOS path mapped to its host path as the
+  // line is written, while its directory is the one being scanned (where the
+  // host path of an item is known without a resolution).
   if (options.print != nullptr) {
     tail += " /N";
-    resolverOutput = std::make_unique<PosixOutput>();
-    resolver = std::make_unique<PosixDos>(*resolverOutput, map);
-    output.setLineFilter(
-        [&resolver, &options](std::string_view line) { return printedHostPath(*resolver, options, line); });
+    dos.setOutputReadByProgram();
+    output.setLineFilter([&dos, &options](std::string_view line) { return printedHostPath(dos, options, line); });
   }
-  PosixDos dos(output, std::move(map));
   if (int d = dos.imageDriveInUse(); d >= 0) {
     writeAll(2, std::string("\r\nError:  Disk image ") + char('A' + d) + ": is in use!\r\n");
     return int(ExitCode::BadArgument);
@@ -441,7 +437,6 @@ int runHost(int argc, char** argv) {
                     ": cannot be opened for writing: " + std::strerror(writeError) + "!\r\n");
     return int(ExitCode::BadArgument);
   }
-  if (options.print != nullptr) dos.setOutputReadByProgram();
   PosixBios bios(output, dos);
   // Under the shell function a stop would lose the go-to: a stopped child
   // is asked about instead.
