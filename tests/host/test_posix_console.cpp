@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/program.h"
 #include "host/posix/key_decoding.h"
 #include "host/posix/posix_console.h"
+#include "host/posix/posix_output.h"
 #include "host/posix/terminal_colours.h"
 #include "output/console.h"
 #include "support/memory_machine.h"
@@ -175,6 +178,66 @@ TEST(TerminalOutput, ColoursOnlyWhenTheyChangeAndTheLastColumnWraps) {
   putMessage(p, "w$");
   EXPECT_EQ(rig.written(), "ab\x1b[0;96;49mcdef\x1b[0mg\r\n" + std::string(80, 'x') + "\r\n\r\nt?u?v?\r" +
                                std::string(79, ' ') + "\rw");
+}
+
+}  // namespace
+
+namespace {
+
+// What a PosixOutput wrote to its file.
+std::string writtenTo(FILE* file, PosixOutput& output) {
+  output.flush();
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
+  return text;
+}
+
+// --lf-endings: CR LF as LF, also where a block of the buffer ends between
+// the two; a CR alone stays, and so does everything once the output is
+// standard error's.
+TEST(StandardOutput, LfEndingsTakeEveryCrLfAcrossBlocks) {
+  FILE* file = std::tmpfile();
+  PosixOutput output(fileno(file));
+  output.setLfEndings(true);
+  const std::string fill(PosixOutput::capacity - 1, 'x');
+  output.put(fill.data(), fill.size());
+  auto put = [&output](std::string_view text) { output.put(text.data(), text.size()); };
+  put("\r\nprompt\r   \r");
+  output.put('\r');
+  output.put('\n');
+  output.flush();
+  put("\r");
+  put("\nend\r\n");
+  output.redirected();
+  put("error\r\n");
+  EXPECT_EQ(writtenTo(file, output), fill + "\nprompt\r   \r\n\nend\nerror\r\n");
+  std::fclose(file);
+}
+
+// The line filter of --print: each whole line as it is written, its CR LF
+// dropped; a line waits for its end; none after redirected().
+TEST(StandardOutput, TheLineFilterTakesWholeLines) {
+  FILE* file = std::tmpfile();
+  PosixOutput output(fileno(file));
+  std::vector<std::string> seen;
+  output.setLineFilter([&seen](std::string_view line) {
+    seen.emplace_back(line);
+    std::string shown;
+    if (!line.empty()) shown.append("<").append(line).append(">");
+    return shown;
+  });
+  auto put = [&output](std::string_view text) { output.put(text.data(), text.size()); };
+  put("C:\\A.TXT\r\nC:\\B");
+  EXPECT_EQ(seen.size(), 1u);
+  put(".TXT\r\n\r\nC:\\C.TXT\n");
+  output.put('x');
+  output.redirected();
+  put("Error\r\n");
+  EXPECT_EQ(seen, (std::vector<std::string>{"C:\\A.TXT", "C:\\B.TXT", "", "C:\\C.TXT"}));
+  EXPECT_EQ(writtenTo(file, output), "<C:\\A.TXT><C:\\B.TXT><C:\\C.TXT>Error\r\n");
+  std::fclose(file);
 }
 
 }  // namespace
