@@ -31,7 +31,7 @@ void buildTree(TempTree& t) {
   std::string marked = t.file("level 1/marked.txt", "m");
   ::setxattr(marked.c_str(), "user.DOSATTRIB", "0x6", 3, 0);  // where the filesystem allows
   ::chmod(t.file("level 2/locked.txt", "l").c_str(), 0444);
-  ::symlink("level 1", (t.root() + "/link").c_str());
+  ASSERT_EQ(::symlink("level 1", (t.root() + "/link").c_str()), 0);
   t.dir(std::string("long/") + std::string(200, 'n') + "/" + std::string(200, 'm'));
 }
 

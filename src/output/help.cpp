@@ -3,10 +3,15 @@
 #include "core/program.h"
 #include "output/console.h"
 
+#ifndef DELVER_VERSION
+#error "DELVER_VERSION is set by the build from the project's version"
+#endif
+
 const char mainHelpText[] =
     "\r\n"
-    "DELVER 1.0  breadth-first file finder\r\n"
-    "Free software, provided as is, without any warranty.\r\n"
+    "DELVER " DELVER_VERSION
+    "  breadth-first file finder\r\n"
+    "Free software under the MIT license, provided as is, without any warranty.\r\n"
     "\n"
     "Syntax:  DELVER [filespec] [switches]\r\n"
     "  /H   Hidden or system       /D-  find files, not Directories\r\n"

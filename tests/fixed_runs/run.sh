@@ -3,9 +3,10 @@
 # the fixed tree of make_tree.sh, its standard output, standard error and
 # exit code written into one transcript. `check` compares the transcript
 # byte for byte with expected.txt; `record` writes expected.txt anew (after
-# a change of output that is meant).
+# a change of output that is meant). The release in the banner is written
+# as <VERSION>, so a new version changes no expected line.
 #
-#   run.sh check|record DELVER_BINARY
+#   run.sh check|record DELVER_BINARY VERSION
 #
 # Each line of commands.txt is a bash command that calls `delver` (the
 # binary, standard input /dev/null) in the root of the tree, which is C:,
@@ -15,6 +16,7 @@
 set -uo pipefail
 mode=${1:?check or record}
 bin=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+version=${3:?the project version}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf -- "$work"' EXIT
@@ -34,7 +36,8 @@ run_line() {
   local rc=$?
   # The scratch directory's place is the only thing that differs between
   # machines.
-  sed -i -e "s|$work/tree|<TREE>|g" -e "s|$work/scratch|<SCRATCH>|g" "$work/out" "$work/err"
+  sed -i -e "s|$work/tree|<TREE>|g" -e "s|$work/scratch|<SCRATCH>|g" \
+    -e "s|^DELVER ${version//./\\.}  |DELVER <VERSION>  |" "$work/out" "$work/err"
   printf '=== %s\n--- stdout\n' "$1"
   cat "$work/out"
   printf '\n--- stderr\n'
@@ -63,5 +66,5 @@ case $mode in
       exit 1
     fi
     ;;
-  *) echo "usage: run.sh check|record DELVER_BINARY" >&2; exit 2 ;;
+  *) echo "usage: run.sh check|record DELVER_BINARY VERSION" >&2; exit 2 ;;
 esac

@@ -32,7 +32,7 @@ mkdir "$tree/bin"
 mformat -C -f 1440 -i "$tree/floppy.img" :: && mmd -i "$tree/floppy.img" ::DOS &&
   mcopy -i "$tree/floppy.img" "$tree/readme.txt" ::DOS/README.TXT || fail "cannot make a floppy image"
 
-page=$(groff -man -Tutf8 -P-cbou "$prefix/share/man/man1/delver.1")
+page=$(zcat "$prefix/share/man/man1/delver.1.gz" | groff -man -Tutf8 -P-cbou)
 # The example lines: the indented ones of the EXAMPLES section.
 examples=$(awk '/^[A-Z]/ { in_section = ($0 == "EXAMPLES"); next }
                 in_section && /^          *[^ ]/ { sub(/^ +/, ""); print }' <<<"$page")

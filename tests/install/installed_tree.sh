@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks that the tree holds
-# exactly the program, its manual page, the shell functions and the
+# exactly the program, its manual page (gzipped), the shell functions and the
 # completions: nothing else (no library, header or test tool) is installed.
 #
 #   installed_tree.sh CMAKE BUILD_DIR PREFIX
@@ -21,7 +21,7 @@ share/delver/delver.bash
 share/delver/delver.zsh
 share/man/
 share/man/man1/
-share/man/man1/delver.1
+share/man/man1/delver.1.gz
 share/zsh/
 share/zsh/site-functions/
 share/zsh/site-functions/_delver'
@@ -32,7 +32,7 @@ if [ "$actual" != "$expected" ]; then
   exit 1
 fi
 [ -x "$prefix/bin/delver" ] || { echo "bin/delver is not executable"; exit 1; }
-for f in share/man/man1/delver.1 share/delver/delver.bash share/delver/delver.zsh \
+for f in share/man/man1/delver.1.gz share/delver/delver.bash share/delver/delver.zsh \
          share/bash-completion/completions/delver share/zsh/site-functions/_delver; do
   [ ! -x "$prefix/$f" ] || { echo "$f should not be executable"; exit 1; }
 done

@@ -5,10 +5,10 @@
 #   man_page.sh PREFIX SOURCE_DIR
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
-page=$prefix/share/man/man1/delver.1
+page=$prefix/share/man/man1/delver.1.gz
 command -v groff >/dev/null || { echo "groff is not installed"; exit 77; }
 
-warnings=$(groff -man -ww -z "$page" 2>&1)
+warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
 [ -z "$warnings" ] || { echo "groff warns:"; echo "$warnings"; exit 1; }
 
 if command -v man >/dev/null; then
@@ -19,7 +19,7 @@ if command -v man >/dev/null; then
     { echo "man -w delver does not find $page"; exit 1; }
 fi
 
-text=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -P-cbou "$page")
+text=$(zcat "$page" | LC_ALL=C.UTF-8 groff -man -Tutf8 -P-cbou)
 for section in NAME SYNOPSIS DESCRIPTION "FILE SPECIFICATION" SWITCHES LISTINGS SUMMARY \
                "MACRO STRINGS" ENVIRONMENT "EXIT STATUS" EXAMPLES; do
   grep -qx "$section" <<<"$text" || { echo "no section $section"; exit 1; }
