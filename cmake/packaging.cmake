@@ -28,6 +28,12 @@ if(WIN32)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/LICENSE ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME delver-${PROJECT_VERSION}-win64)
+  # The zip unzipped into the wine prefix of the tests (WINEPREFIX) and run.
+  if(TARGET delver)
+    add_test(NAME Package.zip COMMAND bash ${DELVER_SOURCE_ROOT}/tests/install/package_zip.sh ${CMAKE_CPACK_COMMAND}
+                                      ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+    set_tests_properties(Package.zip PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+  endif()
 else()
   # A stripped install (the package, `cmake --install --strip`) also drops
   # the compiler's notes in .comment, as Debian's own packages do; the build
