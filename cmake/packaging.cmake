@@ -31,7 +31,7 @@ if(WIN32)
   # The zip unzipped into the wine prefix of the tests (WINEPREFIX) and run.
   if(TARGET delver)
     add_test(NAME Package.zip COMMAND bash ${DELVER_SOURCE_ROOT}/tests/install/package_zip.sh ${CMAKE_CPACK_COMMAND}
-                                      ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+                                      ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${DELVER_SOURCE_ROOT})
     set_tests_properties(Package.zip PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
   endif()
 else()
@@ -54,6 +54,8 @@ endif()")
   delver_gzip(${CMAKE_BINARY_DIR}/packaging/changelog debian_changelog)
   install(FILES ${DELVER_SOURCE_ROOT}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+  # The package takes the rules of no component and those of debian; a rule
+  # of any other component needs its entry here.
   set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};delver;Unspecified;/" "${CMAKE_BINARY_DIR};delver;debian;/")
 
   set(CPACK_GENERATOR DEB)

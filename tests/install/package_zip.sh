@@ -5,19 +5,17 @@
 # README.txt saying how to put the folder on PATH); unzipped into the wine
 # prefix, delver.exe names the version and runs one search from there.
 #
-#   package_zip.sh CPACK BUILD_DIR VERSION     (WINEPREFIX: a prefix made)
+#   package_zip.sh CPACK BUILD_DIR VERSION SOURCE_DIR    (WINEPREFIX: a prefix made)
 set -uo pipefail
 cpack=$1 build=$2 version=$3
 command -v wine >/dev/null || { echo "wine is not installed"; exit 77; }
 [ -d "${WINEPREFIX:-}/drive_c" ] || { echo "no wine prefix in WINEPREFIX"; exit 77; }
+# The zip is unzipped into C:\DLVRTEST of the prefix.
 test_dir=$WINEPREFIX/drive_c/DLVRTEST
-work=$(mktemp -d)
+rm -rf -- "$test_dir" && mkdir -p "$test_dir"
+set -- "$test_dir" "$4"
+. "$(dirname "$0")/common.sh"
 trap 'rm -rf -- "$work" "$test_dir"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() {
-  [ "$2" = "$3" ] || { fail "$1"; echo "  expected: $2"; echo "  actual:   $3"; }
-}
 
 if ! timeout 120 "$cpack" --config "$build/CPackConfig.cmake" -G ZIP -B "$work/out" >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"
@@ -26,7 +24,6 @@ if ! timeout 120 "$cpack" --config "$build/CPackConfig.cmake" -G ZIP -B "$work/o
 fi
 folder=delver-$version-win64
 check "the zip is named by the version" "$folder.zip" "$(cd "$work/out" && ls -- *.zip)"
-rm -rf -- "$test_dir" && mkdir -p "$test_dir"
 (cd "$test_dir" && cmake -E tar xf "$work/out/$folder.zip") || { echo "cannot unzip $folder.zip"; exit 1; }
 check "the zip holds one folder with the four files" \
   "$folder/ $folder/LICENSE $folder/README.txt $folder/delver.cmd $folder/delver.exe" \
@@ -45,5 +42,4 @@ check "--version names the version" "DELVER $version " "${banner:0:$((8 + ${#ver
 found=$(timeout 60 wine delver.exe 'C:\DLVRTEST\F*.TXT' /N </dev/null 2>/dev/null | tr -d '\r')
 check "a search from the unzipped folder" 'C:\DLVRTEST\FOUND.TXT' "$found"
 
-[ "$failures" -eq 0 ] && echo "the Windows zip as expected"
-exit $((failures > 0))
+finish "the Windows zip as expected"
