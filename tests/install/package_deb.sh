@@ -106,6 +106,15 @@ page=$root/usr/share/man/man1/delver.1.gz
 zcat "$page" | grep -q "^\.TH DELVER 1 [-0-9]* \"DELVER $version\" " || fail "the manual page's header is not of $version"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 timeout 30 man --warnings -l "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || { fail "man warns"; echo "$warnings"; }
+# The copyright in Debian's machine-readable format, its license text that
+# of LICENSE.
+copyright=$root/usr/share/doc/delver/copyright
+check "the copyright's format" "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+  "$(head -1 "$copyright")"
+license=$(awk '/^License: Expat$/ { n++; next } n == 2 && /^ / { line = substr($0, 2); print (line == "." ? "" : line) }' \
+  "$copyright")
+[ "$license" = "$(sed -n '/^Permission/,$p' "$source_dir/LICENSE")" ] || fail "the copyright's license text is not that of LICENSE"
+grep -q '^Copyright: [0-9]* The DELVER developers$' "$copyright" || fail "the copyright does not name The DELVER developers"
 zcat "$root/usr/share/doc/delver/changelog.gz" | head -1 | grep -q "^delver ($version) " ||
   fail "the changelog's first entry is not of $version"
 
