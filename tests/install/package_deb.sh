@@ -34,11 +34,13 @@ made=$(cd "$work/out" && ls -- *.deb)
 check "the package file is named by Debian's rule" "delver_${version}_${arch}.deb" "$made"
 [ -f "$deb" ] || exit 1
 
-# lintian: no error and no warning; each informational tag in the README.
+# lintian: no error and no warning; each informational tag listed in the
+# README as one that stays.
 lint=$(timeout 120 lintian --display-info --fail-on error,warning "$deb" 2>"$work/lintian.err")
 status=$?
 [ "$status" -eq 0 ] || { fail "lintian exits $status"; echo "$lint"; cat "$work/lintian.err"; }
-notes=$(awk '/^### Packaging notes/ { on = 1; next } on && /^#/ { on = 0 } on' "$source_dir/README.md")
+# The tags that stay are listed before the tags fixed.
+notes=$(awk '/^### Packaging notes/ { on = 1; next } on && (/^#/ || /^Tags fixed/) { on = 0 } on' "$source_dir/README.md")
 [ -n "$notes" ] || fail "the README has no packaging notes"
 while read -r severity _ tag _; do
   [ "$severity" = "I:" ] || continue
