@@ -19,6 +19,7 @@
 #include "host/posix/posix_host.h"
 #include "host/posix/posix_output.h"
 #include "support/fixture_trees.h"
+#include "support/spawner.h"
 
 namespace {
 

@@ -1,0 +1,237 @@
+// delver.exe under wine against the Linux build on the same trees of
+// 8.3-valid names: standard output, standard error and the exit code of
+// each command line must be the same bytes. The expected bytes come from
+// the Linux build in the same run, so the two hosts cannot drift apart.
+//
+// Run by .ci/windows.sh, which gives the wine prefix (WINEPREFIX, HOME,
+// WINEDEBUG), DELVER_WINE_ROOT (the Linux directory wine sees as T:) and
+// DELVER_WINE_EXE (build-win/delver.exe). Each tail is passed to delver.exe
+// from a .cmd file: wine rebuilds a command line from argv and quotes it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "support/spawner.h"
+
+namespace {
+
+std::string variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The Windows path of a directory below the root wine sees as T:.
+std::string windowsPath(const std::string& root, const std::string& linuxPath) {
+  std::string rest = linuxPath.substr(root.size());
+  for (char& c : rest) {
+    if (c == '/') c = '\\';
+  }
+  return "T:" + (rest.empty() ? std::string("\\") : rest);
+}
+
+// Sets the time of an entry (UTC).
+void touch(const std::string& path, int year, int month, int day, int hour, int minute, int second) {
+  std::tm t = {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  struct timespec times[2] = {{timegm(&t), 0}, {timegm(&t), 0}};
+  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// A file with content and a time (UTC), its directories made as needed.
+void file(const std::string& root, const std::string& relative, const std::string& content, int year, int month,
+          int day, int hour, int minute, int second) {
+  std::string path = root + "/" + relative;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+  touch(path, year, month, day, hour, minute, second);
+}
+
+// The tree of every case below `root`: C: an empty directory, E: names
+// that are all valid 8.3 names, so that both hosts show them as they are;
+// every time fixed, directories last.
+void buildTree(const std::string& root) {
+  std::filesystem::create_directories(root + "/c");
+  file(root, "e/ALPHA.TXT", "hello\r\n", 2021, 3, 4, 10, 20, 30);
+  file(root, "e/BETA.DOC", std::string(1000, 'b'), 2019, 7, 8, 15, 0, 0);
+  file(root, "e/GAMMA.EXE", "", 2020, 1, 1, 0, 0, 0);
+  file(root, "e/RUN.BAT", "@echo off\r\n", 2022, 12, 31, 23, 59, 58);
+  file(root, "e/READONLY.TXT", "ro", 2018, 5, 6, 7, 8, 10);
+  file(root, "e/HIDDEN.TXT", "h", 2018, 5, 6, 7, 8, 12);
+  file(root, "e/SUB/DELTA.TXT", "delta", 2023, 2, 28, 8, 0, 0);
+  file(root, "e/SUB/DEEP/EPSILON.COM", std::string(70000, 'e'), 2017, 11, 12, 13, 14, 16);
+  file(root, "e/OTHER/ZETA.TXT", "zeta", 2016, 6, 6, 6, 6, 6);
+  file(root, "e/OTHER/ETA.DOC", "eta", 2015, 1, 2, 3, 4, 6);
+  ::chmod((root + "/e/READONLY.TXT").c_str(), 0444);
+  // The DOS attributes both hosts read from the same extended attribute.
+  const char hidden[] = "0x22";
+  ::setxattr((root + "/e/HIDDEN.TXT").c_str(), "user.DOSATTRIB", hidden, sizeof(hidden) - 1, 0);
+  for (const char* d : {"e/SUB/DEEP", "e/SUB", "e/OTHER", "e", "c"}) touch(root + "/" + d, 2020, 2, 3, 4, 5, 6);
+}
+
+// One command line, with what it needs besides the tree.
+struct Case {
+  std::string tail;
+  Environment env = {};
+};
+
+// Every listing mode, /S, filters, /O with &-codes, /B, /T, /K /Y, nothing
+// found, bad switches and the help screens.
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      {"E:*.*"},
+      {"E:*.* /N"},
+      {"E:*.* /W"},
+      {"E:*.* /P"},
+      {"E:*.* /L"},
+      {"E:*.* /S"},
+      {"E:*.* /A"},
+      {"E:*.* /H"},
+      {"E:*.* /H /A /N"},
+      {"E:*.TXT"},
+      {"E:*.TXT /N"},
+      {"E:\\SUB\\*.*"},
+      {"E:\\SUB\\*.* /N"},
+      {"E:\\OTHER\\*.DOC /W"},
+      {"E:A*.*"},
+      {"E:????.DOC /N"},
+      {"E:*.* /D+"},
+      {"E:*.* /D- /N"},
+      {"E:*.* /D+ /N"},
+      {"E:*.* /F2"},
+      {"E:*.* /F1 /N"},
+      {"E:*.* /X /N"},
+      {"E:*.* /0 /N"},
+      {"E:*.* /S:10 /N"},
+      {"E:*.* /S:,5 /N"},
+      {"E:*.* /D:2020-01-01 /N"},
+      {"E:*.* /D:,2019-12-31 /N"},
+      {"E:*.* /T:10:00,16:00 /N"},
+      {"E:*.* /12"},
+      {"E:*.* /O:\"&F\""},
+      {"E:*.* /O:\"&N &R &X &L &S\""},
+      {"E:*.* /O:\"&D|&P|&A|&B\""},
+      {"E:*.* /O:\"&#1 &#2 &#3\""},
+      {"E:*.* /O:\"&W &Z &Q&E&&\""},
+      {"E:*.TXT /B:\"TYPE\""},
+      {"E:*.DOC /B2:\"COPY\""},
+      {"E:*.TXT /D+ /B:\"DIR\""},
+      {"E:*.* /NP /N"},
+      {"E:*.* /S /H"},
+      {"E:NOTHERE.*"},
+      {"E:\\NOWHERE\\*.*"},
+      {"Q:*.*"},
+      {"E:*.* /ZZ"},
+      {"E:*.* /D:2020-13-01"},
+      {"E:*.* /S:x"},
+      {"/?"},
+      {"/D?"},
+      {"/T?"},
+      {"/S?"},
+      {"/A?"},
+      {"/B?"},
+      {"/O?"},
+      {"*.TXT /N"},
+      {"E:*.* /N", {{"DELVER", "/D+"}}},
+      {"E:*.TXT /K /Y /N"},
+      {"E:\\SUB\\*.* /K /Y"},
+  };
+  return all;
+}
+
+class WineRuns : public ::testing::TestWithParam<size_t> {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = variable("DELVER_WINE_ROOT");
+    std::string exe = variable("DELVER_WINE_EXE");
+    if (root_.empty() || exe.empty()) return;
+    std::filesystem::create_directories(root_ + "/bin");
+    std::filesystem::copy_file(exe, root_ + "/bin/delver.exe", std::filesystem::copy_options::overwrite_existing);
+  }
+  static std::string root_;
+};
+
+std::string WineRuns::root_;
+
+std::vector<std::string> filesOf(const std::string& directory) {
+  std::vector<std::string> out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    out.push_back(entry.path().string().substr(directory.size()));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The words of a tail as a Unix shell would hand them over (double quotes
+// kept: the Linux build joins its arguments into the same tail).
+std::vector<std::string> wordsOf(const std::string& tail) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false;
+  for (char ch : tail) {
+    if (ch == '"') quoted = !quoted;
+    if (ch == ' ' && !quoted) {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += ch;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+TEST_P(WineRuns, SameBytesAsTheLinuxBuild) {
+  if (root_.empty()) GTEST_SKIP() << "DELVER_WINE_ROOT and DELVER_WINE_EXE not set (run by .ci/windows.sh)";
+  const Case& c = cases()[GetParam()];
+  std::string caseDir = root_ + "/case" + std::to_string(GetParam());
+  std::filesystem::remove_all(caseDir);
+
+  std::string linuxRoot = caseDir + "/linux";
+  buildTree(linuxRoot);
+  Environment linuxEnv = c.env;
+  linuxEnv["DELVER_DRIVES"] = "C=" + linuxRoot + "/c;E=" + linuxRoot + "/e";
+  ProcessResult linux = runDelver(wordsOf(c.tail), linuxEnv, linuxRoot + "/c");
+
+  std::string wineRoot = caseDir + "/wine";
+  buildTree(wineRoot);
+  std::string escaped;
+  for (char ch : c.tail) escaped += ch == '%' ? std::string("%%") : std::string(1, ch);
+  std::ofstream(caseDir + "/run.cmd", std::ios::binary)
+      << "@T:\\bin\\delver.exe " << escaped << "\r\n@exit /b %ERRORLEVEL%\r\n";
+  Environment wineEnv = c.env;
+  for (const char* name : {"WINEPREFIX", "WINEDEBUG", "HOME"}) wineEnv[name] = variable(name);
+  wineEnv["DELVER_DRIVES"] = "C=" + windowsPath(root_, wineRoot + "/c") + ";E=" + windowsPath(root_, wineRoot + "/e");
+  ProcessResult wine =
+      runExecutable("/usr/bin/wine", {"cmd", "/c", windowsPath(root_, caseDir + "/run.cmd")}, wineEnv, wineRoot + "/c");
+
+  if (variable("DELVER_WINE_SHOW") == "1") std::cout << c.tail << "\n" << linux.out << linux.err;
+  EXPECT_EQ(wine.out, linux.out) << c.tail;
+  EXPECT_EQ(wine.err, linux.err) << c.tail;
+  EXPECT_EQ(wine.exitCode, linux.exitCode) << c.tail;
+  // What /K left behind.
+  EXPECT_EQ(filesOf(wineRoot), filesOf(linuxRoot)) << c.tail;
+  std::filesystem::remove_all(caseDir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WineRuns, ::testing::Range<size_t>(0, cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return "case" + std::to_string(info.param);
+                         });
+
+}  // namespace
