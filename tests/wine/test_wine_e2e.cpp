@@ -234,4 +234,31 @@ INSTANTIATE_TEST_SUITE_P(Table, WineRuns, ::testing::Range<size_t>(0, cases().si
                            return "case" + std::to_string(info.param);
                          });
 
+// /C through wine's cmd.exe: a real 8.3 name may hold '&', which cmd.exe
+// would read as a second command; that item's command is refused with the
+// one line, the others run, and DELVER_HOST_PATH names each item.
+TEST_F(WineRuns, CommandsThroughCmdAndAnAmpersandName) {
+  if (root_.empty()) GTEST_SKIP() << "DELVER_WINE_ROOT and DELVER_WINE_EXE not set (run by .ci/windows.sh)";
+  std::string caseDir = root_ + "/cmd";
+  std::filesystem::remove_all(caseDir);
+  file(caseDir, "e/A&B.TXT", "x", 2020, 1, 1, 0, 0, 0);
+  file(caseDir, "e/B.TXT", "y", 2020, 1, 1, 0, 0, 0);
+  file(caseDir, "e/RUNNING.TXT", "", 2020, 1, 1, 0, 0, 0);
+  std::filesystem::create_directories(caseDir + "/c");
+  std::ofstream(caseDir + "/run.cmd", std::ios::binary)
+      << "@T:\\bin\\delver.exe E:*.TXT /Y /C:\"echo item &F %%DELVER_HOST_PATH%%\"\r\n@exit /b %ERRORLEVEL%\r\n";
+  Environment env;
+  for (const char* name : {"WINEPREFIX", "WINEDEBUG", "HOME"}) env[name] = variable(name);
+  env["DELVER_DRIVES"] = "C=" + windowsPath(root_, caseDir + "/c") + ";E=" + windowsPath(root_, caseDir + "/e");
+  ProcessResult r =
+      runExecutable("/usr/bin/wine", {"cmd", "/c", windowsPath(root_, caseDir + "/run.cmd")}, env, caseDir + "/c");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "Not run: the name of E:\\A&B.TXT would be read as shell syntax\n");
+  std::string e = windowsPath(root_, caseDir + "/e");
+  EXPECT_NE(r.out.find("item E:\\B.TXT " + e + "\\B.TXT\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("item E:\\RUNNING.TXT " + e + "\\RUNNING.TXT\r\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("item E:\\A"), std::string::npos) << r.out;
+  std::filesystem::remove_all(caseDir);
+}
+
 }  // namespace

@@ -250,7 +250,8 @@ std::wstring quotedArgument(std::wstring_view text) {
 
 std::wstring WinDos::childEnvironment(const std::wstring& itemPath) {
   std::wstring block;
-  for (std::wstring_view entry : entriesOf(api_.environmentStrings())) {
+  std::wstring strings = api_.environmentStrings();
+  for (std::wstring_view entry : entriesOf(strings)) {
     if (startsWithIgnoringCase(entry, L"DELVER_SHELL_FILE=") || startsWithIgnoringCase(entry, L"DELVER_HOST_PATH=") ||
         startsWithIgnoringCase(entry, L"DELVER_HOST_DIR=")) {
       continue;
