@@ -174,24 +174,24 @@ bool WinBios::keystrokeOfEvent(const WinKeyEvent& key, KeyboardIntercept interce
     uint8_t status = 0;
     scan = intercept(scan, shift, status);
   }
+  // The character the console typed, in the code page: a layout other than
+  // the US one types other characters on the same keys.
+  int typed = -1;
+  wchar_t c = key.character;
+  if (c >= 0x20 && c < 0x7F) typed = c;
+  for (int b = 0x80; typed < 0 && c >= 0x80 && b < 256; ++b) {
+    if (oemTable[b] == c) typed = b;
+  }
   if (translateScanCode(scan, shift, keystroke)) {
-    // A layout other than the US one: the character the console typed.
-    wchar_t c = key.character;
-    if (c >= 0x20 && c < 0x7F && (keystroke & 0xFF) != 0 && (shift & (shiftCtrl | shiftAlt)) == 0) {
-      keystroke = uint16_t((keystroke & 0xFF00) | uint8_t(c));
+    if (typed >= 0 && (keystroke & 0xFF) != 0 && (shift & (shiftCtrl | shiftAlt)) == 0) {
+      keystroke = uint16_t((keystroke & 0xFF00) | typed);
     }
     return true;
   }
-  // A character no US key types: its byte in the code page, scan code 0.
-  if (key.character != 0) {
-    for (int b = 0x80; b < 256; ++b) {
-      if (oemTable[b] == key.character) {
-        keystroke = uint16_t(b);
-        return true;
-      }
-    }
-  }
-  return false;
+  // A character no US key types: its byte, scan code 0.
+  if (typed < 0) return false;
+  keystroke = uint16_t(typed);
+  return true;
 }
 
 void WinBios::takeInput(bool wait) {

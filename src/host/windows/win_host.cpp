@@ -520,7 +520,23 @@ std::wstring WinDos::hostPathOf(const char* dosPath) {
   uint32_t attributes = 0;
   int drive = 0;
   if (resolveExisting(dosPath, path, attributes, drive) != dosOk) return L"";
-  return longPath(path);
+  // Each component by its own name, not its alias: what a user or a
+  // script reads.
+  const std::wstring& root = drives_[drive].root;
+  std::wstring named = root;
+  size_t start = root.size() + 1;
+  while (start < path.size()) {
+    size_t end = path.find(L'\\', start);
+    if (end == std::wstring::npos) end = path.size();
+    std::wstring component = path.substr(start, end - start);
+    start = end + 1;
+    std::vector<WinFindData> found;
+    if (api_.findAll(longPath(named + L"\\" + component), found) == 0 && found.size() == 1) component = found[0].name;
+    named += L"\\";
+    named += component;
+  }
+  if (named.size() == 2) named += L'\\';
+  return longPath(named);
 }
 
 std::string WinDos::dosPathOfDirectory(const std::wstring& windowsPath) {
