@@ -114,6 +114,7 @@
 //   host/windows/win_host       WinDos: drives, finds with aliases, paths, children, country
 //   host/windows/win_output     the buffered standard output of the Windows host
 //   host/windows/win_console    WinBios: video and keyboard on the Win32 console, Ctrl-C as a key
+//   host/windows/cmd_shell_file DELVER_SHELL_FILE for cmd.exe: cd /d, set, with its refusals
 //
 // Tests (tests/, built as delver_tests without a host, delver_host_shared_tests
 // with the shared host code only and delver_host_tests with the POSIX host),

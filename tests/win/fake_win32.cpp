@@ -387,8 +387,13 @@ void FakeWin32::setConsoleMode(int handle, uint32_t mode) {
   if (handle >= 0 && handle < 5) modes[handle] = mode;
 }
 
-bool FakeWin32::readInput(int, bool& isKey, WinKeyEvent& key) {
-  if (input.empty()) return false;
+bool FakeWin32::readInput(int timeoutMs, bool& isKey, WinKeyEvent& key) {
+  if (input.empty()) {
+    // Nothing more typed: a wait ends as if the user pressed Ctrl-Break, so
+    // that no test waits for ever.
+    if (timeoutMs != 0 && ctrlHandler != nullptr) ctrlHandler(1);
+    return false;
+  }
   key = input.front();
   input.pop_front();
   isKey = true;

@@ -4,7 +4,8 @@
 // order it gives them; an environment, a locale, a time zone with summer
 // time, code page 437 (a part of it), standard handles that collect what
 // is written, a console screen buffer with a window and queued input
-// records, and children that are recorded, not run.
+// records (when they run out, a wait ends with Ctrl-Break), and children
+// that are recorded, not run.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -59,6 +60,7 @@ class FakeWin32 : public Win32Api {
     std::wstring application, commandLine, environment, directory;
   };
   std::vector<Child> children;
+  std::map<std::wstring, std::string> files;  // written whole by replaceFile
   uint32_t childExitCode = 0;
   uint32_t childStartError = 0;
 
@@ -93,6 +95,10 @@ class FakeWin32 : public Win32Api {
   uint32_t removeDirectory(const std::wstring& path) override;
   uint32_t setFileAttributes(const std::wstring& path, uint32_t attributes) override;
   std::wstring currentDirectory() override { return cwd; }
+  uint32_t replaceFile(const std::wstring& path, std::string_view bytes) override {
+    files[path] = std::string(bytes);
+    return 0;
+  }
   uint32_t logicalDrives() override;
   uint32_t driveType(const std::wstring& root) override;
   bool diskFreeSpace(const std::wstring& root) override;

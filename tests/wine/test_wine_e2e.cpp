@@ -261,4 +261,35 @@ TEST_F(WineRuns, CommandsThroughCmdAndAnAmpersandName) {
   std::filesystem::remove_all(caseDir);
 }
 
+// share/delver.cmd carries a go-to and SET back to the cmd.exe that called
+// it, ends with delver.exe's exit code and leaves none of its variables.
+TEST_F(WineRuns, TheWrapperCarriesGoToAndSetBackToCmd) {
+  if (root_.empty()) GTEST_SKIP() << "DELVER_WINE_ROOT and DELVER_WINE_EXE not set (run by .ci/windows.sh)";
+  std::string caseDir = root_ + "/wrapper";
+  std::filesystem::remove_all(caseDir);
+  file(caseDir, "e/SUB/DELTA.TXT", "d", 2020, 1, 1, 0, 0, 0);
+  std::filesystem::create_directories(caseDir + "/c");
+  std::filesystem::copy_file(DELVER_SOURCE_DIR "/share/delver.cmd", root_ + "/bin/delver.cmd",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::string e = windowsPath(root_, caseDir + "/e");
+  std::ofstream(caseDir + "/run.cmd", std::ios::binary)
+      << "@echo off\r\n"
+      << "call T:\\bin\\delver.cmd E:DELTA.TXT /GF >NUL\r\n"
+      << "echo rc=%ERRORLEVEL% cd=%CD%\r\n"
+      // CALL expands % once more: this line gives delver.cmd "50%% off", which
+      // gives delver.exe "50% off".
+      << "call T:\\bin\\delver.cmd E:DELTA.TXT /Y /C:\"SET SALE=50%%%% off\" >NUL\r\n"
+      // (echo of a value with % in it loses the % under wine: set shows it.)
+      << "echo rc=%ERRORLEVEL%\r\nset SALE\r\n"
+      << "call T:\\bin\\delver.cmd E:NOTHERE.TXT >NUL\r\n"
+      << "echo rc=%ERRORLEVEL% left=[%DELVER_SHELL_FILE%%DELVER_EXIT%]\r\n";
+  Environment env;
+  for (const char* name : {"WINEPREFIX", "WINEDEBUG", "HOME"}) env[name] = variable(name);
+  env["DELVER_DRIVES"] = "C=" + windowsPath(root_, caseDir + "/c") + ";E=" + e;
+  ProcessResult r =
+      runExecutable("/usr/bin/wine", {"cmd", "/c", windowsPath(root_, caseDir + "/run.cmd")}, env, caseDir + "/c");
+  EXPECT_EQ(r.out, "rc=0 cd=" + e + "\\SUB\r\nrc=0\r\nSALE=50% off\r\nrc=1 left=[]\r\n") << r.err;
+  std::filesystem::remove_all(caseDir);
+}
+
 }  // namespace

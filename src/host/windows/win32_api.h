@@ -100,6 +100,10 @@ class Win32Api {
   virtual uint32_t setFileAttributes(const std::wstring& path, uint32_t attributes) = 0;
   // GetCurrentDirectoryW.
   virtual std::wstring currentDirectory() = 0;
+  // Writes a file whole or not at all: a temporary file beside it
+  // (CreateFileW, WriteFile), moved into place (MoveFileExW); only where
+  // the path is a regular file or absent. 0 or the Win32 error.
+  virtual uint32_t replaceFile(const std::wstring& path, std::string_view bytes) = 0;
 
   // --- Drives and volumes ---
   virtual uint32_t logicalDrives() = 0;                        // GetLogicalDrives

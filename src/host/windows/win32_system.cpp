@@ -118,6 +118,26 @@ std::wstring Win32System::currentDirectory() {
   return text;
 }
 
+uint32_t Win32System::replaceFile(const std::wstring& path, std::string_view bytes) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return ERROR_ACCESS_DENIED;
+  }
+  std::wstring temporary = path + L".delver-new";
+  HANDLE file =
+      CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  DWORD written = 0;
+  BOOL wrote = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size() &&
+               FlushFileBuffers(file);
+  uint32_t error = wrote ? 0 : GetLastError();
+  CloseHandle(file);
+  if (error == 0 && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) error = GetLastError();
+  if (error != 0) DeleteFileW(temporary.c_str());
+  return error;
+}
+
 uint32_t Win32System::logicalDrives() { return GetLogicalDrives(); }
 
 uint32_t Win32System::driveType(const std::wstring& root) { return GetDriveTypeW(root.c_str()); }

@@ -16,6 +16,7 @@ class Win32System : public Win32Api {
   uint32_t removeDirectory(const std::wstring& path) override;
   uint32_t setFileAttributes(const std::wstring& path, uint32_t attributes) override;
   std::wstring currentDirectory() override;
+  uint32_t replaceFile(const std::wstring& path, std::string_view bytes) override;
   uint32_t logicalDrives() override;
   uint32_t driveType(const std::wstring& root) override;
   bool diskFreeSpace(const std::wstring& root) override;

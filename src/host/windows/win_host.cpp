@@ -7,6 +7,7 @@
 #include "core/dos_date.h"
 #include "host/shared/drive_spec.h"
 #include "host/shared/name_encodings.h"
+#include "host/windows/cmd_shell_file.h"
 #include "host/windows/win_mapping.h"
 #include "platform/command_interpreter.h"
 
@@ -848,4 +849,53 @@ bool WinDos::getLongPathName(const char* shortPath, char* buffer, size_t capacit
   return true;
 }
 
-void WinDos::writeShellEffects() {}
+void WinDos::writeShellEffects() {
+  std::vector<std::string> warnings;
+  std::string cdTo;
+  if (wentTo_) {
+    std::wstring directory =
+        hostPathOf((std::string(1, char('A' + currentDrive_)) + ":\\" + drives_[currentDrive_].currentDos).c_str());
+    if (directory.rfind(L"\\\\?\\", 0) == 0) directory = directory.substr(4);
+    // cmd.exe reads the file in the OEM code page.
+    if (!directory.empty() && !api_.wideToOem(directory, cdTo)) {
+      warnings.push_back("Go-to " + utf8Of(directory) + " not passed to cmd.exe: the code page cannot hold it");
+      cdTo.clear();
+    }
+  }
+  std::vector<CmdVariableChange> changes;
+  if (!rootStore_.empty()) {
+    changes = changedCmdVariables(environment_.data(), reinterpret_cast<const char*>(rootStore_.data()));
+  }
+  // PATH back in the form cmd.exe finds: each entry's Windows path where it
+  // has one.
+  for (CmdVariableChange& change : changes) {
+    if (change.removed || change.name != "PATH") continue;
+    std::string value;
+    size_t start = 0;
+    while (start <= change.value.size()) {
+      size_t end = change.value.find(';', start);
+      if (end == std::string::npos) end = change.value.size();
+      std::string entry = change.value.substr(start, end - start);
+      start = end + 1;
+      if (entry.empty()) continue;
+      std::wstring host = hostPathOf(entry.c_str());
+      std::string bytes;
+      if (!host.empty() && host.rfind(L"\\\\?\\", 0) != 0 && api_.wideToOem(host, bytes)) entry = bytes;
+      if (!value.empty()) value += ';';
+      value += entry;
+    }
+    change.value = value;
+  }
+  std::string text = cmdShellFileText(cdTo, changes, warnings);
+  if (!text.empty()) {
+    uint32_t error = api_.replaceFile(shellFile_, text);
+    if (error != 0) {
+      warnings.push_back("Cannot write DELVER_SHELL_FILE " + utf8Of(shellFile_) + ": Win32 error " +
+                         std::to_string(error));
+    }
+  }
+  for (std::string& warning : warnings) {
+    warning += "\r\n";
+    writeHandle(2, warning.data(), warning.size());
+  }
+}

@@ -1,0 +1,103 @@
+#include "host/windows/cmd_shell_file.h"
+
+#include <map>
+
+namespace {
+
+void readBlock(const char* block, std::map<std::string, std::string>& values, std::vector<std::string>& order) {
+  for (const char* v = block; v != nullptr && *v != '\0'; v += std::string_view(v).size() + 1) {
+    std::string_view entry(v);
+    size_t equals = entry.find('=');
+    if (equals == std::string_view::npos || equals == 0) continue;
+    std::string name(entry.substr(0, equals));
+    if (values.emplace(name, std::string(entry.substr(equals + 1))).second) order.push_back(name);
+  }
+}
+
+// Text cmd.exe would read as more than text inside "set "..."" or "cd /d "..."".
+bool unsafeInQuotes(std::string_view text) { return text.find_first_of("\"!\r\n") != std::string_view::npos; }
+
+std::string percentsDoubled(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+}  // namespace
+
+std::vector<CmdVariableChange> changedCmdVariables(const char* before, const char* now) {
+  std::map<std::string, std::string> old, current;
+  std::vector<std::string> oldOrder, currentOrder;
+  readBlock(before, old, oldOrder);
+  readBlock(now, current, currentOrder);
+  std::vector<CmdVariableChange> changes;
+  for (const std::string& name : currentOrder) {
+    auto was = old.find(name);
+    if (was == old.end() || was->second != current[name]) changes.push_back({name, false, current[name]});
+  }
+  for (const std::string& name : oldOrder) {
+    if (current.count(name) == 0) changes.push_back({name, true, ""});
+  }
+  return changes;
+}
+
+const char* refusedCmdName(std::string_view name) {
+  if (name.empty()) return "is no valid cmd.exe variable name";
+  for (char c : name) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                 c == '.' || c == '$' || c == '#' || c == '@' || c == '{' || c == '}' || c == '[' || c == ']' ||
+                 c == '~';
+    if (!plain) return "is no valid cmd.exe variable name";
+  }
+  std::string upperName;
+  for (char c : name) upperName += upper(c);
+  static const char* const acted[] = {"PROMPT",
+                                      "COMSPEC",
+                                      "PATHEXT",
+                                      "CMDCMDLINE",
+                                      "ERRORLEVEL",
+                                      "CD",
+                                      "DATE",
+                                      "TIME",
+                                      "RANDOM",
+                                      "CMDEXTVERSION",
+                                      "HIGHESTNUMANODENUMBER",
+                                      "__APPDIR__",
+                                      "__CD__",
+                                      "DELVER_SHELL_FILE",
+                                      "DELVER_EXIT"};
+  for (const char* n : acted) {
+    if (upperName == n) return "is read by cmd.exe or the wrapper";
+  }
+  return nullptr;
+}
+
+std::string cmdShellFileText(const std::string& cdTo, const std::vector<CmdVariableChange>& changes,
+                             std::vector<std::string>& warnings) {
+  std::string text;
+  if (!cdTo.empty()) {
+    if (unsafeInQuotes(cdTo)) {
+      warnings.push_back("Go-to " + cdTo + " not passed to cmd.exe: the path holds \", !, CR or LF");
+    } else {
+      text += "cd /d \"" + percentsDoubled(cdTo) + "\"\r\n";
+    }
+  }
+  for (const CmdVariableChange& change : changes) {
+    if (const char* why = refusedCmdName(change.name)) {
+      warnings.push_back("SET of " + change.name + " not passed to cmd.exe: the name " + why);
+      continue;
+    }
+    if (unsafeInQuotes(change.value)) {
+      warnings.push_back("SET of " + change.name + " not passed to cmd.exe: the value holds \", !, CR or LF");
+      continue;
+    }
+    text += "set \"" + percentsDoubled(change.name) + "=" + (change.removed ? "" : percentsDoubled(change.value)) +
+            "\"\r\n";
+  }
+  return text;
+}
