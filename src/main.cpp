@@ -130,6 +130,7 @@
 //   tests/support/program_fixture  the fixture family: MachineFixture, ProgramFixture, exitCodeOf
 //   tests/support/spawner       build/delver (or another program) as a child, plain or on a pseudo-terminal
 //   tests/support/fixture_trees named trees built alike on the machine and the host
+//   tests/support/dos_contract  the DosServices contract: tables of steps every implementation must pass
 //   tests/test_*                in-process tests of each subsystem, e2e runs of the binary
 //   tests/host/shared/          tests of the shared host code: aliases, the drive grammar, the FAT reader
 //   tests/win/fake_win32        FakeWin32: the Win32 seam in memory

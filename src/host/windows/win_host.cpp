@@ -436,7 +436,7 @@ bool WinDos::absoluteDos(std::string_view path, std::string& absolute, int& driv
   if (drive < 0 || drive >= 26 || !drives_[drive].present) return false;
   absolute = std::string(1, char('A' + drive)) + ":\\";
   std::vector<std::string> parts;
-  auto addParts = [&parts](std::string_view text) {
+  auto addParts = [&parts](std::string_view text) -> bool {
     size_t start = 0;
     while (start <= text.size()) {
       size_t end = text.find('\\', start);
@@ -445,14 +445,16 @@ bool WinDos::absoluteDos(std::string_view path, std::string& absolute, int& driv
       start = end + 1;
       if (part.empty() || part == ".") continue;
       if (part == "..") {
-        if (!parts.empty()) parts.pop_back();
+        if (parts.empty()) return false;  // above the root
+        parts.pop_back();
         continue;
       }
       parts.emplace_back(part);
     }
+    return true;
   };
-  if (path.empty() || path[0] != '\\') addParts(drives_[drive].currentDos);
-  addParts(path);
+  if ((path.empty() || path[0] != '\\') && !addParts(drives_[drive].currentDos)) return false;
+  if (!addParts(path)) return false;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) absolute += '\\';
     for (char c : parts[i]) absolute += upperAscii(c);
@@ -790,6 +792,9 @@ uint16_t WinDos::setFileAttributes(const char* path, uint8_t attributes) {
   int drive = 0;
   uint16_t error = resolveExisting(path, windowsPath, current, drive);
   if (error != dosOk) return error;
+  std::string absolute;
+  absoluteDos(path, absolute, drive);
+  if (absolute.size() <= 3) return dosAccessDenied;  // a root has no attributes to set
   // Only the DOS bits change; the directory bit is no attribute to set.
   uint32_t dosBits =
       win::fileAttributeReadOnly | win::fileAttributeHidden | win::fileAttributeSystem | win::fileAttributeArchive;
