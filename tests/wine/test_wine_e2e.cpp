@@ -62,6 +62,21 @@ void file(const std::string& root, const std::string& relative, const std::strin
   touch(path, year, month, day, hour, minute, second);
 }
 
+// Runs a .cmd file under wine's cmd.exe. Now and then (about one run in
+// a hundred here) wine fails to start a program from the batch file
+// ("Can't recognize ...", "ShellExecuteEx failed"); delver.exe never says
+// either, so such a run is made again, at most twice.
+ProcessResult runCmdFile(const std::string& windowsCmdPath, const Environment& env, const std::string& cwd) {
+  ProcessResult r;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    r = runExecutable("/usr/bin/wine", {"cmd", "/c", windowsCmdPath}, env, cwd);
+    bool launchFailed = r.err.find("Can't recognize '") != std::string::npos ||
+                        r.err.find("ShellExecuteEx failed") != std::string::npos;
+    if (!launchFailed) break;
+  }
+  return r;
+}
+
 // The tree of every case below `root`: C: an empty directory, E: names
 // that are all valid 8.3 names, so that both hosts show them as they are;
 // every time fixed, directories last.
@@ -88,10 +103,11 @@ void buildTree(const std::string& root) {
 struct Case {
   std::string tail;
   Environment env = {};
+  bool pathToSub = false;  // PATH holds E:\SUB (WINEPATH for wine)
 };
 
 // Every listing mode, /S, filters, /O with &-codes, /B, /T, /K /Y, nothing
-// found, bad switches and the help screens.
+// found, bad switches, the help screens and the options of the host.
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
       {"E:*.*"},
@@ -148,6 +164,10 @@ const std::vector<Case>& cases() {
       {"/O?"},
       {"*.TXT /N"},
       {"E:*.* /N", {{"DELVER", "/D+"}}},
+      {"DELTA.TXT /T /N", {}, true},
+      {"*.TXT /T", {}, true},
+      {"--help"},
+      {"--version"},
       {"E:*.TXT /K /Y /N"},
       {"E:\\SUB\\*.* /K /Y"},
   };
@@ -206,6 +226,7 @@ TEST_P(WineRuns, SameBytesAsTheLinuxBuild) {
   buildTree(linuxRoot);
   Environment linuxEnv = c.env;
   linuxEnv["DELVER_DRIVES"] = "C=" + linuxRoot + "/c;E=" + linuxRoot + "/e";
+  if (c.pathToSub) linuxEnv["PATH"] = linuxRoot + "/e/SUB";
   ProcessResult linux = runDelver(wordsOf(c.tail), linuxEnv, linuxRoot + "/c");
 
   std::string wineRoot = caseDir + "/wine";
@@ -217,8 +238,10 @@ TEST_P(WineRuns, SameBytesAsTheLinuxBuild) {
   Environment wineEnv = c.env;
   for (const char* name : {"WINEPREFIX", "WINEDEBUG", "HOME"}) wineEnv[name] = variable(name);
   wineEnv["DELVER_DRIVES"] = "C=" + windowsPath(root_, wineRoot + "/c") + ";E=" + windowsPath(root_, wineRoot + "/e");
-  ProcessResult wine =
-      runExecutable("/usr/bin/wine", {"cmd", "/c", windowsPath(root_, caseDir + "/run.cmd")}, wineEnv, wineRoot + "/c");
+  // wine puts WINEPATH before the PATH of Windows, whose directories lie on
+  // no drive of the map.
+  if (c.pathToSub) wineEnv["WINEPATH"] = windowsPath(root_, wineRoot + "/e/SUB");
+  ProcessResult wine = runCmdFile(windowsPath(root_, caseDir + "/run.cmd"), wineEnv, wineRoot + "/c");
 
   if (variable("DELVER_WINE_SHOW") == "1") std::cout << c.tail << "\n" << linux.out << linux.err;
   EXPECT_EQ(wine.out, linux.out) << c.tail;
@@ -250,8 +273,7 @@ TEST_F(WineRuns, CommandsThroughCmdAndAnAmpersandName) {
   Environment env;
   for (const char* name : {"WINEPREFIX", "WINEDEBUG", "HOME"}) env[name] = variable(name);
   env["DELVER_DRIVES"] = "C=" + windowsPath(root_, caseDir + "/c") + ";E=" + windowsPath(root_, caseDir + "/e");
-  ProcessResult r =
-      runExecutable("/usr/bin/wine", {"cmd", "/c", windowsPath(root_, caseDir + "/run.cmd")}, env, caseDir + "/c");
+  ProcessResult r = runCmdFile(windowsPath(root_, caseDir + "/run.cmd"), env, caseDir + "/c");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "Not run: the name of E:\\A&B.TXT would be read as shell syntax\n");
   std::string e = windowsPath(root_, caseDir + "/e");
@@ -286,8 +308,7 @@ TEST_F(WineRuns, TheWrapperCarriesGoToAndSetBackToCmd) {
   Environment env;
   for (const char* name : {"WINEPREFIX", "WINEDEBUG", "HOME"}) env[name] = variable(name);
   env["DELVER_DRIVES"] = "C=" + windowsPath(root_, caseDir + "/c") + ";E=" + e;
-  ProcessResult r =
-      runExecutable("/usr/bin/wine", {"cmd", "/c", windowsPath(root_, caseDir + "/run.cmd")}, env, caseDir + "/c");
+  ProcessResult r = runCmdFile(windowsPath(root_, caseDir + "/run.cmd"), env, caseDir + "/c");
   EXPECT_EQ(r.out, "rc=0 cd=" + e + "\\SUB\r\nrc=0\r\nSALE=50% off\r\nrc=1 left=[]\r\n") << r.err;
   std::filesystem::remove_all(caseDir);
 }
