@@ -35,7 +35,11 @@ WINEDEBUG=-all
 HOME=$(mktemp -d)
 export WINEPREFIX WINEDEBUG HOME
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$HOME" "${trees:-}"' EXIT
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i >/dev/null 2>&1
+  # The server wineboot started would not see the links made below.
+  wineserver -k >/dev/null 2>&1 || true
+fi
 rm -f "$WINEPREFIX/dosdevices/z:"
 # T: is where the comparison builds its trees.
 trees=$(realpath "$build")/wine-trees

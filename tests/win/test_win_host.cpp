@@ -321,12 +321,14 @@ TEST(WinConsole, ColoursRowsAndModesPutBack) {
 
 TEST(WinConsole, KeysFromInputRecordsAndCtrlCFromTheHandler) {
   Console c;
-  c.api.typeKey(0x39, L' ');        // Space
-  c.api.typeKey(0x1C, L'\r');       // Enter
-  c.api.typeKey(0x01, L'\x1B');     // Esc
-  c.api.typeKey(0x15, L'Y', 0x10);  // Shift+Y
-  c.api.typeKey(0x2A, 0, 0x10);     // Shift alone types nothing
-  c.api.typeKey(0x1A, L'\u00FC');   // a German keyboard's u-umlaut
+  ASSERT_NE(c.api.ctrlHandler, nullptr);
+  EXPECT_FALSE(c.api.ctrlHandler(0));  // no key read yet: Ctrl-C ends the run as usual
+  c.api.typeKey(0x39, L' ');           // Space
+  c.api.typeKey(0x1C, L'\r');          // Enter
+  c.api.typeKey(0x01, L'\x1B');        // Esc
+  c.api.typeKey(0x15, L'Y', 0x10);     // Shift+Y
+  c.api.typeKey(0x2A, 0, 0x10);        // Shift alone types nothing
+  c.api.typeKey(0x1A, L'\u00FC');      // a German keyboard's u-umlaut
   EXPECT_TRUE(c.bios->keystrokeWaiting());
   EXPECT_EQ(c.bios->readKeystroke(), 0x3920);
   EXPECT_EQ(c.bios->readKeystroke(), 0x1C0D);
@@ -334,7 +336,6 @@ TEST(WinConsole, KeysFromInputRecordsAndCtrlCFromTheHandler) {
   EXPECT_EQ(c.bios->readKeystroke(), 0x1559);
   EXPECT_EQ(c.bios->readKeystroke() & 0xFF, 0x81);  // its byte in code page 437
   EXPECT_FALSE(c.bios->keystrokeWaiting());
-  ASSERT_NE(c.api.ctrlHandler, nullptr);
   EXPECT_TRUE(c.api.ctrlHandler(0));  // Ctrl-C: taken, a key
   EXPECT_TRUE(c.bios->keystrokeWaiting());
   EXPECT_EQ(c.bios->readKeystroke(), 0x2E03);

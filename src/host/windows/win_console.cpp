@@ -14,11 +14,16 @@ constexpr uint32_t enableWrapAtEolOutput = 0x02;
 // Control key states of a key event.
 constexpr uint32_t rightAlt = 0x01, leftAlt = 0x02, rightCtrl = 0x04, leftCtrl = 0x08, shiftPressed = 0x10;
 
-// What the control handler saw: Ctrl-C and Ctrl-Break, counted.
+// What the control handler saw: Ctrl-C and Ctrl-Break, counted. They are
+// keys only while the program reads the console (the pager, a prompt);
+// otherwise, as a redirected walk reads no keys, they end the run the way
+// they end any console program.
 std::atomic<unsigned> ctrlCSeen{0};
 std::atomic<unsigned> ctrlBreakSeen{0};
+std::atomic<bool> keysWanted{false};
 
 bool onControl(uint32_t event) {
+  if (!keysWanted.load()) return false;
   (event == 0 ? ctrlCSeen : ctrlBreakSeen).fetch_add(1);
   return true;
 }
@@ -42,7 +47,6 @@ WinBios::WinBios(Win32Api& api, WinOutput& output, DosServices& vectors)
   }
   for (int c = 0; c < 0x20; ++c) glyphs_[c] = L'?';
   glyphs_[0x7F] = L'?';
-  // Ctrl-C and Ctrl-Break become keys from the start, whatever the output.
   api_.setCtrlHandler(onControl);
 }
 
@@ -58,11 +62,13 @@ void WinBios::restoreConsole() {
   if (inputSaved_) api_.setConsoleMode(4, inputMode_);
   if (outputSaved_) api_.setConsoleMode(3, outputMode_);
   entered_ = false;
+  keysWanted = false;
 }
 
 void WinBios::enterConsole() {
   if (entered_) return;
   entered_ = true;
+  keysWanted = true;
   if (keyboard_ && (inputSaved_ || (inputSaved_ = api_.getConsoleMode(4, inputMode_)))) {
     api_.setConsoleMode(4, inputMode_ & ~(enableProcessedInput | enableLineInput | enableEchoInput));
   }

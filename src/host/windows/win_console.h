@@ -5,9 +5,10 @@
 //             last column itself, with the console's own wrap off
 //   keyboard  ReadConsoleInputW with processed, line and echo input off;
 //             the scan code of a key event is the PC make code, passed
-//             through the installed keyboard intercept; a console control
-//             handler turns Ctrl-C into its key and Ctrl-Break into the
-//             empty keystroke, so neither ends the run unseen
+//             through the installed keyboard intercept; while the program
+//             reads the console, a console control handler turns Ctrl-C
+//             into its key and Ctrl-Break into the empty keystroke, so
+//             neither ends the run unseen
 //   ticks     the PC timer's 18.2 ticks a second from GetTickCount64
 //
 // The console's modes and colours are put back by restoreConsole and on
