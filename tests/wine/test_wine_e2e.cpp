@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "support/spawner.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -40,17 +41,8 @@ std::string windowsPath(const std::string& root, const std::string& linuxPath) {
   return "T:" + (rest.empty() ? std::string("\\") : rest);
 }
 
-// Sets the time of an entry (UTC).
 void touch(const std::string& path, int year, int month, int day, int hour, int minute, int second) {
-  std::tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  struct timespec times[2] = {{timegm(&t), 0}, {timegm(&t), 0}};
-  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+  setFileTime(path, year, month, day, hour, minute, second, Clock::Utc);
 }
 
 // A file with content and a time (UTC), its directories made as needed.
