@@ -1,5 +1,6 @@
 // Helpers shared by the tests: an in-process run on the in-memory machine,
-// temporary trees and CR LF lines. Runs of build/delver are in the spawner.
+// temporary trees, CR LF lines and (off Windows) the spawner's runs of
+// build/delver.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -10,6 +11,11 @@
 #include "support/memory_machine.h"
 #include "support/program_fixture.h"
 #include "support/temp_tree.h"
+#ifndef _WIN32
+// The runs of build/delver, for the tests that include only this header
+// (the Windows build of the in-process tests has no spawner).
+#include "support/spawner.h"
+#endif
 
 // An in-process run: the machine, its BIOS and the exit code.
 struct MachineRun : MachineFixture<> {

@@ -185,6 +185,7 @@ uint32_t FakeWin32::removeDirectory(const std::wstring& path) {
   auto it = std::find_if(parent->children.begin(), parent->children.end(),
                          [&](const FakeEntry& e) { return sameName(e, leaf); });
   if (it == parent->children.end()) return win::errorFileNotFound;
+  if (it->attributes & win::fileAttributeReadOnly) return win::errorAccessDenied;  // as RemoveDirectoryW
   if (!it->children.empty()) return win::errorDirNotEmpty;
   parent->children.erase(it);
   return 0;

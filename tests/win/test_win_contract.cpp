@@ -3,9 +3,12 @@
 // tree in the temporary directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/windows/win_host.h"
 #include "host/windows/win_mapping.h"
@@ -23,6 +26,7 @@ struct Subject {
   virtual DosServices& dos() = 0;
   virtual const char* name() const = 0;
   bool attributesKept = true;
+  std::vector<std::string> stepsLeftOut;  // what this system cannot show
 };
 
 // The contract tree as C: of the fake.
@@ -75,6 +79,15 @@ struct SystemSubject : Subject {
     if (api.fileAttributes(probe.wstring(), probeError) != attrReadOnly) attributesKept = false;
     api.setFileAttributes(probe.wstring(), 0);
     std::filesystem::remove(probe);
+    // Nor does wine keep the read-only bit of a directory.
+    std::filesystem::path probeDirectory = root.string() + ".probedir";
+    std::filesystem::create_directories(probeDirectory);
+    api.setFileAttributes(probeDirectory.wstring(), attrReadOnly);
+    if ((api.fileAttributes(probeDirectory.wstring(), probeError) & attrReadOnly) == 0) {
+      stepsLeftOut = {"make a directory read-only", "remove it"};
+    }
+    api.setFileAttributes(probeDirectory.wstring(), 0);
+    std::filesystem::remove(probeDirectory);
     WinDriveMap map;
     std::string bad;
     driveMapFromVariable(api, L"C=" + root.wstring(), L"C:\\", map, bad);
@@ -107,6 +120,8 @@ void runContract(const std::vector<ContractStep>& steps) {
     SCOPED_TRACE(subject->name());
     for (const ContractStep& step : steps) {
       if (step.needsAttributes && !subject->attributesKept) continue;
+      const std::vector<std::string>& out = subject->stepsLeftOut;
+      if (std::find(out.begin(), out.end(), step.what) != out.end()) continue;
       EXPECT_EQ(step.run(subject->dos()), contractExpected(step, subject->dos())) << step.what;
     }
   }

@@ -775,7 +775,10 @@ uint16_t WinDos::removeDirectory(const char* path) {
   uint32_t attributes = 0;
   int drive = 0;
   if (resolveExisting(path, windowsPath, attributes, drive) != dosOk) return dosPathNotFound;
-  if ((attributes & win::fileAttributeDirectory) == 0) return dosAccessDenied;
+  // Not a directory, or a read-only one (which wine would remove).
+  if ((attributes & win::fileAttributeDirectory) == 0 || (attributes & win::fileAttributeReadOnly) != 0) {
+    return dosAccessDenied;
+  }
   std::string absolute;
   absoluteDos(path, absolute, drive);
   if (absolute.size() <= 3) return dosAccessDenied;  // never a root

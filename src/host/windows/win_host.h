@@ -115,6 +115,9 @@ class WinDos : public DosServices {
   uint16_t deleteFile(const char* path) override;
   uint16_t removeDirectory(const char* path) override;
   uint16_t setFileAttributes(const char* path, uint8_t attributes) override;
+  // DeleteFileW and RemoveDirectoryW refuse a read-only entry: the bit is
+  // cleared first, as on DOS.
+  bool deletesReadOnlyAsIs() override { return false; }
   bool getVolumeInformation(const char* root, uint16_t& flags) override;
   bool getLongPathName(const char* shortPath, char* buffer, size_t capacity) override;
 
