@@ -255,19 +255,6 @@ void releaseMemoryReserve() {
 
 std::string helpText() { return std::string(helpScreen(mainHelpText)); }
 
-// The banner: the first two lines of the help screen.
-std::string bannerText() {
-  std::string text = helpText();
-  size_t start = text.find_first_not_of("\r\n");
-  if (start == std::string::npos) return "";
-  size_t end = start;
-  for (int line = 0; line < 2 && end != std::string::npos; ++line) {
-    end = text.find('\n', end);
-    if (end != std::string::npos) ++end;
-  }
-  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 std::string drivesText(const DriveMap& map) {
   std::string text;
   for (int d = 0; d < 26; ++d) {
@@ -315,7 +302,7 @@ int printHostPaths(DriveMap map, int count, char** dosPaths) {
 
 int runHost(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return printed(helpText());
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return printed(bannerText());
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return printed(versionBanner());
 
   DriveMap map;
   const char* drives = std::getenv("DELVER_DRIVES");

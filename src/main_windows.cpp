@@ -73,25 +73,6 @@ void releaseMemoryReserve() {
   throw std::bad_alloc();
 }
 
-// The main help screen without its '$'.
-std::string helpText() {
-  const char* end = std::strchr(mainHelpText, '$');
-  return std::string(mainHelpText, end != nullptr ? size_t(end - mainHelpText) : std::strlen(mainHelpText));
-}
-
-// The banner: the first two lines of the help screen.
-std::string bannerText() {
-  std::string text = helpText();
-  size_t start = text.find_first_not_of("\r\n");
-  if (start == std::string::npos) return "";
-  size_t end = start;
-  for (int line = 0; line < 2 && end != std::string::npos; ++line) {
-    end = text.find('\n', end);
-    if (end != std::string::npos) ++end;
-  }
-  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 std::string drivesText(Win32Api& api, const WinDriveMap& map) {
   std::string text;
   for (int d = 0; d < 26; ++d) {
@@ -176,8 +157,8 @@ int runHost(Win32System& api) {
     return int(ExitCode::BadArgument);
   }
   while (!tail.empty() && (tail.back() == ' ' || tail.back() == '\t')) tail.pop_back();
-  if (tail == "--help") return printed(helpText());
-  if (tail == "--version") return printed(bannerText());
+  if (tail == "--help") return printed(helpScreen(mainHelpText));
+  if (tail == "--version") return printed(versionBanner());
 
   WinDriveMap map;
   std::wstring drives = variable(api, L"DELVER_DRIVES");
