@@ -74,6 +74,7 @@
 //   host/shared/                what every host uses, with no operating-system call
 //   host/shared/short_names     the 8.3 aliases of host names
 //   host/shared/name_encodings  FCB names and patterns, long names that can be shown
+//   host/shared/variable_changes  what SET changed, for the shell file of each host
 //   host/shared/drive_spec      the drive map and the DELVER_DRIVES grammar; the kind of a drive
 //   host/shared/cache_slots     the round-robin slot choice of the small listing caches
 //   host/shared/byte_source     ByteSource, the bytes of a disk image (each host reads and writes its files); memory

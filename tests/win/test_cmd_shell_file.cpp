@@ -10,7 +10,7 @@
 
 TEST(CmdShellFile, LinesWithPercentsDoubledAndUnsafeTextLeftOut) {
   std::vector<std::string> warnings;
-  std::vector<CmdVariableChange> changes = {
+  std::vector<VariableChange> changes = {
       {"SALE", false, "50% off"}, {"GONE", true, ""},  {"PROMPT", false, "$G"},     {"BANG", false, "hi!"},
       {"QUOTE", false, "a\"b"},   {"A B", false, "x"}, {"ComSpec", false, "x.exe"}, {"DELVER_EXIT", false, "0"},
   };

@@ -1,18 +1,6 @@
 #include "host/windows/cmd_shell_file.h"
 
-#include <map>
-
 namespace {
-
-void readBlock(const char* block, std::map<std::string, std::string>& values, std::vector<std::string>& order) {
-  for (const char* v = block; v != nullptr && *v != '\0'; v += std::string_view(v).size() + 1) {
-    std::string_view entry(v);
-    size_t equals = entry.find('=');
-    if (equals == std::string_view::npos || equals == 0) continue;
-    std::string name(entry.substr(0, equals));
-    if (values.emplace(name, std::string(entry.substr(equals + 1))).second) order.push_back(name);
-  }
-}
 
 // Text cmd.exe would read as more than text inside "set "..."" or "cd /d "..."".
 bool unsafeInQuotes(std::string_view text) { return text.find_first_of("\"!\r\n") != std::string_view::npos; }
@@ -29,22 +17,6 @@ std::string percentsDoubled(std::string_view text) {
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 }  // namespace
-
-std::vector<CmdVariableChange> changedCmdVariables(const char* before, const char* now) {
-  std::map<std::string, std::string> old, current;
-  std::vector<std::string> oldOrder, currentOrder;
-  readBlock(before, old, oldOrder);
-  readBlock(now, current, currentOrder);
-  std::vector<CmdVariableChange> changes;
-  for (const std::string& name : currentOrder) {
-    auto was = old.find(name);
-    if (was == old.end() || was->second != current[name]) changes.push_back({name, false, current[name]});
-  }
-  for (const std::string& name : oldOrder) {
-    if (current.count(name) == 0) changes.push_back({name, true, ""});
-  }
-  return changes;
-}
 
 const char* refusedCmdName(std::string_view name) {
   if (name.empty()) return "is no valid cmd.exe variable name";
@@ -77,7 +49,7 @@ const char* refusedCmdName(std::string_view name) {
   return nullptr;
 }
 
-std::string cmdShellFileText(const std::string& cdTo, const std::vector<CmdVariableChange>& changes,
+std::string cmdShellFileText(const std::string& cdTo, const std::vector<VariableChange>& changes,
                              std::vector<std::string>& warnings) {
   std::string text;
   if (!cdTo.empty()) {
@@ -87,7 +59,7 @@ std::string cmdShellFileText(const std::string& cdTo, const std::vector<CmdVaria
       text += "cd /d \"" + percentsDoubled(cdTo) + "\"\r\n";
     }
   }
-  for (const CmdVariableChange& change : changes) {
+  for (const VariableChange& change : changes) {
     if (const char* why = refusedCmdName(change.name)) {
       warnings.push_back("SET of " + change.name + " not passed to cmd.exe: the name " + why);
       continue;

@@ -15,22 +15,12 @@
 #include <string_view>
 #include <vector>
 
-// A variable SET changed: a new value, or removed.
-struct CmdVariableChange {
-  std::string name;
-  bool removed = false;
-  std::string value;
-};
-
-// The differences between two environment blocks (NAME=value strings,
-// each with its NUL, then a NUL): new or changed variables of `now` in its
-// order, then those of `before` that are gone.
-std::vector<CmdVariableChange> changedCmdVariables(const char* before, const char* now);
+#include "host/shared/variable_changes.h"
 
 // Why cmd.exe must not be given the variable `name`, or nullptr when it may.
 const char* refusedCmdName(std::string_view name);
 
 // The file's text (CR LF lines); `cdTo` empty: no cd line. What is left out
 // gets a warning each.
-std::string cmdShellFileText(const std::string& cdTo, const std::vector<CmdVariableChange>& changes,
+std::string cmdShellFileText(const std::string& cdTo, const std::vector<VariableChange>& changes,
                              std::vector<std::string>& warnings);

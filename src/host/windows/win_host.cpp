@@ -870,13 +870,13 @@ void WinDos::writeShellEffects() {
       cdTo.clear();
     }
   }
-  std::vector<CmdVariableChange> changes;
+  std::vector<VariableChange> changes;
   if (!rootStore_.empty()) {
-    changes = changedCmdVariables(environment_.data(), reinterpret_cast<const char*>(rootStore_.data()));
+    changes = changedVariables(environment_.data(), reinterpret_cast<const char*>(rootStore_.data()));
   }
   // PATH back in the form cmd.exe finds: each entry's Windows path where it
   // has one.
-  for (CmdVariableChange& change : changes) {
+  for (VariableChange& change : changes) {
     if (change.removed || change.name != "PATH") continue;
     std::string value;
     size_t start = 0;
