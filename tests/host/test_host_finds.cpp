@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,58 @@ TEST(PosixEntries, DosAttribParsing) {
   EXPECT_EQ(bits, 0x02);
   for (const char* bad : {"", "0x", "26", "0xg1", "x26"})
     EXPECT_FALSE(parseDosAttrib(bad, std::strlen(bad), bits)) << bad;
+}
+
+// The packer remembers minutes; what it gives is packHostTime's, every
+// time, about a change of offset inside a minute and on either side of the
+// hours that change, and where a zone's offset has seconds.
+TEST(PosixEntries, RememberedMinutesPackAsLocalTimeDoes) {
+  const char* saved = std::getenv("TZ");
+  std::string before = saved != nullptr ? saved : "";
+  struct Zone {
+    const char* tz;
+    time_t change;  // an instant where the offset changes, or any time
+  };
+  const Zone zones[] = {
+      {"UTC", 1700000000},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 1711846800},  // 31 March 2024, 01:00 UTC
+      {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", 1728142200},
+      {"<+0044>-0:44:30", 1700000000},
+      {"<-03>3<-02>,M3.2.0/0:00:30,M11.1.0", 1710039630},  // a change 30 seconds into a minute
+  };
+  for (const Zone& z : zones) {
+    ::setenv("TZ", z.tz, 1);
+    ::tzset();
+    HostTimePacker packer;
+    // Each second of the minutes around the change, three times over, and
+    // times far apart in between that share the packer's slots.
+    for (int pass = 0; pass < 3; ++pass) {
+      for (time_t when = z.change - 150; when < z.change + 150; ++when) {
+        for (time_t t : {when, when + 3600 * 24 * 64, when - 64 * 60}) {
+          uint16_t date = 0, time = 0, expectedDate = 0, expectedTime = 0;
+          packer.pack(t, date, time);
+          packHostTime(t, expectedDate, expectedTime);
+          ASSERT_EQ(date, expectedDate) << z.tz << " " << t;
+          ASSERT_EQ(time, expectedTime) << z.tz << " " << t;
+        }
+      }
+    }
+  }
+  for (time_t t :
+       {time_t(0), time_t(315532800) - 1, std::numeric_limits<time_t>::max(), std::numeric_limits<time_t>::min()}) {
+    HostTimePacker packer;
+    uint16_t date = 0, time = 0, expectedDate = 0, expectedTime = 0;
+    for (int i = 0; i < 3; ++i) packer.pack(t, date, time);
+    packHostTime(t, expectedDate, expectedTime);
+    EXPECT_EQ(date, expectedDate) << t;
+    EXPECT_EQ(time, expectedTime) << t;
+  }
+  if (saved != nullptr) {
+    ::setenv("TZ", before.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
 }
 
 }  // namespace

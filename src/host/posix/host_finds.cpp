@@ -234,7 +234,7 @@ void EntryDetailsReader::read(const HostEntry& e, const char* name, uint8_t deta
   uint8_t asked = uint8_t(((details & detailDosAttributes) ? attrHidden | attrSystem | attrArchive : 0) |
                           ((details & detailReadOnly) ? attrReadOnly : 0));
   entry.attribute = uint8_t((entry.attribute & asked) | (e.directory ? attrDirectory : 0));
-  if (details & detailDateTime) packHostTime(st.st_mtime, entry.date, entry.time);
+  if (details & detailDateTime) times_.pack(st.st_mtime, entry.date, entry.time);
   if (details & detailSize) entry.size = e.directory ? 0 : clampSize(st.st_size);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/posix/host_directory.h"
+#include "host/posix/host_entries.h"
 #include "host/posix/unique_fd.h"
 #include "platform/find_entry.h"
 
@@ -49,6 +50,7 @@ class EntryDetailsReader {
   bool deviceKnown_ = false;
   dev_t device_ = 0;
   std::vector<unsigned long> noXattrDevices_;
+  HostTimePacker times_;
 };
 
 // The details of one entry read before its Find Next came (by a read-ahead
