@@ -111,10 +111,7 @@ ReadAhead::Slot* ReadAhead::take(std::string_view dos) {
         fill(head, reader_);
         head.state.store(Slot::Ready);
       } else {
-        while (state == Slot::Reading) {
-          head.state.wait(Slot::Reading);
-          state = head.state.load(std::memory_order_acquire);
-        }
+        awaitRead(head, state);
       }
       if (head.request.read) return &head;
       freeHead(head);
@@ -127,15 +124,37 @@ ReadAhead::Slot* ReadAhead::take(std::string_view dos) {
     for (size_t i = 0; i < backlog_.size() && !later; ++i) later = backlog_[i].dos == dos;
     if (!later) return nullptr;
     uint32_t state = Slot::Waiting;
-    if (!head.state.compare_exchange_strong(state, Slot::Free)) {
-      while (state == Slot::Reading) {
-        head.state.wait(Slot::Reading);
-        state = head.state.load(std::memory_order_acquire);
-      }
-    }
+    if (!head.state.compare_exchange_strong(state, Slot::Free)) awaitRead(head, state);
     freeHead(head);
   }
   return nullptr;
+}
+
+void ReadAhead::awaitRead(Slot& head, uint32_t state) {
+  while (state == Slot::Reading) {
+    // While a worker reads the head, the walk reads a later directory no
+    // worker has come to, rather than sleep: with few workers the walk is
+    // one more reader, and with many it rarely waits at all.
+    if (!readNext(reader_)) head.state.wait(Slot::Reading);
+    state = head.state.load(std::memory_order_acquire);
+  }
+}
+
+bool ReadAhead::readNext(EntryDetailsReader& reader) {
+  uint64_t seq = claimed_.load();
+  while (seq < published_.load()) {
+    if (!claimed_.compare_exchange_weak(seq, seq + 1)) continue;
+    // The slot holds request `seq`, or (the walk having read it itself and
+    // moved on) a later one: whatever waits in it is read.
+    Slot& slot = slotOf(seq);
+    uint32_t state = Slot::Waiting;
+    if (!slot.state.compare_exchange_strong(state, Slot::Reading, std::memory_order_acquire)) return true;
+    fill(slot, reader);
+    slot.state.store(Slot::Ready, std::memory_order_release);
+    slot.state.notify_one();  // only the walk ever waits on it
+    return true;
+  }
+  return false;
 }
 
 void ReadAhead::release(Slot* slot) { freeHead(*slot); }
@@ -150,19 +169,7 @@ void ReadAhead::freeHead(Slot& head) {
 void ReadAhead::work() {
   EntryDetailsReader reader;
   while (!stop_.load(std::memory_order_relaxed)) {
-    uint64_t seq = claimed_.load();
-    if (seq < published_.load()) {
-      if (!claimed_.compare_exchange_weak(seq, seq + 1)) continue;
-      // The slot holds request `seq`, or (the walk having read it itself
-      // and moved on) a later one: whatever waits in it is read.
-      Slot& slot = slotOf(seq);
-      uint32_t state = Slot::Waiting;
-      if (!slot.state.compare_exchange_strong(state, Slot::Reading, std::memory_order_acquire)) continue;
-      fill(slot, reader);
-      slot.state.store(Slot::Ready, std::memory_order_release);
-      slot.state.notify_one();  // only the walk ever waits on it
-      continue;
-    }
+    if (readNext(reader)) continue;
     // Nothing to claim: sleep until the walk publishes a batch or stops.
     uint32_t seen = wakeups_.load();
     idleWorkers_.fetch_add(1);

@@ -3,7 +3,8 @@
 // finished listing in the same order, so the walk itself stays
 // single-threaded and reads each directory once: only the reading (and, for
 // the names the walk will complete, their lstat and attribute file) moves
-// to the workers.
+// to the workers. A walk that finds its next directory still being read
+// reads a later one meanwhile, as a worker would.
 //
 //   queued:  seq 7     8        9        10     11 ...  (the walk's order)
 //   ring:   [7 ready][8 reading][9 reading][10 waiting]  slot = seq % size
@@ -84,6 +85,11 @@ class ReadAhead {
 
  private:
   void work();
+  // Claims the next published request and reads it if it still waits;
+  // false when there is none to claim.
+  bool readNext(EntryDetailsReader& reader);
+  // Until the head slot (in `state`) is no longer being read (main thread).
+  void awaitRead(Slot& head, uint32_t state);
   void fill(Slot& slot, EntryDetailsReader& reader);
   Slot& slotOf(uint64_t seq) { return ring_[seq % ringSize_]; }
   // Moves backlog requests into free slots, in order, and publishes them.
