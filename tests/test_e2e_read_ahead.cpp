@@ -50,12 +50,22 @@ TEST(EndToEndReadAhead, TheSameBytesWithTheWorkersOnAndOff) {
   TempTree t;
   buildTree(t);
   const std::vector<std::vector<std::string>> runs = {
-      {"C:*.*", "/N"},       {"C:*.*"},
-      {"C:*.DAT"},           {"C:*.DAT", "/N"},
-      {"C:*.*", "/S"},       {"C:*.*", "/W"},
-      {"C:*.*", "/L"},       {"C:*.*", "/A:H+"},
-      {"C:*.TXT", "/S:1K-"}, {"C:*.*", "/O:&F &1 &2 &3 &A"},
-      {"C:\\LEVEL1~1\\*.*"}, {"C:*.*", "/NR"},
+      {"C:*.*", "/N"},
+      {"C:*.*"},
+      {"C:*.DAT"},
+      {"C:*.DAT", "/N"},
+      {"C:*.*", "/S"},
+      {"C:*.*", "/W"},
+      {"C:*.*", "/L"},
+      {"C:*.*", "/A:H+"},
+      {"C:*.TXT", "/S:1K-"},
+      {"C:*.*", "/O:&F &1 &2 &3 &A"},
+      {"C:\\LEVEL1~1\\*.*"},
+      {"C:*.*", "/NR"},
+      // A large directory the walk starts in: its details read in chunks.
+      {"C:\\BIG\\*.*"},
+      {"C:\\BIG\\*.*", "/O:&F &1 &2 &3 &A"},
+      {"C:\\BIG\\*.TXT", "/A:A+"},
   };
   for (const auto& args : runs) {
     ProcessResult alone = runDelver(args, {{"DELVER_DRIVES", "C=" + t.root()}, {"DELVER_THREADS", "0"}});

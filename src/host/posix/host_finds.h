@@ -63,6 +63,19 @@ struct PreparedDetails {
   uint32_t size;
 };
 
+// Prepared details that other threads are still reading: the scan waits
+// for an entry's before it uses them, and says when it is done with them.
+class PreparedSource {
+ public:
+  // The details of entry `index` are read, or will never be.
+  virtual void await(size_t index) = 0;
+  // No thread reads any more of them, and none touches the scan's storage.
+  virtual void finish() = 0;
+
+ protected:
+  ~PreparedSource() = default;
+};
+
 class DirectoryScan {
  public:
   // Starts a search of the host directory `host`, open in `fd` (reached
@@ -78,6 +91,9 @@ class DirectoryScan {
   void adopt(std::string_view dosDirectory, int rootFd, std::string_view relative, const std::string& host,
              bool subdirectory, const char pattern[11], uint8_t attributes, DirectoryListing& listing,
              std::vector<PreparedDetails>& prepared, uint8_t preparedDetails);
+  // The details `details` of the entries being read by `source` from now
+  // on, index for index into the storage returned, until the scan closes.
+  PreparedDetails* prepareBy(PreparedSource* source, uint8_t details);
   void close();
   bool active() const { return open_; }
   int descriptor() const { return fd_.get(); }  // -1 when the scan has none
@@ -129,4 +145,5 @@ class DirectoryScan {
   EntryDetailsReader reader_;
   std::vector<PreparedDetails> prepared_;
   uint8_t preparedDetails_ = 0;
+  PreparedSource* source_ = nullptr;  // still filling prepared_
 };

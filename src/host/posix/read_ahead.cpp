@@ -26,6 +26,7 @@ unsigned ReadAhead::defaultWorkers() {
 ReadAhead::~ReadAhead() { end(); }
 
 void ReadAhead::end() {
+  finish();
   stop_.store(true);
   wakeups_.fetch_add(1);
   wakeups_.notify_all();
@@ -169,12 +170,116 @@ void ReadAhead::freeHead(Slot& head) {
 void ReadAhead::work() {
   EntryDetailsReader reader;
   while (!stop_.load(std::memory_order_relaxed)) {
+    // The walk is going through the large directory now: its chunks first.
+    if (readChunk(reader)) continue;
     if (readNext(reader)) continue;
-    // Nothing to claim: sleep until the walk publishes a batch or stops.
+    // Nothing to claim: sleep until the walk publishes a batch or chunks,
+    // or stops.
     uint32_t seen = wakeups_.load();
     idleWorkers_.fetch_add(1);
-    if (claimed_.load() >= published_.load() && !stop_.load()) wakeups_.wait(seen);
+    if (claimed_.load() >= published_.load() && !chunksLive_.load() && !stop_.load()) wakeups_.wait(seen);
     idleWorkers_.fetch_sub(1);
+  }
+}
+
+void ReadAhead::prepareDetails(DirectoryScan& scan) {
+  const DirectoryListing& listing = scan.listing();
+  if (!active() || plan_.details == 0 || plan_.wanted == nullptr || listing.size() < chunkedDirectory ||
+      scan.descriptor() < 0) {
+    return;
+  }
+  finish();
+  size_t count = (listing.size() + chunkEntries - 1) / chunkEntries;
+  if (count > chunks_.capacity) {
+    chunks_.states = std::make_unique<std::atomic<uint32_t>[]>(count);
+    chunks_.capacity = count;
+  }
+  for (size_t k = 0; k < count; ++k) chunks_.states[k].store(Slot::Waiting, std::memory_order_relaxed);
+  chunks_.dirFd = scan.descriptor();
+  chunks_.host = &scan.hostDirectory();
+  chunks_.listing = &listing;
+  chunks_.prepared = scan.prepareBy(this, plan_.details);
+  chunks_.count = count;
+  chunks_.next.store(0);
+  chunksOpen_ = true;
+  chunksLive_.store(true);
+  wakeups_.fetch_add(1);
+  wakeups_.notify_all();
+}
+
+bool ReadAhead::readChunk(EntryDetailsReader& reader) {
+  bool claimed = false;
+  chunkHelpers_.fetch_add(1);
+  if (chunksLive_.load()) {
+    size_t k = chunks_.next.fetch_add(1);
+    if (k < chunks_.count) {
+      claimed = true;
+      uint32_t state = Slot::Waiting;
+      if (chunks_.states[k].compare_exchange_strong(state, Slot::Reading)) {
+        fillChunk(k, reader);
+        chunks_.states[k].store(Slot::Ready, std::memory_order_release);
+        chunks_.states[k].notify_one();  // only the walk ever waits on it
+      }
+    }
+  }
+  chunkHelpers_.fetch_sub(1);
+  return claimed;
+}
+
+void ReadAhead::await(size_t index) {
+  if (!chunksOpen_ || index / chunkEntries >= chunks_.count) return;
+  std::atomic<uint32_t>& chunk = chunks_.states[index / chunkEntries];
+  uint32_t state = Slot::Waiting;
+  if (chunk.compare_exchange_strong(state, Slot::Reading)) {
+    // No worker has come to it yet: the walk reads it itself.
+    fillChunk(index / chunkEntries, reader_);
+    chunk.store(Slot::Ready, std::memory_order_release);
+    return;
+  }
+  while (state == Slot::Reading) {
+    chunk.wait(Slot::Reading);
+    state = chunk.load(std::memory_order_acquire);
+  }
+}
+
+void ReadAhead::finish() {
+  if (!chunksOpen_) return;
+  chunksLive_.store(false);
+  // Chunks nobody claimed are never read; the ones being read are waited for.
+  for (size_t k = 0; k < chunks_.count; ++k) {
+    uint32_t state = Slot::Waiting;
+    if (chunks_.states[k].compare_exchange_strong(state, Slot::Ready)) continue;
+    while (state == Slot::Reading) {
+      chunks_.states[k].wait(Slot::Reading);
+      state = chunks_.states[k].load(std::memory_order_acquire);
+    }
+  }
+  // A worker may still be looking at chunks_ (to find nothing left).
+  while (chunkHelpers_.load() != 0) std::this_thread::yield();
+  chunksOpen_ = false;
+}
+
+void ReadAhead::fillChunk(size_t chunk, EntryDetailsReader& reader) {
+  const DirectoryListing& listing = *chunks_.listing;
+  size_t begin = chunk * chunkEntries;
+  size_t end = std::min(begin + chunkEntries, listing.size());
+  try {
+    reader.startDirectory(chunks_.dirFd, *chunks_.host);
+    prepareEntries(listing, begin, end, chunks_.prepared, reader);
+  } catch (const std::bad_alloc&) {
+    // What is not read here the walk reads itself.
+  }
+}
+
+void ReadAhead::prepareEntries(const DirectoryListing& listing, size_t begin, size_t end, PreparedDetails* prepared,
+                               EntryDetailsReader& reader) {
+  for (size_t i = begin; i < end; ++i) {
+    const HostEntry& e = listing[i];
+    if (e.shortName.text[0] == '\0' || !plan_.wanted(plan_.context, e.shortName.text)) continue;
+    FindEntry found = {};
+    found.attribute = e.directory ? attrDirectory : 0;
+    reader.read(e, listing.hostName(e).data(), plan_.details, found);
+    prepared[i] = PreparedDetails{true, found.attribute, found.time, found.date, found.size};
   }
 }
 
@@ -196,14 +301,7 @@ void ReadAhead::fill(Slot& slot, EntryDetailsReader& reader) {
     // The details of the names the walk will complete.
     reader.startDirectory(fd.get(), slot.request.host);
     slot.prepared.assign(slot.listing.size(), PreparedDetails{});
-    for (size_t i = 0; i < slot.listing.size(); ++i) {
-      const HostEntry& e = slot.listing[i];
-      if (e.shortName.text[0] == '\0' || !plan_.wanted(plan_.context, e.shortName.text)) continue;
-      FindEntry found = {};
-      found.attribute = e.directory ? attrDirectory : 0;
-      reader.read(e, slot.listing.hostName(e).data(), plan_.details, found);
-      slot.prepared[i] = PreparedDetails{true, found.attribute, found.time, found.date, found.size};
-    }
+    prepareEntries(slot.listing, 0, slot.listing.size(), slot.prepared.data(), reader);
   } catch (const std::bad_alloc&) {
     // The walk reads this one itself, and meets the shortage there.
     slot.opened = false;

@@ -45,7 +45,7 @@ struct ReadAheadRequest {
   std::string host;      // the full host path
 };
 
-class ReadAhead {
+class ReadAhead final : public PreparedSource {
  public:
   struct Slot {
     // Free: the walk's; Waiting: queued, no worker yet; Reading: a worker's
@@ -82,6 +82,16 @@ class ReadAhead {
   Slot* take(std::string_view dos);
   // The slot taken is done with; it takes the next request.
   void release(Slot* slot);
+  // The details of a large directory the walk opened itself, the scan's,
+  // read by the workers (and the walk) in chunks of consecutive entries
+  // while the walk goes through them (main thread). Nothing for a small
+  // directory or a run that reads no details.
+  void prepareDetails(DirectoryScan& scan);
+  void await(size_t index) override;
+  void finish() override;
+  // Entries of a directory whose details are read in chunks, and of a chunk.
+  static constexpr size_t chunkedDirectory = 2048;
+  static constexpr size_t chunkEntries = 1024;
 
  private:
   void work();
@@ -90,6 +100,13 @@ class ReadAhead {
   bool readNext(EntryDetailsReader& reader);
   // Until the head slot (in `state`) is no longer being read (main thread).
   void awaitRead(Slot& head, uint32_t state);
+  // Claims the next chunk of the large directory and reads it; false when
+  // there is none to claim.
+  bool readChunk(EntryDetailsReader& reader);
+  void fillChunk(size_t chunk, EntryDetailsReader& reader);
+  // The details of the entries [begin, end) the walk will complete.
+  void prepareEntries(const DirectoryListing& listing, size_t begin, size_t end, PreparedDetails* prepared,
+                      EntryDetailsReader& reader);
   void fill(Slot& slot, EntryDetailsReader& reader);
   Slot& slotOf(uint64_t seq) { return ring_[seq % ringSize_]; }
   // Moves backlog requests into free slots, in order, and publishes them.
@@ -117,5 +134,22 @@ class ReadAhead {
   std::atomic<uint32_t> idleWorkers_{0};
   std::atomic<uint32_t> wakeups_{0};  // bumped to wake idle workers
   std::atomic<bool> stop_{false};
+  // The large directory whose details are read in chunks: set by the walk
+  // while no worker looks (chunkHelpers_ 0, or chunksLive_ false), read by
+  // the workers once chunksLive_ is true. Each chunk's state is a Slot::State.
+  struct Chunks {
+    int dirFd = -1;
+    const std::string* host = nullptr;
+    const DirectoryListing* listing = nullptr;
+    PreparedDetails* prepared = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+    std::unique_ptr<std::atomic<uint32_t>[]> states;
+    std::atomic<size_t> next{0};  // the next chunk a worker claims
+  };
+  Chunks chunks_;
+  bool chunksOpen_ = false;  // the walk's own
+  std::atomic<bool> chunksLive_{false};
+  std::atomic<uint32_t> chunkHelpers_{0};  // workers looking at chunks_
   std::vector<std::thread> threads_;
 };
