@@ -20,7 +20,7 @@ unsigned ReadAhead::defaultWorkers() {
   }
   cpu_set_t cpus;
   long cores = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-  return cores <= 1 ? 0 : unsigned(std::min(4L, cores - 1));
+  return cores <= 1 ? 0 : unsigned(std::min(4L, std::max(2L, cores - 1)));
 }
 
 ReadAhead::~ReadAhead() { end(); }

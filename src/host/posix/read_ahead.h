@@ -60,7 +60,8 @@ class ReadAhead final : public PreparedSource {
   };
 
   // The workers DELVER_THREADS asks for (a number, 0 for none), else
-  // min(4, cores - 1).
+  // none on one core, else min(4, max(2, cores - 1)): on two cores, two
+  // workers beside the walk list faster than one, and select as fast.
   static unsigned defaultWorkers();
 
   explicit ReadAhead(unsigned workers) : workers_(workers) {}
