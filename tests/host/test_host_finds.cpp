@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "host/host_fixture.h"
+#include "host/posix/host_directory.h"
 #include "host/posix/host_entries.h"
+#include "host/posix/unique_fd.h"
 #include "support/run_helpers.h"
 
 namespace {
@@ -39,6 +42,35 @@ TEST(PosixFind, EntriesComeSortedByHostBytesWithDirectoryBits) {
   EXPECT_EQ(h.entry("C:\\", "LINK").attribute & attrDirectory, 0);
   EXPECT_EQ(h.dos.findFirst("C:\\NOSUCH\\*.*", 0x16, e), dosPathNotFound);
   EXPECT_EQ(h.dos.findFirst("D:\\*.*", 0x16, e), dosPathNotFound);
+}
+
+// Large directories are sorted another way than small ones: both give the
+// order of the names' bytes (unsigned), names that are prefixes of others
+// first, long shared prefixes and bytes above 0x7F included.
+TEST(PosixFind, ListingsOfManyNamesSortByTheirBytes) {
+  const std::vector<std::string> prefixes = {"", "documentation_file_", std::string(40, 'p'), "x\xC3\xA9",
+                                             "\xE2\x82\xAC"};
+  for (size_t count : {size_t(40), size_t(3000)}) {
+    TempTree t;
+    std::vector<std::string> names;
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < count; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      std::string name = prefixes[seed % prefixes.size()] + std::to_string(seed % 997);
+      if (seed % 3 == 0) name += ".txt";
+      if (seed % 5 == 0) name += std::string(1, char('a' + seed % 7));
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (const std::string& name : names) t.file(name);
+    UniqueFd fd(::open(t.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DirectoryListing listing;
+    ASSERT_TRUE(listing.read(fd.get()));
+    std::vector<std::string> listed;
+    for (size_t i = 0; i < listing.size(); ++i) listed.emplace_back(listing.hostName(listing[i]));
+    EXPECT_EQ(listed, names) << count;
+  }
 }
 
 TEST(PosixFind, AttributesFromTypePermissionDotAndDosAttrib) {
