@@ -177,7 +177,7 @@ void ReadAhead::work() {
     // or stops.
     uint32_t seen = wakeups_.load();
     idleWorkers_.fetch_add(1);
-    if (claimed_.load() >= published_.load() && !chunksLive_.load() && !stop_.load()) wakeups_.wait(seen);
+    if (claimed_.load() >= published_.load() && !chunkUnclaimed() && !stop_.load()) wakeups_.wait(seen);
     idleWorkers_.fetch_sub(1);
   }
 }
@@ -205,6 +205,13 @@ void ReadAhead::prepareDetails(DirectoryScan& scan) {
   chunksLive_.store(true);
   wakeups_.fetch_add(1);
   wakeups_.notify_all();
+}
+
+bool ReadAhead::chunkUnclaimed() {
+  chunkHelpers_.fetch_add(1);
+  bool unclaimed = chunksLive_.load() && chunks_.next.load() < chunks_.count;
+  chunkHelpers_.fetch_sub(1);
+  return unclaimed;
 }
 
 bool ReadAhead::readChunk(EntryDetailsReader& reader) {

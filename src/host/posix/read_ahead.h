@@ -105,6 +105,8 @@ class ReadAhead final : public PreparedSource {
   // there is none to claim.
   bool readChunk(EntryDetailsReader& reader);
   void fillChunk(size_t chunk, EntryDetailsReader& reader);
+  // A chunk of the large directory is left to claim (a worker about to sleep).
+  bool chunkUnclaimed();
   // The details of the entries [begin, end) the walk will complete.
   void prepareEntries(const DirectoryListing& listing, size_t begin, size_t end, PreparedDetails* prepared,
                       EntryDetailsReader& reader);
