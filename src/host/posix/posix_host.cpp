@@ -453,8 +453,8 @@ void PosixDos::directoryQueued(const char* path, size_t length) {
     request.read = true;
     request.drive = r.drive;
     request.rootFd = r.rootFd;
+    request.root = &resolver_.drive(r.drive).root;
     request.relative.assign(r.relative());
-    request.host = std::move(r.host);
   }
   readAhead_.queued(std::move(request));
 }

@@ -37,6 +37,7 @@ void ReadAhead::end() {
   ringSize_ = 0;
   backlog_.clear();
   backlogBytes_ = 0;
+  dropped_ = 0;
   takeSeq_ = assignedSeq_ = 0;
   published_.store(0);
   claimed_.store(0);
@@ -67,9 +68,15 @@ void ReadAhead::queued(ReadAheadRequest request) {
   // What waits for a slot is bounded: a directory queued beyond it is read
   // by Find First itself, so the host keeps no path per queued directory
   // however long the queue grows.
-  size_t bytes = request.dos.size() + request.relative.size() + request.host.size();
-  if (!backlog_.empty() && backlogBytes_ + bytes > backlogByteLimit) return;
+  size_t bytes = sizeof(request) + request.dos.size() + request.relative.size();
+  if (!backlog_.empty() && backlogBytes_ + bytes > backlogLimit_) {
+    // Counted, so that Find First knows it without looking for it.
+    ++dropped_;
+    return;
+  }
   backlogBytes_ += bytes;
+  request.droppedBefore = dropped_;
+  dropped_ = 0;
   backlog_.push_back(std::move(request));
   assignSlots();
 }
@@ -80,7 +87,11 @@ void ReadAhead::assignSlots() {
     Slot& slot = slotOf(assignedSeq_++);
     slot.request = std::move(backlog_.front());
     backlog_.pop_front();
-    backlogBytes_ -= slot.request.dos.size() + slot.request.relative.size() + slot.request.host.size();
+    backlogBytes_ -= sizeof(slot.request) + slot.request.dos.size() + slot.request.relative.size();
+    if (slot.request.read && slot.request.root != nullptr) {
+      const std::string& root = *slot.request.root;
+      slot.request.host = slot.request.relative.empty() ? root : joinHost(root, slot.request.relative);
+    }
     // A directory the walk reads itself needs no worker.
     slot.state.store(slot.request.read ? Slot::Waiting : Slot::Ready, std::memory_order_release);
     assigned = true;
@@ -116,6 +127,11 @@ ReadAhead::Slot* ReadAhead::take(std::string_view dos) {
       }
       if (head.request.read) return &head;
       freeHead(head);
+      return nullptr;
+    }
+    // A directory queued before the head and not kept: read by Find First.
+    if (head.request.droppedBefore > 0) {
+      --head.request.droppedBefore;
       return nullptr;
     }
     // A directory queued later (the ones before it never came to Find

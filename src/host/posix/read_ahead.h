@@ -37,12 +37,14 @@
 
 // A queued directory, as the worker needs it.
 struct ReadAheadRequest {
-  std::string dos;       // the TreeBuffer string
-  bool read = false;     // false: left for Find First to read itself
-  int drive = -1;        // 0 for A:
-  int rootFd = -1;       // the drive's root (the resolver keeps it open)
-  std::string relative;  // beneath the root
-  std::string host;      // the full host path
+  std::string dos;                    // the TreeBuffer string
+  bool read = false;                  // false: left for Find First to read itself
+  int drive = -1;                     // 0 for A:
+  int rootFd = -1;                    // the drive's root (the resolver keeps it open)
+  const std::string* root = nullptr;  // its host path (the resolver's)
+  std::string relative;               // beneath the root
+  std::string host;                   // the full host path, made when it gets a slot
+  uint32_t droppedBefore = 0;         // directories queued just before it and not kept
 };
 
 class ReadAhead final : public PreparedSource {
@@ -64,7 +66,11 @@ class ReadAhead final : public PreparedSource {
   // workers beside the walk list faster than one, and select as fast.
   static unsigned defaultWorkers();
 
-  explicit ReadAhead(unsigned workers) : workers_(workers) {}
+  // What the requests waiting for a slot may hold at most.
+  static constexpr size_t defaultBacklogLimit = size_t(16) << 20;
+
+  explicit ReadAhead(unsigned workers, size_t backlogLimit = defaultBacklogLimit)
+      : workers_(workers), backlogLimit_(backlogLimit) {}
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -127,8 +133,9 @@ class ReadAhead final : public PreparedSource {
   size_t wakeBatch_ = 1;
   // The walk's own.
   std::deque<ReadAheadRequest> backlog_;  // queued, waiting for a slot
-  size_t backlogBytes_ = 0;               // the paths the backlog holds
-  static constexpr size_t backlogByteLimit = size_t(4) << 20;
+  size_t backlogBytes_ = 0;               // the requests and paths the backlog holds
+  size_t backlogLimit_;
+  uint32_t dropped_ = 0;      // queued since the last request kept, and not kept
   uint64_t takeSeq_ = 0;      // the next request Find First takes
   uint64_t assignedSeq_ = 0;  // the next request to get a slot
   // Shared with the workers.
