@@ -18,11 +18,15 @@ _delver() {
     unset 'words[${#words[@]}-1]'
   fi
   # words now holds the command and the complete words before the current one.
-  local position=${#words[@]} word form
+  local word form first=1
   local -a candidates=()
+  # The leading options that a command tail may follow.
+  while [[ ${words[first]-} == --print || ${words[first]-} == --print0 || ${words[first]-} == --lf-endings ]]; do
+    ((first++))
+  done
 
-  if [[ $position -eq 1 && $cur == -* ]]; then
-    for form in --help --version --drives --host-path; do
+  if [[ $first -eq ${#words[@]} && $cur == -* ]]; then
+    for form in --help --version --drives --host-path --print --print0 --lf-endings; do
       [[ $form == "$cur"* ]] && candidates+=("$form")
     done
   fi
@@ -36,8 +40,8 @@ _delver() {
   elif [[ $cur != -* && ( -z $cur || $cur == [A-Za-z] ) ]]; then
     # A drive letter belongs to the file specification: only drive lists may
     # stand before it. Every argument of --host-path is a DOS path.
-    if [[ ${words[1]-} != --host-path ]]; then
-      for word in "${words[@]:1}"; do
+    if [[ ${words[first]-} != --host-path ]]; then
+      for word in "${words[@]:first}"; do
         [[ $word =~ ^[A-Za-z-]*:$ ]] || return 0
       done
     fi

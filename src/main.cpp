@@ -176,6 +176,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -301,9 +302,93 @@ int printHostPaths(DriveMap map, int count, char** dosPaths) {
   return printed(text);
 }
 
+// A leading argument that reads as a long option: "--", a lower-case
+// letter and two or more of a-z, 0-9 and '-' ("--N", "--NR" are switches).
+bool looksLikeLongOption(std::string_view argument) {
+  if (argument.size() < 5 || argument.substr(0, 2) != "--" || argument[2] < 'a' || argument[2] > 'z') return false;
+  for (char c : argument.substr(3)) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  }
+  return true;
+}
+
+// The host's options, leading arguments before the command tail.
+struct HostOptions {
+  bool lfEndings = false;            // --lf-endings
+  const char* print = nullptr;       // "--print" or "--print0"
+  char printEnd = '\n';              // what ends each host path
+  int tailStart = 1;                 // the first argument of the tail
+  const char* standalone = nullptr;  // --help, --version, --drives or --host-path
+};
+
+// CR LF as LF, for --lf-endings.
+std::string withLfEndings(std::string text) {
+  size_t kept = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    text[kept++] = text[i];
+  }
+  text.resize(kept);
+  return text;
+}
+
+// The line of --print for one line of the Naked listing: the item's host
+// path and its end, or nothing (one line on standard error) for an item
+// that has none, or whose path --print cannot write.
+std::string printedHostPath(PosixDos& resolver, const HostOptions& options, std::string_view line) {
+  std::string dosPath(line);
+  std::string host = resolver.hostPathOf(dosPath.c_str());
+  if (host.empty()) {
+    writeAll(2, "No host path for " + dosPath + " (skipped)\r\n");
+    return "";
+  }
+  if (options.printEnd == '\n' && host.find('\n') != std::string::npos) {
+    writeAll(2, "Host path of " + dosPath + " holds a newline (skipped; --print0 writes it)\r\n");
+    return "";
+  }
+  host += options.printEnd;
+  return host;
+}
+
 int runHost(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return printed(helpText());
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return printed(versionBanner());
+  // Under the shell function a stop would end the function at once and
+  // lose what the run writes for the shell: the terminal's suspend key never
+  // stops the program (its keys read it as a key; a child gets the default
+  // action back, and a stopped child is asked about).
+  const char* shellFile = std::getenv("DELVER_SHELL_FILE");
+  bool underShellFunction = shellFile != nullptr && shellFile[0] != '\0';
+  if (underShellFunction) std::signal(SIGTSTP, SIG_IGN);
+  HostOptions options;
+  for (; options.tailStart < argc; ++options.tailStart) {
+    std::string_view argument = argv[options.tailStart];
+    if (argument == "--lf-endings") {
+      options.lfEndings = true;
+    } else if (argument == "--print" || argument == "--print0") {
+      options.print = argv[options.tailStart];
+      options.printEnd = argument == "--print" ? '\n' : '\0';
+    } else if (argument == "--help" || argument == "--version" || argument == "--drives" || argument == "--host-path") {
+      options.standalone = argv[options.tailStart];
+      ++options.tailStart;
+      break;
+    } else if (looksLikeLongOption(argument)) {
+      writeAll(2, "Unknown option " + std::string(argument) + " (DELVER switches are /X or -X)\r\n");
+      return int(ExitCode::BadArgument);
+    } else {
+      break;
+    }
+  }
+  std::string_view standalone = options.standalone != nullptr ? options.standalone : "";
+  auto printedText = [&options](std::string text) {
+    return printed(options.lfEndings ? withLfEndings(std::move(text)) : text);
+  };
+  // --help, --version and --drives are the last argument; anything after
+  // them is no command tail either.
+  if (!standalone.empty() && standalone != "--host-path" && options.tailStart != argc) {
+    writeAll(2, "\r\nError:  " + std::string(standalone) + " takes no arguments!\r\n");
+    return int(ExitCode::BadArgument);
+  }
+  if (standalone == "--help") return printedText(helpText());
+  if (standalone == "--version") return printedText(std::string(versionBanner()));
 
   DriveMap map;
   const char* drives = std::getenv("DELVER_DRIVES");
@@ -320,9 +405,8 @@ int runHost(int argc, char** argv) {
   } else {
     map = defaultDriveMap();
   }
-  if (argc == 2 && std::strcmp(argv[1], "--drives") == 0) return printed(drivesText(map));
-
-  if (argc >= 2 && std::strcmp(argv[1], "--host-path") == 0) return printHostPaths(map, argc - 2, argv + 2);
+  if (standalone == "--drives") return printedText(drivesText(map));
+  if (standalone == "--host-path") return printHostPaths(map, argc - options.tailStart, argv + options.tailStart);
 
   // An image opened for writing is never one the kernel uses as well.
   for (int d = 0; d < 26; ++d) {
@@ -336,9 +420,18 @@ int runHost(int argc, char** argv) {
     return int(ExitCode::BadArgument);
   }
 
-  std::string tail = commandTailFromArguments(std::vector<std::string>(argv + 1, argv + argc));
+  std::string tail = commandTailFromArguments(std::vector<std::string>(argv + options.tailStart, argv + argc));
   PosixOutput output;
+  output.setLfEndings(options.lfEndings);
   PosixDos dos(output, std::move(map));
+  // --print: the Naked listing, each DOS path mapped to its host path as the
+  // line is written, while its directory is the one being scanned (where the
+  // host path of an item is known without a resolution).
+  if (options.print != nullptr) {
+    tail += " /N";
+    dos.setOutputReadByProgram();
+    output.setLineFilter([&dos, &options](std::string_view line) { return printedHostPath(dos, options, line); });
+  }
   if (int d = dos.imageDriveInUse(); d >= 0) {
     writeAll(2, std::string("\r\nError:  Disk image ") + char('A' + d) + ": is in use!\r\n");
     return int(ExitCode::BadArgument);
@@ -352,14 +445,18 @@ int runHost(int argc, char** argv) {
   PosixBios bios(output, dos);
   // Under the shell function a stop would lose the go-to: a stopped child
   // is asked about instead.
-  const char* shellFile = std::getenv("DELVER_SHELL_FILE");
   std::function<bool()> askStopped;
-  if (shellFile != nullptr && shellFile[0] != '\0') askStopped = [&bios] { return bios.askChildStopped(); };
-  PosixSpawner spawner([&bios] { bios.restoreTerminal(); }, askStopped);
+  if (underShellFunction) askStopped = [&bios] { return bios.askChildStopped(); };
+  PosixSpawner spawner(
+      [&bios] {
+        bios.restoreTerminal();
+        bios.cursorMayMove();
+      },
+      askStopped);
   dos.setSpawner(spawner);
   // SIGTERM and SIGHUP end the run from its main flow, the shell file written.
   deferTermination([&dos] { dos.endShellEffects(); });
-  int code = runProgram(dos, bios, tail);
+  int code = runProgram(dos, bios, tail, options.print);
   endOnPendingTermination();
   bios.restoreTerminal();
   // A listing that could not be written must not end as a search that

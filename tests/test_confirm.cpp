@@ -97,6 +97,37 @@ TEST(Confirm, ExactTextOfADeleteRun) {
   EXPECT_TRUE(exists(m, "C:\\B.TXT"));
 }
 
+// CR, n spaces, CR.
+std::string erasedWith(size_t n) {
+  std::string text(n + 2, ' ');
+  text.front() = text.back() = '\r';
+  return text;
+}
+
+// A screen narrower than a prompt: the prompt is cut to one column less than
+// the width and its erase is as wide, so no part of it stays on screen.
+TEST(Confirm, PromptsFitANarrowScreen) {
+  const struct {
+    uint16_t columns;
+    std::string shown, erase;
+  } cases[] = {
+      {15, "\rDelete this?  ", erasedWith(14)},
+      {23, deleteAsk, erasedWith(22)},
+      {80, deleteAsk, erased},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    MachineRun m;
+    threeFiles(m);
+    m.bios.columns = c.columns;
+    m.bios.answer("NNN");
+    EXPECT_EQ(m.run("*.TXT /N /K"), 0);
+    EXPECT_EQ(count(m.dos.consoleOutput, c.shown + c.erase), 3u);
+    EXPECT_EQ(count(m.dos.consoleOutput, "Y/N"), c.columns > 15 ? 3u : 0u);
+    for (unsigned row = 0; row < 25; ++row) EXPECT_EQ(m.bios.rowText(row).find("Delete"), std::string::npos) << row;
+  }
+}
+
 TEST(Confirm, KeysTypedBeforeThePromptDoNotAnswerIt) {
   MachineRun m;
   threeFiles(m);

@@ -35,7 +35,8 @@ void consoleWithFiles(MachineRun& m, int files, uint8_t rows = 24, uint16_t colu
 
 // The number of lines between pager prompts; every prompt must be followed
 // by its erasing.
-std::vector<int> linesBetweenPrompts(const std::string& out, const std::string& shownPrompt = promptText) {
+std::vector<int> linesBetweenPrompts(const std::string& out, const std::string& shownPrompt = promptText,
+                                     const std::string& erase = eraseText) {
   std::vector<int> counts;
   size_t from = 0;
   for (;;) {
@@ -46,11 +47,11 @@ std::vector<int> linesBetweenPrompts(const std::string& out, const std::string& 
     counts.push_back(lines);
     if (prompt == std::string::npos) break;
     from = prompt + shownPrompt.size();
-    if (out.compare(from, eraseText.size(), eraseText) != 0) {
+    if (out.compare(from, erase.size(), erase) != 0) {
       ADD_FAILURE() << "prompt not erased at " << from;
       break;
     }
-    from += eraseText.size();
+    from += erase.size();
   }
   return counts;
 }
@@ -73,6 +74,7 @@ TEST(Pager, PromptsAfterEachPageAndActsOnTheAnswer) {
       {"other keys are ignored", 24, 30, "qx5 ", {22, 8}},
       {"50 rows give 48 lines", 50, 60, " ", {48, 12}},
       {"a page of one line halves to none", 3, 5, "/", {1, 4}},
+      {"two rows never prompt", 2, 30, "", {30}},
   };
   for (const PagingCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,7 +99,8 @@ TEST(Pager, EachPageIsCountedByTheWindowAsItIsThen) {
   } cases[] = {
       {"smaller, then larger", "   ", {12, 12, 30}, {22, 10, 10, 8}},
       {"half of the new page", "/ C", {12, 12}, {22, 5, 10, 13}},
-      {"too few rows are not taken", "  ", {2, 2}, {22, 22, 6}},
+      {"two rows: no more prompting", " ", {2}, {22, 28}},
+      {"one row reported is not taken", "  ", {1, 1}, {22, 22, 6}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,6 +110,29 @@ TEST(Pager, EachPageIsCountedByTheWindowAsItIsThen) {
     m.bios.rowsAfterAnswers = c.rowsAfterAnswers;
     EXPECT_EQ(m.run("/N"), 0);
     EXPECT_EQ(linesBetweenPrompts(m.dos.out()), c.segments);
+  }
+}
+
+// On a screen narrower than the prompt, the prompt is cut to one column less
+// than the width and erased with as many spaces: it never wraps, and nothing
+// of it stays. From 80 columns the bytes are those of the full prompt.
+TEST(Pager, PromptAndItsEraseFitTheScreenWidth) {
+  const struct {
+    uint16_t columns;
+    size_t visible, erased;
+  } cases[] = {{20, 19, 19}, {60, 59, 59}, {74, 73, 73}, {79, 73, 78}, {80, 73, 79}, {132, 73, 79}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    MachineRun m;
+    consoleWithFiles(m, 23, 24, c.columns);
+    m.bios.answer(" ");
+    EXPECT_EQ(m.run("/N"), 0);
+    std::string shown = promptText.substr(0, 1 + c.visible);
+    std::string erase(c.erased + 2, ' ');
+    erase.front() = erase.back() = '\r';
+    EXPECT_EQ(linesBetweenPrompts(m.dos.out(), shown, erase), (std::vector<int>{22, 1}));
+    for (unsigned row = 0; row < 24; ++row) EXPECT_EQ(m.bios.rowText(row).find("scroll"), std::string::npos) << row;
+    EXPECT_EQ(m.bios.rowText(22), "C:\\F23");
   }
 }
 

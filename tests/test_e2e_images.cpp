@@ -54,6 +54,23 @@ const Strings sampleListing = {
     "   Total of file sizes:  14,886 bytes    14.54 K",
 };
 
+const Strings longListing = {"",
+                             "\"A:\\\"",
+                             "readme.txt    Jan  1 1980           5  \"README.TXT\"",
+                             "longfi~1.txt  Dec 31 2107        1000  \"Long File Name.txt\"",
+                             "hidden.sys    Jun 15 1994           0  \"HIDDEN.SYS\"",
+                             "DOS           May  6 1999              \"DOS\"",
+                             "",
+                             "\"A:\\DOS\\\"",
+                             "edit.com      Jan  5 1996       12345  \"EDIT.COM\"",
+                             "SUB           Jan  1 2001              \"SUB\"",
+                             "",
+                             "\"A:\\DOS\\SUB\\\"",
+                             "x.txt         Feb 29 2024        1536  \"X.TXT\"",
+                             "",
+                             "7 items found:  5 files (1 H/S), 2 directories.",
+                             "   Total of file sizes:  14,886 bytes    14.54 K"};
+
 TEST(EndToEndImages, WholeOutputsOnAFloppyImage) {
   FatImage image("-n SAMPLE", 1440);
   buildSample(image);
@@ -70,17 +87,9 @@ TEST(EndToEndImages, WholeOutputsOnAFloppyImage) {
        {"A:\\README.TXT", "A:\\LONGFI~1.TXT", "A:\\HIDDEN.SYS", "A:\\DOS", "A:\\DOS\\EDIT.COM", "A:\\DOS\\SUB",
         "A:\\DOS\\SUB\\X.TXT"},
        0},
-      // Long names need a C: to answer the probe.
-      {drives + ";C=/tmp",
-       {"A:", "/L"},
-       {"", "\"A:\\\"", "readme.txt    Jan  1 1980           5  \"README.TXT\"",
-        "longfi~1.txt  Dec 31 2107        1000  \"Long File Name.txt\"",
-        "hidden.sys    Jun 15 1994           0  \"HIDDEN.SYS\"", "DOS           May  6 1999              \"DOS\"", "",
-        "\"A:\\DOS\\\"", "edit.com      Jan  5 1996       12345  \"EDIT.COM\"",
-        "SUB           Jan  1 2001              \"SUB\"", "", "\"A:\\DOS\\SUB\\\"",
-        "x.txt         Feb 29 2024        1536  \"X.TXT\"", "", "7 items found:  5 files (1 H/S), 2 directories.",
-        "   Total of file sizes:  14,886 bytes    14.54 K"},
-       0},
+      // Long names, with or without a C: to answer the probe.
+      {drives + ";C=/tmp", {"A:", "/L"}, longListing, 0},
+      {drives, {"A:", "/L"}, longListing, 0},
       {drives, {"A:\\DOS\\*.COM", "/N"}, {"A:\\DOS\\EDIT.COM"}, 0},
       {drives, {"A:*.EXE"}, {"", "No matches found."}, 1},
   };

@@ -172,6 +172,54 @@ TEST(EndToEnd, ArgvConventions) {
   EXPECT_NE(other.exitCode, 0);
 }
 
+// The whole file at `path`.
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A directory that is there but cannot be read is skipped and named once on
+// standard error; the run goes on with its exit code. Run as an ordinary
+// user (root reads a mode-000 directory): as nobody when the test runs as
+// root, and skipped when that cannot be.
+TEST(EndToEnd, AnUnreadableDirectoryIsNamedOnce) {
+  std::string drop;
+  if (::geteuid() == 0) {
+    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
+      GTEST_SKIP() << "cannot run as an ordinary user";
+    }
+    drop = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  TempTree t;
+  t.file("open/a.txt", "x");
+  t.file("locked/b.txt", "y");
+  t.file("locked/deeper/c.txt", "z");
+  ASSERT_EQ(::chmod(t.root().c_str(), 0755), 0);
+  const std::string locked = t.root() + "/locked";
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  struct Unlock {
+    const std::string& path;
+    ~Unlock() { ::chmod(path.c_str(), 0755); }
+  } unlock{locked};
+  for (const char* threads : {"0", "2"}) {
+    SCOPED_TRACE(threads);
+    std::string out = t.root() + "/out", err = t.root() + "/err";
+    std::string command = drop + "env DELVER_DRIVES=C=" + t.root() + " DELVER_THREADS=" + threads + " " +
+                          DELVER_BINARY + " '*.TXT' /N >" + out + " 2>" + err;
+    // The output files are made by the test, so nobody may write them.
+    ASSERT_EQ(std::system(("touch " + out + " " + err + " && chmod 666 " + out + " " + err).c_str()), 0);
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fileText(out), "C:\\OPEN\\A.TXT\r\n");
+    EXPECT_EQ(fileText(err), "Cannot read C:\\LOCKED\\ (access denied)\r\n");
+    ::unlink(out.c_str());
+    ::unlink(err.c_str());
+  }
+}
+
 // Paths above the host's 4,095 characters: one line on standard error per
 // directory whose entries were skipped, and the run goes on.
 TEST(EndToEnd, PathsAboveTheHostLimitAreSkippedPerDirectory) {

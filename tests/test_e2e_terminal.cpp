@@ -291,6 +291,57 @@ TEST(Terminal, AResizedWindowSetsTheNextPage) {
   EXPECT_EQ(run.out, naked(1, 22) + promptText + eraseText + naked(23, 32) + promptText + eraseText + naked(33, 40));
 }
 
+// A window of 2 rows has a page of none: no prompt, also after a resize to
+// 2 rows (and a window of 1 row is taken as 2).
+TEST(Terminal, AWindowOfTwoRowsNeverPrompts) {
+  for (unsigned short rows : {2, 1}) {
+    SCOPED_TRACE(rows);
+    Tree t(30);
+    PtyRun run({"/N"}, t.env(), rows, 80);
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.out, naked(1, 30));
+  }
+  Tree t(40);
+  PtyRun run({"/N"}, t.env(), 24, 80);
+  ASSERT_TRUE(run.expectPrompt(1));
+  run.resize(2, 80);
+  ::usleep(100 * 1000);
+  run.send(" ");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(run.out, naked(1, 22) + promptText + eraseText + naked(23, 40));
+}
+
+// On a window narrower than the prompt the prompt is cut to the width less
+// one, and erased with as many spaces.
+TEST(Terminal, ThePromptFitsANarrowWindow) {
+  Tree t(25);
+  PtyRun run({"/N"}, t.env(), 24, 60);
+  ASSERT_TRUE(run.expect(promptText.substr(0, 60)));
+  run.send(" ");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(run.out, naked(1, 22) + promptText.substr(0, 60) + "\r" + std::string(59, ' ') + "\r" + naked(23, 25));
+}
+
+// The wide listing has (columns - 1) / 15 cells a line; none (a window of
+// fewer than 16 columns) is the normal listing.
+TEST(Terminal, WideCellsFollowTheWindowWidth) {
+  const struct {
+    unsigned short columns;
+    const char* shown;
+  } cases[] = {
+      {15, "\r\n   f01.txt     \r\n   "},
+      {16, "\r\n  f01.txt      \r\n  f02.txt      \r\n  f03.txt      \r\n\r\n"},
+      {31, "\r\n  f01.txt        f02.txt      \r\n  f03.txt      \r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    Tree t(3);
+    PtyRun run({"/W", "/NP"}, t.env(), 24, c.columns);
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+  }
+}
+
 // Ctrl-Z suspends the run (here, leading its own session, the system drops
 // the stop): the prompt is shown again and still answers.
 TEST(Terminal, CtrlZSuspendsAndThePromptComesBack) {
@@ -397,6 +448,42 @@ TEST(Terminal, ADirectorySwappedForALinkAtThePromptIsNotFollowed) {
 // /C on a terminal: the Execute prompt answered, each child finds the
 // terminal in its normal mode, the settings are the same after the run; a
 // child ended by Ctrl-C (SIGINT) aborts the run.
+// After a child on the colour console the terminal is asked where the child
+// left the cursor (ESC [ 6 n): with a reply the output goes on there, as the
+// BIOS cursor would; without one (within about 100 ms) a CR starts the line.
+// The reply is taken out of the keys.
+TEST(Terminal, OutputAfterAChildGoesOnWhereTheChildLeftTheCursor) {
+  const std::string query = "\x1b[6n";
+  const struct {
+    std::vector<std::string> tail;
+    bool reply;
+    std::string shown;
+  } cases[] = {
+      {{"*.TMP", "/C:printf abc; rm $DELVER_HOST_PATH", "/K", "/Y"},
+       true,
+       "abc" + query + "Unable to delete:  DOS error 2\r\n"},
+      {{"*.TMP", "/C:printf abc; rm $DELVER_HOST_PATH", "/K", "/Y"},
+       false,
+       "abc" + query + "\rUnable to delete:  DOS error 2\r\n"},
+      {{"*.TMP", "/C:echo &N&Hprintf abc&U", "/Y"}, true, "abc" + query + "1 item found:  1 file, 0 directories.\r\n"},
+      {{"*.TMP", "/C:echo &N&Hprintf abc&U", "/Y"},
+       false,
+       "abc" + query + "\r1 item found:  1 file, 0 directories.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail[1] + (c.reply ? " with a reply" : " without a reply"));
+    TempTree tree;
+    tree.file("a.tmp", "x");
+    PtyRun run(c.tail, {{"DELVER_DRIVES", "C=" + tree.root()}, {"COMSPEC", "/bin/sh"}}, 24, 80);
+    ASSERT_TRUE(run.expect(query));
+    if (c.reply) run.send("\x1b[7;4R");
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << testing::PrintToString(run.out);
+    EXPECT_EQ(run.out.find("7;4R"), std::string::npos);
+    EXPECT_TRUE(sameSettings(run.before, run.after));
+  }
+}
+
 TEST(Terminal, CommandsRunWithTheTerminalInItsNormalMode) {
   const std::string ask = "Execute?  [Y/N/Q] ";
   Tree t(2);

@@ -69,6 +69,41 @@ TEST(Filespec, LongestDirectoryTakesItsBackslash) {
   EXPECT_EQ(std::string(m.p.opt.filespec), text + "\\");
 }
 
+// A pattern no 8.3 name can match is searched all the same, with one note
+// on standard error; a class counts one character and '*' none.
+TEST(Filespec, APatternNoShortNameCanMatchGetsANote) {
+  const std::string tail = "; no 8.3 name can match it\r\n";
+  const struct {
+    const char* filespec;
+    bool executablesOnly;
+    std::string note;
+  } cases[] = {
+      {"*.CONF", false, "Note: CONF has more than 3 characters" + tail},
+      {"\\ETC\\*.[CD][OP]NF", false, "Note: [CD][OP]NF has more than 3 characters" + tail},
+      {"ABCDEFGHI*.*", false, "Note: ABCDEFGHI* has more than 8 characters" + tail},
+      {"A*B*C*D*E*F*G*H*I.X", false, "Note: A*B*C*D*E*F*G*H*I has more than 8 characters" + tail},
+      {"LONGFILENAME", false, "Note: LONGFILENAME has more than 8 characters" + tail},
+      {".*", false, "Note: .* begins with a dot" + tail},
+      {".PROFILE", false, "Note: .PROFILE begins with a dot" + tail},
+      // Patterns some 8.3 name can match
+      {"*.CON", false, ""},
+      {"ABCDEFGH.TXT", false, ""},
+      {"[AB][CD]*.[A-Z]??", false, ""},
+      {"********.****", false, ""},
+      {"*.CONF", true, ""},  // /X: the extension is left to the executable test
+      {".", false, ""},
+      {"..", false, ""},
+      {"\\LONGDIRNAME\\*.C", true, ""},
+  };
+  for (const auto& c : cases) {
+    ProgramOnMachine m;
+    m.setFilespec(c.filespec);
+    m.p.settings.executablesOnly = c.executablesOnly;
+    EXPECT_EQ(m.attempt([&] { prepareFilespec(m.p); }), -1) << c.filespec;
+    EXPECT_EQ(m.dos.errorOutput, c.note) << c.filespec;
+  }
+}
+
 TEST(Filespec, ErrorsEndWithExitTwo) {
   const std::string a45(45, 'A');
   const struct {

@@ -160,7 +160,7 @@ TEST(Walk, TreeBufferOverflowEndsTheRun) {
     std::snprintf(name, sizeof(name), "\\D%07d.DIR", i);
     m.dos.addDirectory(deep + name);
   }
-  EXPECT_EQ(m.run("NOTHING.HERE /N"), 6);
+  EXPECT_EQ(m.run("NOTHING.HER /N"), 6);
   EXPECT_EQ(m.dos.out(), "");
   EXPECT_EQ(m.dos.errorOutput, "\r\nError:  Tree buffer overflow!\r\n");
 }

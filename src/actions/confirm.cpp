@@ -80,7 +80,7 @@ Answer readAnswer(Program& p) {
 
 Answer askUser(Program& p, const char* prompt) {
   usePromptColour(p);
-  putMessage(p, prompt);
+  putPrompt(p, prompt);
   useNormalColour(p);
   return readAnswer(p);
 }

@@ -36,6 +36,9 @@ struct SearchOptions {
   uint8_t wideColumnsDefault = 5;  // the cells a wide line of this screen holds
   bool numberedListing = false;    // /I
   bool fitLongNames = false;       // /L+ (/L: pagingActive)
+  // The host's own listing in place of the display (the name of its
+  // option, as --print); nullptr: none. Set before the switches are read.
+  const char* hostListing = nullptr;
 
   // Where and what to search
   bool noRecursion = false;          // /NR

@@ -171,9 +171,26 @@ void putMessage(Program& p, std::string_view text) {
   putCharacters(p, text.data(), dollar != std::string_view::npos ? dollar : text.size());
 }
 
+unsigned promptColumns(const Program& p) {
+  unsigned width = p.pager.screenColumns;
+  return width >= 80 ? 79 : width > 0 ? width - 1 : 0;
+}
+
+void putPrompt(Program& p, std::string_view text) {
+  text = text.substr(0, text.find('$'));
+  size_t visible = 0, cut = 0;
+  // Control characters (the leading CR) take no column.
+  for (unsigned room = promptColumns(p); cut < text.size(); ++cut) {
+    if (static_cast<uint8_t>(text[cut]) < 0x20) continue;
+    if (visible == room) break;
+    ++visible;
+  }
+  putCharacters(p, text.data(), cut);
+}
+
 void refreshPageLength(Program& p) {
   uint8_t rows = p.bios.currentRows();
-  if (p.pager.pageLength != 0 && rows >= 3) p.pager.pageLength = uint8_t(rows - 2);
+  if (p.pager.pagingActive && rows >= 2) p.pager.pageLength = uint8_t(rows - 2);
 }
 
 void endLine(Program& p) {
@@ -193,7 +210,7 @@ void endLine(Program& p) {
 
 void pagerPrompt(Program& p) {
   Pager& pager = p.pager;
-  putMessage(p, pager.promptText);
+  putPrompt(p, pager.promptText);
   while (p.bios.keystrokeWaiting()) p.bios.readKeystroke();
   const PagerAnswer* answer = nullptr;
   while (answer == nullptr) answer = findAnswer(pager, p.bios.readKeystroke());
@@ -222,7 +239,7 @@ void pauseOnKey(Program& p) {
 
 void erasePromptLine(Program& p) {
   putChar(p, '\r');
-  putSpaces(p, 79);
+  putSpaces(p, promptColumns(p));
   putChar(p, '\r');
 }
 

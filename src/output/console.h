@@ -31,16 +31,21 @@ void putString(Program& p, const char* s);
 // Writes every character of the text before its '$' (all of it when it
 // holds none); counts no lines.
 void putMessage(Program& p, std::string_view text);
+// The columns a prompt and its erase take: 79, or one less than a narrower
+// screen's width, so that a prompt never wraps and its erase leaves nothing.
+unsigned promptColumns(const Program& p);
+// putMessage of a prompt cut to promptColumns visible characters.
+void putPrompt(Program& p, std::string_view text);
 // CR LF, the Ctrl slow-down, the page count and the prompt of a full page.
 void endLine(Program& p);
 // Shows the pager prompt and acts on the answer (or aborts).
 void pagerPrompt(Program& p);
 // After every entry of the walk: a waiting key brings up the pager prompt.
 void pauseOnKey(Program& p);
-// pageLength from the window's rows now (held to 3-255 as at start-up),
+// pageLength from the window's rows now, less 2 (2 rows: no prompting),
 // before a page is counted; the width and the wide cells stay as set.
 void refreshPageLength(Program& p);
-// CR, 79 spaces, CR.
+// CR, promptColumns spaces (79 on a screen of 80 columns or more), CR.
 void erasePromptLine(Program& p);
 // The keys that end a run at a prompt: F3, Ctrl-Break, Ctrl-C, Ctrl-Q, Esc.
 bool isAbortKey(uint16_t keystroke);

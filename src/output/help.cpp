@@ -129,7 +129,9 @@ std::string_view versionBanner() {
 }
 
 void helpExit(Program& p, const char* text, bool afterError, void (*trailer)(Program&)) {
-  if (afterError) restoreSystemState(p);
+  // Standard output that holds the host's own listing (--print) takes
+  // nothing else: the help goes where errors go.
+  if (afterError || p.opt.hostListing != nullptr) restoreSystemState(p);
   putMessage(p, text);
   if (trailer != nullptr) trailer(p);
   restoreSystemState(p);

@@ -1,6 +1,8 @@
 #include "search/filespec.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "core/program.h"
 #include "search/matcher.h"
@@ -16,6 +18,41 @@ void setPattern(Program& p, const char* text) {
   size_t length = std::strlen(text);
   if (length > maxPatternLength) tooLong(p);
   std::memcpy(p.pattern.namePattern, text, length + 1);
+}
+
+// The fewest characters `part` can match: a class counts one, '*' none.
+size_t fewestCharacters(std::string_view part) {
+  size_t count = 0;
+  for (size_t i = 0; i < part.size(); ++i) {
+    if (part[i] == '*') continue;
+    if (part[i] == '[') {
+      size_t close = part.find(']', i + 2);
+      if (close != std::string_view::npos) i = close;
+    }
+    ++count;
+  }
+  return count;
+}
+
+// A pattern no 8.3 name can match gets a note on standard error; the search
+// runs all the same.
+void noteImpossiblePattern(Program& p, const char* pattern) {
+  std::string_view text(pattern);
+  size_t dot = text.find('.');
+  std::string_view name = text.substr(0, dot);
+  std::string_view extension = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  std::string note;
+  if (text[0] == '.') {
+    note = "Note: " + std::string(text) + " begins with a dot";
+  } else if (fewestCharacters(name) > 8) {
+    note = "Note: " + std::string(name) + " has more than 8 characters";
+  } else if (fewestCharacters(extension) > 3) {
+    note = "Note: " + std::string(extension) + " has more than 3 characters";
+  } else {
+    return;
+  }
+  note += "; no 8.3 name can match it\r\n";
+  p.dos.writeHandle(2, note.data(), note.size());
 }
 
 }  // namespace
@@ -69,5 +106,8 @@ void prepareFilespec(Program& p) {
     dot[2] = '\0';
   }
 
+  // The note, if any, only for a pattern that compiles.
+  std::string shown(pattern);
   compileClasses(p);
+  noteImpossiblePattern(p, shown.c_str());
 }

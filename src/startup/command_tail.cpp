@@ -102,6 +102,7 @@ void switchLoop(Program& p) {
     if (isSwitchSeparator(c)) continue;
     SwitchHandler handler = findSwitch(toUpper(c));
     if (handler == nullptr) helpExit(p, mainHelpText, true);
+    refuseOverHostListing(p, toUpper(c));
     SwitchEnd end = handler(p);
     if (end == SwitchEnd::Continue) continue;
     if (end == SwitchEnd::SkipOne) advanceChar(p);

@@ -112,9 +112,10 @@ ExitCode runSearch(Program& p) {
   return endProgram(p, endSearch(p));
 }
 
-int runProgram(DosServices& dos, Bios& bios, const std::string& commandTail) {
+int runProgram(DosServices& dos, Bios& bios, const std::string& commandTail, const char* hostListing) {
   auto program = std::make_unique<Program>(dos, bios);
   Program& p = *program;
+  p.settings.hostListing = hostListing;
   // The tail ends at a CR or NUL, as DOS hands it over.
   size_t end = commandTail.find_first_of(std::string("\r\0", 2));
   p.source.tail = commandTail.substr(0, end);

@@ -14,7 +14,9 @@ struct Program;
 // start-up, the DELVER variable, the command tail, the search preparation,
 // the walk, the summary; returns the exit code. Everything the run writes
 // goes through the platform.
-int runProgram(DosServices& dos, Bios& bios, const std::string& commandTail);
+// `hostListing`: the name of the host's own listing that replaces the
+// display (SearchOptions::hostListing), or nullptr.
+int runProgram(DosServices& dos, Bios& bios, const std::string& commandTail, const char* hostListing = nullptr);
 // Once the command tail is read: the search preparation, the walk, the
 // summary, the end of the program; its exit code.
 ExitCode runSearch(Program& p);

@@ -1,5 +1,6 @@
 #include "startup/switches.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "actions/macro_string.h"
@@ -299,6 +300,19 @@ SwitchHandler findSwitch(char letter) {
 // The DELVER value holds switches only, and nothing after a switch is
 // dropped: every character that is no separator is the next switch letter.
 // A skip-one ending still takes its sub-letter (the P of /NP).
+void refuseOverHostListing(Program& p, char letter) {
+  if (p.opt.hostListing == nullptr) return;
+  char next = peekChar(p);
+  if (next == '?') return;
+  bool action = letter == 'C' || letter == 'K' || letter == 'G';
+  bool display = std::strchr("PIWLOB", letter) != nullptr ||
+                 (letter == 'S' && !isArgumentMark(next) && !isDigit(next) && !isRangeSeparator(next));
+  if (!action && (!display || p.source.parsingDefaultSwitches)) return;
+  char message[64];
+  std::snprintf(message, sizeof(message), "/%c cannot be used with %s!", letter, p.opt.hostListing);
+  errorExit(p, message, ExitCode::BadArgument);
+}
+
 void scanDefaultSwitches(Program& p) {
   p.settings.envSegment = p.dos.environment();
   if (p.opt.envSegment == nullptr) return;
@@ -320,6 +334,7 @@ void scanDefaultSwitches(Program& p) {
       message[unknownLetterAt] = c;
       errorExit(p, message, ExitCode::BadSwitch);
     }
+    refuseOverHostListing(p, c);
     if (handler(p) == SwitchEnd::SkipOne) advanceChar(p);
   }
   p.source.parsingDefaultSwitches = false;

@@ -39,6 +39,9 @@ TEST(CommandLine, StringSwitchesWithoutTheirQuotesGetThemBack) {
       {"B:&N", "B:&N"},
       {"*.TXT /O:\"&N\"", "*.TXT /O:\"&N\""},
       {"/O:&N /S", "/O:\"&N /S\""},
+      // A whole tail in one argument that begins with a string switch is
+      // read the same way: the rest of it is the string.
+      {"-C:*.* /N", "-C:\"*.* /N\""},
   };
   for (const auto& c : cases) EXPECT_EQ(tailArgument(c.argument), c.joined) << c.argument;
 }

@@ -24,6 +24,13 @@ TEST(PosixCountry, FromTheFormatsOfTheLocale) {
       {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "%H\xE6\x99\x82%M", ",", ".", false, 2, '-', ',', '.', ':', 1},
       {"%F", "%H.%M.%S", "\xE2\x80\xAF", ",", false, 2, '-', ' ', ',', '.', 1},
       {"%d-%m-%Y", "%T", "", ",", false, 1, '-', '.', ',', ':', 1},
+      // Separators of one character outside ASCII, and an empty one
+      {"%d.%m.%Y", "%T", "\xE2\x80\x99", ".", false, 1, '.', '\'', '.', ':', 1},  // de_CH
+      {"%d.%m.%Y", "%T", "'", ".", false, 1, '.', '\'', '.', ':', 1},
+      {"%d/%m/%Y", "%T", "\xC2\xA0", ",", false, 1, '/', ' ', ',', ':', 1},
+      {"%d/%m/%Y", "%T", "\xE2\x80\x87", ",", false, 1, '/', ' ', ',', ':', 1},
+      {"%d/%m/%Y", "%T", "", ".", false, 1, '/', ',', '.', ':', 1},
+      {"%d/%m/%Y", "%T", "\xE2\x80\x94", ".", false, 1, '/', ',', '.', ':', 1},  // no look-alike
   };
   for (const Case& c : cases) {
     uint8_t b[34];

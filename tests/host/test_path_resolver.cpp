@@ -204,7 +204,11 @@ TEST(PosixPaths, LongNamesOfShowableComponentsOnly) {
   uint16_t flags = 0;
   ASSERT_TRUE(h.dos.getVolumeInformation("C:\\", flags));
   EXPECT_EQ(flags & 0x4002, 0x4002);
-  EXPECT_FALSE(h.dos.getVolumeInformation("D:\\", flags));
+  // Long names do not depend on a drive: D: is not mapped, and answers.
+  flags = 0;
+  ASSERT_TRUE(h.dos.getVolumeInformation("D:\\", flags));
+  EXPECT_EQ(flags & 0x4002, 0x4002);
+  EXPECT_FALSE(h.dos.getVolumeInformation("1:\\", flags));
   Strings names = h.names("C:\\PROGRA~1\\");
   ASSERT_EQ(names.size(), 7u);
   Strings below = h.names("C:\\GOODDI~1\\");

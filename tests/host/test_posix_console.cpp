@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/program.h"
 #include "host/posix/key_decoding.h"
 #include "host/posix/posix_console.h"
+#include "host/posix/posix_output.h"
 #include "host/posix/terminal_colours.h"
 #include "output/console.h"
 #include "support/memory_machine.h"
@@ -45,6 +48,15 @@ TEST(TerminalKeys, BytesAndEscapeSequencesDecodeToKeystrokes) {
       {"\x1b[[C", false, true, 4, true, 0x3D00},    // F3 (Linux console)
       {"\x1bOQ", false, true, 3, true, 0x3C00},     // F2
       {"\x1b[1;5R", false, true, 6, true, 0x6000},  // Ctrl-F3
+      {"\x1b[1;2R", false, true, 6, true, 0x5600},  // Shift-F3, in both forms
+      {"\x1bO2R", false, true, 4, true, 0x5600},
+      {"\x1bO5R", false, true, 4, true, 0x6000},
+      // Cursor-position reports: swallowed whole, never a key
+      {"\x1b[24;1R", false, true, 7, false, 0},
+      {"\x1b[5;80R", false, true, 7, false, 0},
+      {"\x1b[1;1R", false, true, 6, false, 0},
+      {"\x1b[1;42R", false, true, 7, false, 0},
+      {"\x1b[?3;7R", false, true, 7, false, 0},
       {"\x1b[A", false, true, 3, true, 0x4800},
       {"\x1b[6~", false, true, 4, true, 0x5100},
       {"\x1b[99~", false, true, 5, false, 0},  // unknown: skipped whole
@@ -63,6 +75,35 @@ TEST(TerminalKeys, BytesAndEscapeSequencesDecodeToKeystrokes) {
     if (c.valid) {
       EXPECT_EQ(keystroke, c.keystroke);
     }
+  }
+}
+
+// The terminal's answer to ESC [ 6 n among other bytes.
+TEST(TerminalKeys, CursorReportsAreFoundAmongKeys) {
+  const struct {
+    std::string bytes;
+    bool found;
+    size_t at, size;
+    int row, column;
+  } cases[] = {
+      {"\x1b[7;4R", true, 0, 6, 7, 4},       {"y\x1b[24;80Rn", true, 1, 8, 24, 80},
+      {"\x1b[A\x1b[1;2R", true, 3, 6, 1, 2},  // a key first
+      {"\x1b[7;4", false, 0, 0, 0, 0},        // not all there yet
+      {"\x1b[;4R", false, 0, 0, 0, 0},       {"\x1b[13~", false, 0, 0, 0, 0},
+      {"\x1bO2R", false, 0, 0, 0, 0},        {"", false, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    size_t at = 0, size = 0;
+    int row = 0, column = 0;
+    bool found =
+        findCursorReport(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), at, size, row, column);
+    EXPECT_EQ(found, c.found);
+    if (!c.found) continue;
+    EXPECT_EQ(at, c.at);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(column, c.column);
   }
 }
 
@@ -137,6 +178,66 @@ TEST(TerminalOutput, ColoursOnlyWhenTheyChangeAndTheLastColumnWraps) {
   putMessage(p, "w$");
   EXPECT_EQ(rig.written(), "ab\x1b[0;96;49mcdef\x1b[0mg\r\n" + std::string(80, 'x') + "\r\n\r\nt?u?v?\r" +
                                std::string(79, ' ') + "\rw");
+}
+
+}  // namespace
+
+namespace {
+
+// What a PosixOutput wrote to its file.
+std::string writtenTo(FILE* file, PosixOutput& output) {
+  output.flush();
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
+  return text;
+}
+
+// --lf-endings: CR LF as LF, also where a block of the buffer ends between
+// the two; a CR alone stays, and so does everything once the output is
+// standard error's.
+TEST(StandardOutput, LfEndingsTakeEveryCrLfAcrossBlocks) {
+  FILE* file = std::tmpfile();
+  PosixOutput output(fileno(file));
+  output.setLfEndings(true);
+  const std::string fill(PosixOutput::capacity - 1, 'x');
+  output.put(fill.data(), fill.size());
+  auto put = [&output](std::string_view text) { output.put(text.data(), text.size()); };
+  put("\r\nprompt\r   \r");
+  output.put('\r');
+  output.put('\n');
+  output.flush();
+  put("\r");
+  put("\nend\r\n");
+  output.redirected();
+  put("error\r\n");
+  EXPECT_EQ(writtenTo(file, output), fill + "\nprompt\r   \r\n\nend\nerror\r\n");
+  std::fclose(file);
+}
+
+// The line filter of --print: each whole line as it is written, its CR LF
+// dropped; a line waits for its end; none after redirected().
+TEST(StandardOutput, TheLineFilterTakesWholeLines) {
+  FILE* file = std::tmpfile();
+  PosixOutput output(fileno(file));
+  std::vector<std::string> seen;
+  output.setLineFilter([&seen](std::string_view line) {
+    seen.emplace_back(line);
+    std::string shown;
+    if (!line.empty()) shown.append("<").append(line).append(">");
+    return shown;
+  });
+  auto put = [&output](std::string_view text) { output.put(text.data(), text.size()); };
+  put("C:\\A.TXT\r\nC:\\B");
+  EXPECT_EQ(seen.size(), 1u);
+  put(".TXT\r\n\r\nC:\\C.TXT\n");
+  output.put('x');
+  output.redirected();
+  put("Error\r\n");
+  EXPECT_EQ(seen, (std::vector<std::string>{"C:\\A.TXT", "C:\\B.TXT", "", "C:\\C.TXT"}));
+  EXPECT_EQ(writtenTo(file, output), "<C:\\A.TXT><C:\\B.TXT><C:\\C.TXT>Error\r\n");
+  std::fclose(file);
 }
 
 }  // namespace

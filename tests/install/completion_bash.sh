@@ -41,19 +41,23 @@ loads() {
 }
 
 mapfile -t blocks < <(loads 'delver /' 'delver /N' 'delver -n' 'delver --' 'delver ' 'delver e' 'delver C: ' \
-                             'delver *.TXT ' 'delver /d' 'delver --host-path C:\\X.TXT ')
-[ "${#blocks[@]}" -eq 10 ] || { echo "the completion did not load: ${blocks[*]}"; exit 1; }
+                             'delver *.TXT ' 'delver /d' 'delver --host-path C:\\X.TXT ' 'delver --print --' \
+                             'delver --print0 ' 'delver --lf-endings *.TXT ')
+[ "${#blocks[@]}" -eq 13 ] || { echo "the completion did not load: ${blocks[*]}"; exit 1; }
 for form in /P /W /S /N /NP /D+ /D- /O: /C: /B: /T /X /K; do
   grep -qw -- "$form" <<<"${blocks[0]}" || check "\"/\" offers $form" "$form" "${blocks[0]}"
 done
 check '"/N" gives the N forms' '/N /NR /NP /NV' "${blocks[1]}"
 check '"-n" keeps the case and the dash' '-n -nr -np -nv' "${blocks[2]}"
-check '"--" gives the argument options' '--help --version --drives --host-path' "${blocks[3]}"
+check '"--" gives the argument options' '--help --version --drives --host-path --print --print0 --lf-endings' "${blocks[3]}"
 check 'an empty word gives the mapped drives that exist' 'C: E:' "${blocks[4]}"
 check '"e" gives its drive in its case' 'e:' "${blocks[5]}"
 check 'a drive list may stand before a drive' 'C: E:' "${blocks[6]}"
 check 'no drive after the file specification' '' "${blocks[7]}"
 check '"/d" gives the D forms' '/d /d+ /d- /d:' "${blocks[8]}"
 check 'every argument of --host-path may begin with a drive' 'C: E:' "${blocks[9]}"
+check 'the options go on after --print' '--help --version --drives --host-path --print --print0 --lf-endings' "${blocks[10]}"
+check 'a drive may follow --print0' 'C: E:' "${blocks[11]}"
+check 'no drive after the file specification that follows an option' '' "${blocks[12]}"
 
 finish "bash completion as expected"

@@ -38,15 +38,17 @@ out=$(timeout 20 zsh -f -c '
     print -r -- ${(M)@:#${PREFIX}*}
   }
   complete() { words=(${(z)1}); [[ $1 == *" " ]] && words+=(""); CURRENT=${#words}; PREFIX=${words[-1]}; _delver; print -r -- "|"; }
-  complete "delver /N"; complete "delver --"; complete "delver "; complete "delver e"; complete "delver *.TXT "; complete "delver /b"; complete "delver --host-path C:\\\\X.TXT "
+  complete "delver /N"; complete "delver --"; complete "delver "; complete "delver e"; complete "delver *.TXT "; complete "delver /b"; complete "delver --host-path C:\\\\X.TXT "; complete "delver --lf-endings --"; complete "delver --print "
 ' _ "$prefix" 2>&1)
 [ $? -eq 0 ] || { echo "the completion did not load: $out"; exit 1; }
 mapfile -t blocks < <(tr '\n' ' ' <<<"$out" | sed 's/ *| */\n/g')
 check '"/N" gives the N forms' '/N /NR /NP /NV' "${blocks[0]}"
-check '"--" gives the argument options' '--help --version --drives --host-path' "${blocks[1]}"
+check '"--" gives the argument options' '--help --version --drives --host-path --print --print0 --lf-endings' "${blocks[1]}"
 check 'an empty word gives the mapped drives that exist' 'C: E:' "${blocks[2]}"
 check '"e" gives its drive in its case' 'e:' "${blocks[3]}"
 check 'no drive after the file specification' '' "${blocks[4]}"
 check '"/b" gives its form with an argument, in its case' '/b:' "${blocks[5]}"
 check 'every argument of --host-path may begin with a drive' 'C: E:' "${blocks[6]}"
+check 'the options go on after --lf-endings' '--help --version --drives --host-path --print --print0 --lf-endings' "${blocks[7]}"
+check 'a drive may follow --print' 'C: E:' "${blocks[8]}"
 finish "zsh completion as expected"

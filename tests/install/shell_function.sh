@@ -69,7 +69,7 @@ for shell in bash zsh; do
   out=$(cd "$work/tree" && PATH=$prefix/bin:$PATH DELVER_DRIVES="C=$work/tree" timeout 20 $shell -c '
     . "$1"
     delver "*.TXT" /N; echo "status=$?"
-    delver "*.NONE" /N; echo "status=$?"
+    delver "*.NON" /N; echo "status=$?"
     echo "pwd=$PWD"
   ' _ "$fn" 2>&1 | tr -d '\r')
   expected="C:\\README.TXT

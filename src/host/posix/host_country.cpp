@@ -22,13 +22,21 @@ void usCountry(uint8_t buffer[34]) {
   buffer[timeFormatAt] = 0;
 }
 
-// A single printable ASCII character, else `fallback`; a multi-byte space
-// (U+00A0, U+202F) counts as a space.
+// A single printable ASCII character, else `fallback`. The separators that
+// are one character but not ASCII stand as their ASCII look-alike: the
+// no-break spaces (U+00A0, U+2007, U+202F) as a space, the right single
+// quotation mark (U+2019, de_CH) as an apostrophe.
 char oneCharacter(const char* text, char fallback) {
   if (text == nullptr || text[0] == '\0') return fallback;
   auto c = static_cast<unsigned char>(text[0]);
   if (c >= 0x20 && c < 0x7F && text[1] == '\0') return char(c);
-  if (std::strcmp(text, "\xC2\xA0") == 0 || std::strcmp(text, "\xE2\x80\xAF") == 0) return ' ';
+  static const struct {
+    const char* utf8;
+    char ascii;
+  } lookAlikes[] = {{"\xC2\xA0", ' '}, {"\xE2\x80\x87", ' '}, {"\xE2\x80\xAF", ' '}, {"\xE2\x80\x99", '\''}};
+  for (const auto& lookAlike : lookAlikes) {
+    if (std::strcmp(text, lookAlike.utf8) == 0) return lookAlike.ascii;
+  }
   return fallback;
 }
 

@@ -53,6 +53,36 @@ bool keystrokeOf(uint8_t scan, uint8_t shift, KeyboardIntercept intercept, uint1
 
 }  // namespace
 
+bool findCursorReport(const uint8_t* bytes, size_t length, size_t& at, size_t& size, int& row, int& column) {
+  for (size_t start = 0; start + 5 < length + 1; ++start) {
+    if (bytes[start] != 0x1B || start + 1 >= length || bytes[start + 1] != '[') continue;
+    int values[2] = {0, 0};
+    int index = 0;
+    size_t i = start + 2;
+    bool digits = false;
+    for (; i < length; ++i) {
+      uint8_t b = bytes[i];
+      if (b >= '0' && b <= '9') {
+        if (values[index] < 10000) values[index] = values[index] * 10 + (b - '0');
+        digits = true;
+      } else if (b == ';' && index == 0 && digits) {
+        index = 1;
+        digits = false;
+      } else {
+        break;
+      }
+    }
+    if (i < length && bytes[i] == 'R' && index == 1 && digits) {
+      at = start;
+      size = i + 1 - start;
+      row = values[0];
+      column = values[1];
+      return true;
+    }
+  }
+  return false;
+}
+
 size_t decodeKey(const uint8_t* bytes, size_t length, bool complete, KeyboardIntercept intercept, uint16_t& keystroke,
                  bool& valid) {
   valid = false;
@@ -104,8 +134,16 @@ size_t decodeKey(const uint8_t* bytes, size_t length, bool complete, KeyboardInt
       return 1;
     }
     uint8_t final = bytes[i];
-    uint8_t scan = scanCodeOfFinal(final, parameters[0]);
-    uint8_t shift = shiftOfModifier(count > 0 ? parameters[1] : 0);
+    // SS3 carries a modifier alone (ESC O 2 R, Shift-F3 on some terminals).
+    int modifier = count > 0 ? parameters[1] : kind == 'O' ? parameters[0] : 0;
+    // ESC [ n ; m R is also the terminal's cursor-position report: only
+    // row 1 with a modifier (2-16) reads as F3 with Shift, Alt or Ctrl, any
+    // other is a report and never a key.
+    if (kind == '[' && final == 'R' && count > 0 && (parameters[0] != 1 || modifier < 2 || modifier > 16)) {
+      return i + 1;
+    }
+    uint8_t scan = scanCodeOfFinal(final, kind == 'O' ? 0 : parameters[0]);
+    uint8_t shift = shiftOfModifier(modifier);
     if (final == 'Z') shift = shiftLeftShift;  // Shift-Tab
     if (scan != 0) valid = keystrokeOf(scan, shift, nullptr, keystroke);
     return i + 1;

@@ -17,3 +17,7 @@
 // Ctrl keys pass through `intercept`, as the BIOS's keyboard intercept.
 size_t decodeKey(const uint8_t* bytes, size_t length, bool complete, KeyboardIntercept intercept, uint16_t& keystroke,
                  bool& valid);
+// The first cursor-position report (ESC [ row ; column R) in `bytes`: its
+// offset and length, and the row and column (from 1). False when there is
+// none (yet).
+bool findCursorReport(const uint8_t* bytes, size_t length, size_t& at, size_t& size, int& row, int& column);

@@ -18,8 +18,9 @@
 
 namespace {
 
-constexpr int64_t pollIntervalNs = 4'000'000;  // a key pauses within 4 ms
-constexpr int escapeWaitMs = 50;               // a lone Esc against a sequence
+constexpr int64_t pollIntervalNs = 4'000'000;       // a key pauses within 4 ms
+constexpr int escapeWaitMs = 50;                    // a lone Esc against a sequence
+constexpr int64_t cursorReplyWaitNs = 100'000'000;  // the terminal's cursor report
 
 int64_t monotonicNs() {
   struct timespec t;
@@ -36,6 +37,8 @@ uint8_t glyphOf(uint8_t c) { return (c < 0x20 || c == 0x7F) ? '?' : c; }
 PosixBios::PosixBios(PosixOutput& output, DosServices& vectors, int terminalFd)
     : output_(output), vectors_(vectors), terminalFd_(terminalFd) {
   terminal_ = ::isatty(terminalFd) == 1;
+  const char* shellFile = std::getenv("DELVER_SHELL_FILE");
+  ctrlZStops_ = shellFile == nullptr || shellFile[0] == '\0';
   startNs_ = monotonicNs();
   const char* colours = std::getenv("COLORFGBG");
   normalAttribute_ = shownAttribute_ = attributeFromColorFgBg(colours);
@@ -67,7 +70,6 @@ bool PosixBios::getFunctionalityState(uint8_t buffer[64]) {
   unsigned columns = 80;
   if (::ioctl(terminalFd_, TIOCGWINSZ, &size) == 0 && size.ws_col != 0) columns = size.ws_col;
   // The cursor column is one byte.
-  if (columns < 20) columns = 20;
   if (columns > 255) columns = 255;
   takeWindowChange();
   rows_ = windowRows();
@@ -89,8 +91,9 @@ uint8_t PosixBios::windowRows() {
   struct winsize size = {};
   unsigned rows = 25;
   if (::ioctl(terminalFd_, TIOCGWINSZ, &size) == 0 && size.ws_row != 0) rows = size.ws_row;
-  // A page needs a line between prompts.
-  if (rows < 3) rows = 3;
+  // The page length is the rows less 2, one byte: 2 rows (and 1) give 0,
+  // no prompting; 255 rows and more give 253 lines a page.
+  if (rows < 2) rows = 2;
   if (rows > 255) rows = 255;
   return uint8_t(rows);
 }
@@ -145,7 +148,37 @@ void PosixBios::moveToColumn(uint8_t column) {
   terminalColumn_ = column;
 }
 
+void PosixBios::takeCursorFromTerminal(uint8_t* cursor) {
+  cursorUnknown_ = false;
+  if (!terminal_ || !openKeyboard()) return;
+  enterRawMode();
+  output_.flush();
+  constexpr char query[] = "\x1b[6n";
+  if (::write(terminalFd_, query, sizeof(query) - 1) != ssize_t(sizeof(query) - 1)) return;
+  // The reply is looked for in what arrives from now on; keys typed around
+  // it stay keys.
+  size_t from = inputLength_;
+  int64_t deadline = monotonicNs() + cursorReplyWaitNs;
+  for (;;) {
+    size_t at = 0, size = 0;
+    int row = 0, column = 0;
+    if (findCursorReport(input_ + from, inputLength_ - from, at, size, row, column)) {
+      at += from;
+      std::memmove(input_ + at, input_ + at + size, inputLength_ - at - size);
+      inputLength_ -= size;
+      if (row < 1 || column < 1) return;
+      cursor[0] = uint8_t(column - 1 < columns_ ? column - 1 : columns_ - 1);
+      cursor[1] = uint8_t(row - 1 < rows_ ? row - 1 : rows_ - 1);
+      terminalColumn_ = cursor[0];
+      return;
+    }
+    int64_t left = deadline - monotonicNs();
+    if (left <= 0 || pollInput(int(left / 1'000'000) + 1) == Input::Closed) return;
+  }
+}
+
 void PosixBios::writeCharAndAttribute(uint8_t c, uint8_t page, uint8_t attribute, uint16_t count) {
+  if (cursorUnknown_) takeCursorFromTerminal(cursorRecord(page));
   uint8_t column = cursorRecord(page)[0];
   moveToColumn(column);
   setAttribute(attribute);
@@ -157,8 +190,12 @@ void PosixBios::writeCharAndAttribute(uint8_t c, uint8_t page, uint8_t attribute
 
 void PosixBios::teletype(uint8_t c, uint8_t page, uint8_t attribute) {
   uint8_t* cursor = cursorRecord(page);
+  // A CR puts the cursor where it is known; any other character needs to
+  // know where a child left it.
+  if (cursorUnknown_ && c != 0x0D) takeCursorFromTerminal(cursor);
   switch (c) {
     case 0x0D:
+      cursorUnknown_ = false;
       emit("\r", 1);
       cursor[0] = 0;
       terminalColumn_ = 0;
@@ -249,7 +286,7 @@ void PosixBios::dropPendingInput() {
 bool PosixBios::nextKey(uint16_t& keystroke, size_t& used) {
   KeyboardIntercept intercept = nullptr;
   while (inputLength_ > 0) {
-    if (input_[0] == 0x1A) {
+    if (input_[0] == 0x1A && ctrlZStops_) {
       // Ctrl-Z (raw mode reads it as a byte): a stop, never a key.
       std::memmove(input_, input_ + 1, inputLength_ - 1);
       --inputLength_;

@@ -65,8 +65,11 @@ class PosixBios : public Bios {
   uint8_t shiftFlags() override;
   uint8_t* cursorRecord(uint8_t page) override { return dataArea_ + 0x50 + 2 * (page & 7); }
   uint8_t timerTickLow() override;
-  // The window's rows, read again after SIGWINCH, held to 3-255.
+  // The window's rows, read again after SIGWINCH, held to 2-255.
   uint8_t currentRows() override;
+  // A child is about to run on the terminal and may move its cursor: the
+  // next character written asks the terminal where the cursor is.
+  void cursorMayMove() { cursorUnknown_ = true; }
 
  private:
   bool openKeyboard();
@@ -84,13 +87,21 @@ class PosixBios : public Bios {
   void emit(const char* data, size_t length) { output_.put(data, length); }
   // Ctrl-Z: stop, and after fg the line that was showing (a prompt) again.
   void suspendForCtrlZ();
-  // The window's rows from the terminal, held to 3-255 (25 when it says 0).
+  // The window's rows from the terminal, held to 2-255 (25 when it says 0).
   uint8_t windowRows();
+  // The cursor record from the terminal's cursor-position report (asked with
+  // ESC [ 6 n, awaited about 100 ms, taken out of the key bytes); left as it
+  // is without a reply.
+  void takeCursorFromTerminal(uint8_t* cursor);
 
   PosixOutput& output_;
   DosServices& vectors_;
   int terminalFd_;
   bool terminal_ = false;  // the console fd is a terminal
+  // Ctrl-Z stops the program, except under the shell function (with
+  // DELVER_SHELL_FILE), where a stop would end the function and lose the
+  // file: there it is an ordinary key.
+  bool ctrlZStops_ = true;
   UniqueFd keyboardFd_;
   bool keyboardTried_ = false;
   bool ctrlProbed_ = false;
@@ -99,7 +110,8 @@ class PosixBios : public Bios {
   uint8_t shownAttribute_ = 0x07;  // what the terminal's SGR state shows
   uint8_t columns_ = 80;
   uint8_t rows_ = 25;
-  int terminalColumn_ = 0;  // where the terminal's cursor is; -1 unknown
+  int terminalColumn_ = 0;      // where the terminal's cursor is; -1 unknown
+  bool cursorUnknown_ = false;  // a child may have moved it
   uint8_t lastGlyph_ = 0;
   uint8_t input_[256] = {};  // raw bytes read, not yet decoded
   size_t inputLength_ = 0;

@@ -236,9 +236,9 @@ uint16_t PosixDos::getDeviceInformation(int handle) {
   if (handle == 1) output_.flush();
   struct stat st;
   if (::fstat(handle, &st) != 0) return 0;
-  if (::isatty(handle)) return 0x80D3;     // the console: character device, stdin and stdout
-  if (S_ISCHR(st.st_mode)) return 0x8084;  // NUL and other character devices
-  return 0x0002;                           // a file or pipe on drive C:
+  if (::isatty(handle) && !(handle == 1 && outputReadByProgram_)) return 0x80D3;  // the console
+  if (S_ISCHR(st.st_mode)) return 0x8084;                                         // NUL and other character devices
+  return 0x0002;                                                                  // a file or pipe on drive C:
 }
 
 int PosixDos::openFile(const char* name, uint8_t mode) {
@@ -256,7 +256,9 @@ bool PosixDos::forceDuplicateHandle(int handle, int target) {
   } else {
     output_.flush();
   }
-  return ::dup2(handle, target) >= 0;
+  bool done = ::dup2(handle, target) >= 0;
+  if (done && target == 1) output_.retargeted();
+  return done;
 }
 
 void PosixDos::closeFile(int handle) {
@@ -383,20 +385,33 @@ uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEnt
   if (ahead != nullptr) {
     // Read by a worker when the walk queued it, the same way.
     bool opened = ahead->opened;
+    int openError = ahead->openError;
     if (opened) {
       scan_.adopt(directory, r.rootFd, r.relative(), r.host, subdirectory, fcb, attributes, ahead->listing,
                   ahead->prepared, plannedDetails_);
     }
     readAhead_.release(ahead);
-    if (!opened) return dosPathNotFound;
+    if (!opened) return unreadableDirectory(directory, openError);
   } else {
     UniqueFd fd = openDirectoryBeneath(r.rootFd, r.relative());
-    if (!fd.valid()) return dosPathNotFound;
+    if (!fd.valid()) return unreadableDirectory(directory, errno);
     scan_.open(directory, std::move(fd), r.host, subdirectory, fcb, attributes);
+    readAhead_.prepareDetails(scan_);
   }
   // Every subdirectory may be queued: remember where it is.
   resolver_.rememberSubdirectories(directory, r.host, scan_.listing());
   return findNext(entry);
+}
+
+uint16_t PosixDos::unreadableDirectory(std::string_view directory, int error) {
+  // One that vanished or became a link is skipped without a word, as DOS
+  // would not have seen it; one that is there but cannot be read is named.
+  const char* why = error == EACCES || error == EPERM ? "access denied" : error == EIO ? "I/O error" : nullptr;
+  if (why != nullptr) {
+    std::string line = "Cannot read " + std::string(directory) + " (" + why + ")\r\n";
+    writeHandle(2, line.data(), line.size());
+  }
+  return dosPathNotFound;
 }
 
 uint16_t PosixDos::findNext(FindEntry& entry) {
@@ -438,8 +453,8 @@ void PosixDos::directoryQueued(const char* path, size_t length) {
     request.read = true;
     request.drive = r.drive;
     request.rootFd = r.rootFd;
+    request.root = &resolver_.drive(r.drive).root;
     request.relative.assign(r.relative());
-    request.host = std::move(r.host);
   }
   readAhead_.queued(std::move(request));
 }
@@ -557,8 +572,11 @@ uint16_t PosixDos::setFileAttributes(const char* path, uint8_t attributes) {
 
 bool PosixDos::getVolumeInformation(const char* root, uint16_t& flags) {
   if (root == nullptr || root[0] == '\0' || root[1] != ':') return false;
+  // Long names do not depend on a drive here: every letter answers, mapped
+  // or not, so that the start-up probe of C: finds them also where only an
+  // image drive (A:) is mapped.
   int d = upperAscii(root[0]) - 'A';
-  if (d < 0 || d >= 26 || !resolver_.drive(d).config.mapped) return false;
+  if (d < 0 || d >= 26) return false;
   flags = 0x4002;  // long-name functions, case preserved
   return true;
 }

@@ -27,6 +27,9 @@ class PosixDos : public DosServices {
   // drive and its current directory.
   PosixDos(PosixOutput& output, DriveMap map);
   ~PosixDos() override;
+  // Standard output is a listing for another program (--print): never the
+  // console, so no paging, colour or keyboard, even on a terminal.
+  void setOutputReadByProgram() { outputReadByProgram_ = true; }
   PosixDos(const PosixDos&) = delete;
   PosixDos& operator=(const PosixDos&) = delete;
 
@@ -135,6 +138,10 @@ class PosixDos : public DosServices {
   // Finishes the deletions waiting on every image: before output that may
   // report them, a child, the end of the walk or the run.
   void commitImages();
+  // Find First of a directory that could not be opened: one line on
+  // standard error when it is there but unreadable (access denied, I/O
+  // error); 3 (path not found) in every case.
+  uint16_t unreadableDirectory(std::string_view directory, int error);
   // The host directory of a DOS directory path; empty when none.
   std::string hostDirectoryOf(const std::string& dosDirectory);
   // The lasting effects for the calling shell, at the end of the run.
@@ -142,6 +149,7 @@ class PosixDos : public DosServices {
   void writeWarnings(std::vector<std::string>& warnings);
 
   PosixOutput& output_;
+  bool outputReadByProgram_ = false;
   PathResolver resolver_;
   DirectoryScan scan_;
   ImageScan imageScan_;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,18 +20,19 @@ class PosixOutput {
   PosixOutput& operator=(const PosixOutput&) = delete;
 
   void put(char c) {
+    if (filtering_) {
+      filterLines(&c, 1);
+      return;
+    }
     buffer_[used_++] = c;
     if (used_ == capacity) write(true);
   }
   void put(const char* data, size_t length) {
-    while (length > 0) {
-      size_t n = length < capacity - used_ ? length : capacity - used_;
-      std::memcpy(buffer_.get() + used_, data, n);
-      used_ += n;
-      data += n;
-      length -= n;
-      if (used_ == capacity) write(true);
+    if (filtering_) {
+      filterLines(data, length);
+      return;
     }
+    putBuffered(data, length);
   }
   // Writes everything buffered; retries short writes and EINTR. After a
   // failed write (disk full, I/O error, reader gone) the rest is dropped and
@@ -62,6 +64,22 @@ class PosixOutput {
   // How many write calls the buffer has made (for tests and benchmarks).
   size_t writeCalls() const { return writeCalls_; }
 
+  // --lf-endings: every CR LF written to standard output goes out as LF,
+  // while the descriptor is no terminal (a screen needs both) and until
+  // redirected(); a CR alone is kept.
+  void setLfEndings(bool wanted);
+  // The descriptor was made to refer to another file (the console, for the
+  // prompts): whether it is a terminal is looked at again.
+  void retargeted();
+  // Each line (its CR LF or LF dropped) is handed to `filter` as it is
+  // written, and what it returns is written instead, until redirected(); a
+  // line without its end waits for the rest.
+  using LineFilter = std::function<std::string(std::string_view line)>;
+  void setLineFilter(LineFilter filter) {
+    lineFilter_ = std::move(filter);
+    filtering_ = bool(lineFilter_);
+  }
+
   static constexpr size_t capacity = 64 * 1024;
   static constexpr size_t lineCapacity = 1024;
 
@@ -82,8 +100,25 @@ class PosixOutput {
   bool charsetKnown_ = false;  // decided at the first write to the descriptor
   TerminalCharset charset_ = TerminalCharset::Raw;
   std::string converted_;
+  bool lfWanted_ = false;
+  bool lfEndings_ = false;
+  LineFilter lineFilter_;
+  bool filtering_ = false;
+  std::string partialLine_;
   void noteLine(const char* data, size_t length);
   // The buffer's bytes to the descriptor; a full buffer (`keepTail`) keeps
-  // a UTF-8 character it cuts short for the next write.
+  // a UTF-8 character it cuts short, or with LF endings a CR at its end,
+  // for the next write.
   void write(bool keepTail);
+  void filterLines(const char* data, size_t length);
+  void putBuffered(const char* data, size_t length) {
+    while (length > 0) {
+      size_t n = length < capacity - used_ ? length : capacity - used_;
+      std::memcpy(buffer_.get() + used_, data, n);
+      used_ += n;
+      data += n;
+      length -= n;
+      if (used_ == capacity) write(true);
+    }
+  }
 };
