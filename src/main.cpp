@@ -8,6 +8,7 @@
 // platform and only their entry point (main.cpp for the POSIX host) uses
 // them.
 //   main.cpp                    the Linux entry: argv conventions, the drive map, the run
+//   main_windows.cpp            the Windows entry (delver.exe): the raw command line, the drives, the run
 //
 // The run's state and its one exit
 //   core/                       the run's records and its one exit path
@@ -73,6 +74,7 @@
 //   host/shared/                what every host uses, with no operating-system call
 //   host/shared/short_names     the 8.3 aliases of host names
 //   host/shared/name_encodings  FCB names and patterns, long names that can be shown
+//   host/shared/variable_changes  what SET changed, for the shell file of each host
 //   host/shared/drive_spec      the drive map and the DELVER_DRIVES grammar; the kind of a drive
 //   host/shared/cache_slots     the round-robin slot choice of the small listing caches
 //   host/shared/byte_source     ByteSource, the bytes of a disk image (each host reads and writes its files); memory
@@ -106,6 +108,14 @@
 //   host/posix/key_decoding     terminal bytes and escape sequences as PC keystrokes
 //   host/posix/terminal_colours PC attributes as SGR sequences, COLORFGBG
 //   host/posix/terminal_text    bytes 80h-FFh for a terminal: code page 437 as UTF-8, or C1 controls as '?'
+//   host/windows/               the Windows host: DosServices and Bios on Win32 (delver.exe)
+//   host/windows/win32_api      Win32Api: the seam, every Win32 call the host makes
+//   host/windows/win32_system   Win32System: the seam on Windows (kernel32, user32, mpr)
+//   host/windows/win_mapping    Win32 data as DOS data: names, attributes, dates, errors, environment, tail
+//   host/windows/win_host       WinDos: drives, finds with aliases, paths, children, country
+//   host/windows/win_output     the buffered standard output of the Windows host
+//   host/windows/win_console    WinBios: video and keyboard on the Win32 console, Ctrl-C as a key
+//   host/windows/cmd_shell_file DELVER_SHELL_FILE for cmd.exe: cd /d, set, with its refusals
 //
 // Tests (tests/, built as delver_tests without a host, delver_host_shared_tests
 // with the shared host code only and delver_host_tests with the POSIX host),
@@ -113,15 +123,20 @@
 //   tests/support/              what the tests share, linked as delver_test_support
 //   tests/support/memory_machine  DosServices in memory
 //   tests/support/memory_bios   Bios in memory
-//   tests/support/run_helpers   in-memory runs, real trees, runs of build/delver
+//   tests/support/run_helpers   in-memory runs, CR LF lines
+//   tests/support/temp_tree     TempTree: a temporary tree on the host
 //   tests/support/scan_helpers  the switch scanners' state through describe()
 //   tests/support/listing_helpers  a Program with a current entry for the writers
 //   tests/support/fat_images    disk images made with mkfs.fat and mtools; the sample root of the image tests
 //   tests/support/program_fixture  the fixture family: MachineFixture, ProgramFixture, exitCodeOf
-//   tests/support/spawner       build/delver as a child, plain or on a pseudo-terminal
+//   tests/support/spawner       build/delver (or another program) as a child, plain or on a pseudo-terminal
 //   tests/support/fixture_trees named trees built alike on the machine and the host
+//   tests/support/dos_contract  the DosServices contract: tables of steps every implementation must pass
 //   tests/test_*                in-process tests of each subsystem, e2e runs of the binary
 //   tests/host/shared/          tests of the shared host code: aliases, the drive grammar, the FAT reader
+//   tests/win/fake_win32        FakeWin32: the Win32 seam in memory
+//   tests/win/test_win_*        the Windows host against the fake, natively and under wine
+//   tests/wine/test_wine_e2e    delver.exe under wine against build/delver: the same bytes (.ci/windows.sh)
 //   tests/host/                 tests of the POSIX host and the terminal; host_fixture, a host on a drive map
 //   tests/install/              the installed tree: man page, completions, shell functions, examples
 //   tests/fixed_runs/           command lines over a fixed tree, outputs and exit codes kept byte for byte
@@ -144,14 +159,17 @@
 //   fuzz/run-ci.sh, run-long.sh the CI step and long runs; common.sh what they share
 //   fuzz/seeds, images, corpus, regressions  seeds, seed images, minimized corpus, fault inputs
 //
-// CI
-//   .ci/run                     format, folder and include checks, builds, tests, sanitizers, fuzzing
+// Builds and CI
+//   cmake/mingw-w64-x86_64.cmake  the cross build for Windows (mingw-w64, posix threads, static)
+//   .ci/run                     format, folder and include checks, builds, tests, sanitizers, Windows, fuzzing
 //   .ci/host_shared_includes.sh the includes of host/shared: standard headers, platform/, host/shared/
 //   .ci/folder_cycles.sh        the folder graph of src/ from its includes: no cycle
+//   .ci/windows.sh              the Windows build and its tests under wine, headless
 //
 // Around the program: what `cmake --install` puts beside it
 //   doc/delver.1                the manual page
 //   share/delver.bash, .zsh     the shell function that carries /G and SET back to the shell
+//   share/delver.cmd            the same for cmd.exe: calls the shell file delver.exe wrote
 //   completions/delver.bash     bash completion: argv options, switch forms, drive letters
 //   completions/_delver         zsh completion, the same
 #include <sys/stat.h>
@@ -238,19 +256,6 @@ void releaseMemoryReserve() {
 }
 
 std::string helpText() { return std::string(helpScreen(mainHelpText)); }
-
-// The banner: the first two lines of the help screen.
-std::string bannerText() {
-  std::string text = helpText();
-  size_t start = text.find_first_not_of("\r\n");
-  if (start == std::string::npos) return "";
-  size_t end = start;
-  for (int line = 0; line < 2 && end != std::string::npos; ++line) {
-    end = text.find('\n', end);
-    if (end != std::string::npos) ++end;
-  }
-  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
 
 std::string drivesText(const DriveMap& map) {
   std::string text;
@@ -383,7 +388,7 @@ int runHost(int argc, char** argv) {
     return int(ExitCode::BadArgument);
   }
   if (standalone == "--help") return printedText(helpText());
-  if (standalone == "--version") return printedText(bannerText());
+  if (standalone == "--version") return printedText(std::string(versionBanner()));
 
   DriveMap map;
   const char* drives = std::getenv("DELVER_DRIVES");

@@ -9,6 +9,7 @@
 
 #include "actions/command_words.h"
 #include "actions/commands.h"
+#include "platform/command_interpreter.h"
 #include "support/run_helpers.h"
 
 namespace {
@@ -515,6 +516,50 @@ TEST(ShellCheck, NamesThatWouldBeSyntaxAreNotRun) {
   d.dos.setEnvironment({"COMSPEC=C:\\COMMAND.COM"});
   EXPECT_EQ(d.run("*.TXT /Y /C:\"TYPE &N\""), 0);
   EXPECT_EQ(d.dos.children.size(), 1u);
+}
+
+// Under cmd.exe: % ! " anywhere in an item character, & | < > ^ ( )
+// outside double quotes.
+TEST(CmdCheck, ItemCharactersCmdWouldRead) {
+  using O = CharOrigin;
+  const O T = O::Text, I = O::ItemName, Q = O::CodeQuote;
+  const struct {
+    const char* text;
+    std::vector<CharOrigin> origins;
+    size_t refusedAt;  // the text's length: none
+  } cases[] = {
+      {"echo A&B", {T, T, T, T, T, I, I, I}, 6},
+      {"echo \"A&B\"", {T, T, T, T, T, Q, I, I, I, Q}, 10},  // quoted: cmd.exe reads it as text
+      {"echo \"A%B\"", {T, T, T, T, T, Q, I, I, I, Q}, 7},   // % expands even inside quotes
+      {"echo \"A!B\"", {T, T, T, T, T, Q, I, I, I, Q}, 7},   // ! under delayed expansion
+      {"echo \"(2)\"", {T, T, T, T, T, Q, I, I, I, Q}, 10},  // "Copy (2).txt" works quoted
+      {"echo (2)", {T, T, T, T, T, I, I, I}, 5},
+      {"echo A^B", {T, T, T, T, T, I, I, I}, 6},
+      {"echo A|B", {T, T, T, T, T, I, I, I}, 6},
+      {"echo a&b", {T, T, T, T, T, I, T, I}, 8},  // the '&' is the user's
+      {"echo C:\\A-1_B.~+=@,X", {T, T, T, T, T, I, I, I, I, I, I, I, I, I, I, I, I, I, I, I}, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    ASSERT_EQ(text.size(), c.origins.size());
+    EXPECT_EQ(cmdSyntaxFromItem(reinterpret_cast<const uint8_t*>(text.data()), c.origins.data(), text.size()),
+              c.refusedAt);
+  }
+}
+
+// A real 8.3 name may hold '&': under cmd.exe its command is refused with
+// the one line, and the next item's runs.
+TEST(CmdCheck, ANameWithAnAmpersandIsNotRun) {
+  MachineRun m;
+  m.dos.addFile("C:\\A&B.TXT");
+  m.dos.addFile("C:\\B.TXT");
+  m.dos.setEnvironment({"COMSPEC=C:\\WINDOWS\\system32\\CMD.EXE"});
+  EXPECT_EQ(m.run("*.TXT /Y /C:\"echo item &F\""), 0);
+  EXPECT_EQ(m.dos.errorOutput, "Not run: the name of C:\\A&B.TXT would be read as shell syntax\n");
+  ASSERT_EQ(m.dos.children.size(), 1u);
+  EXPECT_EQ(interpreterKind("C:\\WINDOWS\\system32\\cmd.exe"), InterpreterKind::Cmd);
+  EXPECT_EQ(interpreterKind("C:\\COMMAND.COM"), InterpreterKind::Dos);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/run_helpers.h"
+#include "support/spawner.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "support/run_helpers.h"
+#include "support/spawner.h"
 
 namespace {
 

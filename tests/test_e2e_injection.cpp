@@ -17,6 +17,7 @@
 
 #include "support/fat_images.h"
 #include "support/run_helpers.h"
+#include "support/spawner.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // build/delver with its read-ahead workers on and off: the same bytes in
-// every listing, and a run of commands that sees each directory as the
+// every listing at every number of workers, and a run of commands that sees each directory as the
 // commands before it left it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/run_helpers.h"
+#include "support/spawner.h"
 
 namespace {
 
@@ -33,23 +34,44 @@ void buildTree(TempTree& t) {
   ::chmod(t.file("level 2/locked.txt", "l").c_str(), 0444);
   ASSERT_EQ(::symlink("level 1", (t.root() + "/link").c_str()), 0);
   t.dir(std::string("long/") + std::string(200, 'n') + "/" + std::string(200, 'm'));
+  // One large directory of names that share their alias spaces, with
+  // subdirectories among them and dates over several minutes.
+  for (int n = 0; n < 2500; ++n) {
+    std::string name = "big/data" + std::string(1, char('a' + n % 7)) + " entry " + std::to_string(n);
+    if (n % 500 == 0) {
+      t.dir(name);
+      t.file(name + "/F" + std::to_string(n) + ".DAT");
+    } else {
+      t.file(name + (n % 3 == 0 ? ".txt" : ""), std::string(size_t(n % 5), 'x'), 2001, 2, 3, 4, n % 7, n % 60);
+    }
+  }
 }
 
 TEST(EndToEndReadAhead, TheSameBytesWithTheWorkersOnAndOff) {
   TempTree t;
   buildTree(t);
   const std::vector<std::vector<std::string>> runs = {
-      {"C:*.*", "/N"},       {"C:*.*"},
-      {"C:*.DAT"},           {"C:*.DAT", "/N"},
-      {"C:*.*", "/S"},       {"C:*.*", "/W"},
-      {"C:*.*", "/L"},       {"C:*.*", "/A:H+"},
-      {"C:*.TXT", "/S:1K-"}, {"C:*.*", "/O:&F &1 &2 &3 &A"},
-      {"C:\\LEVEL1~1\\*.*"}, {"C:*.*", "/NR"},
+      {"C:*.*", "/N"},
+      {"C:*.*"},
+      {"C:*.DAT"},
+      {"C:*.DAT", "/N"},
+      {"C:*.*", "/S"},
+      {"C:*.*", "/W"},
+      {"C:*.*", "/L"},
+      {"C:*.*", "/A:H+"},
+      {"C:*.TXT", "/S:1K-"},
+      {"C:*.*", "/O:&F &1 &2 &3 &A"},
+      {"C:\\LEVEL1~1\\*.*"},
+      {"C:*.*", "/NR"},
+      // A large directory the walk starts in: its details read in chunks.
+      {"C:\\BIG\\*.*"},
+      {"C:\\BIG\\*.*", "/O:&F &1 &2 &3 &A"},
+      {"C:\\BIG\\*.TXT", "/A:A+"},
   };
   for (const auto& args : runs) {
     ProcessResult alone = runDelver(args, {{"DELVER_DRIVES", "C=" + t.root()}, {"DELVER_THREADS", "0"}});
     ASSERT_LE(alone.exitCode, 1) << args[0] << alone.err;
-    for (const char* threads : {"1", "3", "8"}) {
+    for (const char* threads : {"1", "3", "4", "8", "14"}) {
       ProcessResult ahead = runDelver(args, {{"DELVER_DRIVES", "C=" + t.root()}, {"DELVER_THREADS", threads}});
       EXPECT_EQ(ahead.exitCode, alone.exitCode) << args[0] << " " << threads;
       EXPECT_EQ(ahead.out, alone.out) << args[0] << (args.size() > 1 ? " " + args[1] : "") << ", " << threads;

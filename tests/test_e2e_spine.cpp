@@ -16,6 +16,7 @@
 
 #include "output/help.h"
 #include "support/run_helpers.h"
+#include "support/spawner.h"
 
 namespace {
 

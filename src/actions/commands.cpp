@@ -81,15 +81,19 @@ void resizeTreeBuffer(Program& p, size_t bytes) {
   tree.capacity = bytes;
 }
 
-// Refuses a command in which an item's name would be shell syntax, an
-// option, or text a command reads as shell text again: one line on standard
-// error names the item.
+// Refuses a command in which an item's name would be shell syntax (of a
+// POSIX shell, or of cmd.exe), an option, or text a command reads as shell
+// text again: one line on standard error names the item.
 bool refusedForShell(Program& p) {
-  if (interpreterKind(p.opt.comspec) == InterpreterKind::Dos) return false;
+  InterpreterKind kind = interpreterKind(p.opt.comspec);
+  if (kind == InterpreterKind::Dos) return false;
   size_t length = textLength(p);
   bool fish = singleQuotesTakeEscapes(p.opt.comspec);
   const char* why = nullptr;
-  if (shellSyntaxFromItem(text(p), p.commands.origins.get(), length, fish) != length) {
+  if (kind == InterpreterKind::Cmd) {
+    if (cmdSyntaxFromItem(text(p), p.commands.origins.get(), length) == length) return false;
+    why = " would be read as shell syntax\n";
+  } else if (shellSyntaxFromItem(text(p), p.commands.origins.get(), length, fish) != length) {
     why = " would be read as shell syntax\n";
   } else {
     switch (itemInCommandWords(text(p), p.commands.origins.get(), length, fish).why) {
@@ -241,6 +245,21 @@ size_t shellSyntaxFromItem(const uint8_t* t, const CharOrigin* origins, size_t l
         if (fishQuoting && c == '\\' && (next == '\'' || next == '\\')) escaped = true;
         break;
     }
+  }
+  return length;
+}
+
+size_t cmdSyntaxFromItem(const uint8_t* t, const CharOrigin* origins, size_t length) {
+  bool quoted = false;
+  for (size_t i = 0; i < length; ++i) {
+    uint8_t c = t[i];
+    if (origins[i] == CharOrigin::ItemName) {
+      // cmd.exe expands % even inside quotes, and ! under delayed expansion;
+      // a quote would end the quoting the command set up.
+      if (c == '%' || c == '!' || c == '"') return i;
+      if (!quoted && c != '\0' && std::strchr("&|<>^()", c) != nullptr) return i;
+    }
+    if (c == '"') quoted = !quoted;
   }
   return length;
 }

@@ -41,3 +41,8 @@ void runCommand(Program& p);
 // and past a command substitution, "${", "$[" or a $'...' string every item
 // character is held to the unquoted rule.
 size_t shellSyntaxFromItem(const uint8_t* text, const CharOrigin* origins, size_t length, bool fishQuoting = false);
+
+// The same for cmd.exe: the first item character that holds %, ! or "
+// anywhere, or & | < > ^ ( ) outside double quotes (where cmd.exe reads
+// them as syntax); `length` when there is none.
+size_t cmdSyntaxFromItem(const uint8_t* text, const CharOrigin* origins, size_t length);

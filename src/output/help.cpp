@@ -121,6 +121,18 @@ std::string_view helpScreen(const char* text) {
   return screen.substr(0, screen.find('$'));
 }
 
+std::string_view versionBanner() {
+  std::string_view text = helpScreen(mainHelpText);
+  size_t start = text.find_first_not_of("\r\n");
+  if (start == std::string_view::npos) return {};
+  size_t end = start;
+  for (int line = 0; line < 2 && end != std::string_view::npos; ++line) {
+    end = text.find('\n', end);
+    if (end != std::string_view::npos) ++end;
+  }
+  return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
 void helpExit(Program& p, const char* text, bool afterError, void (*trailer)(Program&)) {
   // Standard output that holds the host's own listing (--print) takes
   // nothing else: the help goes where errors go.

@@ -16,6 +16,8 @@ extern const char macroHelpText[];  // /O and /C
 
 // A help screen without its '$', as it is written.
 std::string_view helpScreen(const char* text);
+// The banner --version prints: the first two lines of the main help screen.
+std::string_view versionBanner();
 // Writes a help text (restoring first when it follows an error, or with the
 // host's own listing, so that it goes to standard error), then the trailer
 // when one is given (the /D help's local date format), exit 16.

@@ -18,6 +18,7 @@
 #include "host/posix/host_files.h"
 #include "host/posix/posix_host.h"
 #include "support/run_helpers.h"
+#include "support/spawner.h"
 
 namespace {
 

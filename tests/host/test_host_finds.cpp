@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "host/host_fixture.h"
+#include "host/posix/host_directory.h"
 #include "host/posix/host_entries.h"
+#include "host/posix/unique_fd.h"
 #include "support/run_helpers.h"
 
 namespace {
@@ -37,6 +42,35 @@ TEST(PosixFind, EntriesComeSortedByHostBytesWithDirectoryBits) {
   EXPECT_EQ(h.entry("C:\\", "LINK").attribute & attrDirectory, 0);
   EXPECT_EQ(h.dos.findFirst("C:\\NOSUCH\\*.*", 0x16, e), dosPathNotFound);
   EXPECT_EQ(h.dos.findFirst("D:\\*.*", 0x16, e), dosPathNotFound);
+}
+
+// Large directories are sorted another way than small ones: both give the
+// order of the names' bytes (unsigned), names that are prefixes of others
+// first, long shared prefixes and bytes above 0x7F included.
+TEST(PosixFind, ListingsOfManyNamesSortByTheirBytes) {
+  const std::vector<std::string> prefixes = {"", "documentation_file_", std::string(40, 'p'), "x\xC3\xA9",
+                                             "\xE2\x82\xAC"};
+  for (size_t count : {size_t(40), size_t(3000)}) {
+    TempTree t;
+    std::vector<std::string> names;
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < count; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      std::string name = prefixes[seed % prefixes.size()] + std::to_string(seed % 997);
+      if (seed % 3 == 0) name += ".txt";
+      if (seed % 5 == 0) name += std::string(1, char('a' + seed % 7));
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (const std::string& name : names) t.file(name);
+    UniqueFd fd(::open(t.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DirectoryListing listing;
+    ASSERT_TRUE(listing.read(fd.get()));
+    std::vector<std::string> listed;
+    for (size_t i = 0; i < listing.size(); ++i) listed.emplace_back(listing.hostName(listing[i]));
+    EXPECT_EQ(listed, names) << count;
+  }
 }
 
 TEST(PosixFind, AttributesFromTypePermissionDotAndDosAttrib) {
@@ -197,6 +231,58 @@ TEST(PosixEntries, DosAttribParsing) {
   EXPECT_EQ(bits, 0x02);
   for (const char* bad : {"", "0x", "26", "0xg1", "x26"})
     EXPECT_FALSE(parseDosAttrib(bad, std::strlen(bad), bits)) << bad;
+}
+
+// The packer remembers minutes; what it gives is packHostTime's, every
+// time, about a change of offset inside a minute and on either side of the
+// hours that change, and where a zone's offset has seconds.
+TEST(PosixEntries, RememberedMinutesPackAsLocalTimeDoes) {
+  const char* saved = std::getenv("TZ");
+  std::string before = saved != nullptr ? saved : "";
+  struct Zone {
+    const char* tz;
+    time_t change;  // an instant where the offset changes, or any time
+  };
+  const Zone zones[] = {
+      {"UTC", 1700000000},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 1711846800},  // 31 March 2024, 01:00 UTC
+      {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", 1728142200},
+      {"<+0044>-0:44:30", 1700000000},
+      {"<-03>3<-02>,M3.2.0/0:00:30,M11.1.0", 1710039630},  // a change 30 seconds into a minute
+  };
+  for (const Zone& z : zones) {
+    ::setenv("TZ", z.tz, 1);
+    ::tzset();
+    HostTimePacker packer;
+    // Each second of the minutes around the change, three times over, and
+    // times far apart in between that share the packer's slots.
+    for (int pass = 0; pass < 3; ++pass) {
+      for (time_t when = z.change - 150; when < z.change + 150; ++when) {
+        for (time_t t : {when, when + 3600 * 24 * 64, when - 64 * 60}) {
+          uint16_t date = 0, time = 0, expectedDate = 0, expectedTime = 0;
+          packer.pack(t, date, time);
+          packHostTime(t, expectedDate, expectedTime);
+          ASSERT_EQ(date, expectedDate) << z.tz << " " << t;
+          ASSERT_EQ(time, expectedTime) << z.tz << " " << t;
+        }
+      }
+    }
+  }
+  for (time_t t :
+       {time_t(0), time_t(315532800) - 1, std::numeric_limits<time_t>::max(), std::numeric_limits<time_t>::min()}) {
+    HostTimePacker packer;
+    uint16_t date = 0, time = 0, expectedDate = 0, expectedTime = 0;
+    for (int i = 0; i < 3; ++i) packer.pack(t, date, time);
+    packHostTime(t, expectedDate, expectedTime);
+    EXPECT_EQ(date, expectedDate) << t;
+    EXPECT_EQ(time, expectedTime) << t;
+  }
+  if (saved != nullptr) {
+    ::setenv("TZ", before.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
 }
 
 }  // namespace

@@ -65,6 +65,54 @@ TEST(ReadAhead, EndStopsTheWorkersAndNothingIsMatchedAfterIt) {
   ::close(rootFd);
 }
 
+// A backlog too small for the queue keeps some requests and counts the
+// others: Find First gets each kept directory read, in order, and nothing
+// for the ones not kept, which it reads itself.
+TEST(ReadAhead, RequestsBeyondTheBacklogAreCountedAndTheRestStillComeInOrder) {
+  TempTree t;
+  for (int d = 0; d < 200; ++d)
+    t.file(std::string("d").append(std::to_string(d)).append("/f").append(std::to_string(d % 7)));
+  int rootFd = ::open(t.root().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(rootFd, 0);
+  const std::string root = t.root();
+  ReadAhead ahead(2, 4 * sizeof(ReadAheadRequest));  // about three requests wait at a time
+  WalkPlan plan;
+  plan.readAhead = true;
+  ahead.plan(plan);
+  ASSERT_TRUE(ahead.active());
+  auto queue = [&](int d) {
+    ReadAheadRequest request;
+    request.relative = std::string("d").append(std::to_string(d));
+    request.dos = std::string("C:\\").append(request.relative).append("\\");
+    request.read = true;
+    request.rootFd = rootFd;
+    request.root = &root;
+    ahead.queued(std::move(request));
+  };
+  // The walk queues a level, then takes its directories in the same order
+  // while it queues the next (here: one more for each taken).
+  for (int d = 0; d < 100; ++d) queue(d);
+  int read = 0;
+  for (int d = 0; d < 200; ++d) {
+    std::string name = std::string("d").append(std::to_string(d));
+    ReadAhead::Slot* slot = ahead.take(std::string("C:\\").append(name).append("\\"));
+    if (d + 100 < 200) queue(d + 100);
+    if (slot == nullptr) continue;
+    ++read;
+    EXPECT_EQ(slot->request.host, std::string(root).append("/").append(name));
+    ASSERT_EQ(slot->listing.size(), 1u) << d;
+    EXPECT_EQ(slot->listing.hostName(slot->listing[0]), std::string("f").append(std::to_string(d % 7)));
+    ahead.release(slot);
+  }
+  // The ring's 32 and the few the backlog kept at first were read ahead,
+  // and as many again once the backlog had room (70 here with 64-bit
+  // requests); none was lost after a request not kept.
+  EXPECT_GT(read, 50);
+  EXPECT_LT(read, 200);
+  ahead.end();
+  ::close(rootFd);
+}
+
 bool wantNothing(const void*, const char*) { return false; }
 
 // The workers close each directory once read; an entry whose details they

@@ -1,7 +1,9 @@
 #include "support/fixture_trees.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#endif
 
 #include <cstdio>
 
@@ -42,6 +44,9 @@ void buildTree(MemoryMachine& dos, char drive, const FixtureTree& tree) {
   }
 }
 
+// Built with POSIX calls: the Windows host's tests make their trees through
+// the host's own seam.
+#ifndef _WIN32
 bool buildTree(TempTree& host, const FixtureTree& tree) {
   bool attributesKept = true;
   for (const FixtureEntry& e : tree) {
@@ -61,3 +66,4 @@ bool buildTree(TempTree& host, const FixtureTree& tree) {
   }
   return attributesKept;
 }
+#endif

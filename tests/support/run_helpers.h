@@ -1,5 +1,6 @@
 // Helpers shared by the tests: an in-process run on the in-memory machine,
-// temporary trees, and (through the spawner) runs of build/delver.
+// temporary trees, CR LF lines and (off Windows) the spawner's runs of
+// build/delver.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -9,38 +10,17 @@
 #include "support/memory_bios.h"
 #include "support/memory_machine.h"
 #include "support/program_fixture.h"
+#include "support/temp_tree.h"
+#ifndef _WIN32
+// The runs of build/delver, for the tests that include only this header
+// (the Windows build of the in-process tests has no spawner).
 #include "support/spawner.h"
+#endif
 
 // An in-process run: the machine, its BIOS and the exit code.
 struct MachineRun : MachineFixture<> {
   MachineRun() { bios.attach(dos); }
   int run(const std::string& tail);
-};
-
-// The clock a time of a test is read on.
-enum class Clock { Local, Utc };
-// Sets the modification (and access) time of the entry at `path`, a link
-// itself rather than its target.
-void setFileTime(const std::string& path, int year, int month, int day, int hour, int minute, int second, Clock clock);
-
-// A temporary directory tree, removed with the object.
-class TempTree {
- public:
-  TempTree();
-  ~TempTree();
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-  const std::string& root() const { return root_; }
-  // Creates a file (and its directories) with the content; a modification
-  // time in local time when year is not 0.
-  std::string file(const std::string& relative, const std::string& content = "", int year = 0, int month = 1,
-                   int day = 1, int hour = 0, int minute = 0, int second = 0);
-  std::string dir(const std::string& relative);
-  // Sets the modification time of an existing entry (local time).
-  void touch(const std::string& relative, int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
-
- private:
-  std::string root_;
 };
 
 // Joins lines with CR LF after each.

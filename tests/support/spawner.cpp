@@ -23,7 +23,9 @@ const std::string pagerPrompt = "\r  <Space> scroll page, <Enter> scroll line, <
 // The argument and environment vectors of a child, made before the fork so
 // that the child only has to exec.
 struct Exec {
-  Exec(const std::vector<std::string>& args, const Environment& env, bool terminal) {
+  Exec(const std::vector<std::string>& args, const Environment& env, bool terminal,
+       const std::string& program = DELVER_BINARY)
+      : program(program) {
     Environment variables = {{"TZ", "UTC"}, {"LC_ALL", "C"}, {"PATH", "/usr/bin:/bin"}};
     if (terminal) variables["TERM"] = "xterm";
     // The suite runs alike with the read-ahead workers on and off: the
@@ -31,7 +33,7 @@ struct Exec {
     if (const char* threads = std::getenv("DELVER_THREADS")) variables["DELVER_THREADS"] = threads;
     for (const auto& [name, value] : env) variables[name] = value;
     for (const auto& [name, value] : variables) envStrings.push_back(name + "=" + value);
-    argStrings.push_back(DELVER_BINARY);
+    argStrings.push_back(program);
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     for (std::string& s : argStrings) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -39,9 +41,10 @@ struct Exec {
     envp.push_back(nullptr);
   }
   [[noreturn]] void run() {
-    ::execve(DELVER_BINARY, argv.data(), envp.data());
+    ::execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  std::string program;
   std::vector<std::string> argStrings, envStrings;
   std::vector<char*> argv, envp;
 };
@@ -60,9 +63,14 @@ std::string readFile(const std::string& path) {
 
 ProcessResult runDelver(const std::vector<std::string>& args, const Environment& env, const std::string& cwd,
                         const RunLimits& limits) {
+  return runExecutable(DELVER_BINARY, args, env, cwd, limits);
+}
+
+ProcessResult runExecutable(const std::string& program, const std::vector<std::string>& args, const Environment& env,
+                            const std::string& cwd, const RunLimits& limits) {
   std::string outPath = std::filesystem::temp_directory_path() / ("delver-out-" + std::to_string(::getpid()));
   std::string errPath = outPath + ".err";
-  Exec exec(args, env, false);
+  Exec exec(args, env, false, program);
   pid_t child = ::fork();
   if (child == 0) {
     int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -33,6 +33,10 @@ struct RunLimits {
 ProcessResult runDelver(const std::vector<std::string>& args, const Environment& env = {}, const std::string& cwd = "",
                         const RunLimits& limits = {});
 
+// The same for another program (wine, for the Windows build).
+ProcessResult runExecutable(const std::string& program, const std::vector<std::string>& args,
+                            const Environment& env = {}, const std::string& cwd = "", const RunLimits& limits = {});
+
 // How a run on a terminal starts besides its terminal.
 struct PtyOptions {
   std::map<int, std::string> files;  // standard handles sent to files instead

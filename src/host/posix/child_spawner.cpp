@@ -81,7 +81,8 @@ std::vector<std::string> interpreterArguments(const std::string& comspec, const 
   switch (interpreterKind(comspec)) {
     case InterpreterKind::PosixShell: return {comspec, "-c", text};
     case InterpreterKind::Busybox: return {comspec, "sh", "-c", text};
-    case InterpreterKind::Dos: break;
+    case InterpreterKind::Dos:
+    case InterpreterKind::Cmd: break;
   }
   return {comspec, "/C", text};
 }

@@ -85,10 +85,7 @@ void DirectoryListing::sortKeys(size_t begin, size_t end, size_t depth) {
   // sort at this depth; otherwise they are sorted by it.
   bool allEqual = true;
   for (size_t k = begin + 1; k < end && allEqual; ++k) allEqual = keys_[k].chunk == keys_[begin].chunk;
-  if (!allEqual) {
-    std::sort(keys_.begin() + long(begin), keys_.begin() + long(end),
-              [](const SortKey& a, const SortKey& b) { return a.chunk < b.chunk; });
-  }
+  if (!allEqual) sortByChunk(begin, end);
   // Names that agree in this chunk and go on past it are told apart by the
   // next one.
   for (size_t run = begin; run < end;) {
@@ -108,6 +105,34 @@ void DirectoryListing::sortKeys(size_t begin, size_t end, size_t depth) {
     }
     run = last;
   }
+}
+
+void DirectoryListing::sortByChunk(size_t begin, size_t end) {
+  SortKey* keys = keys_.data() + begin;
+  size_t n = end - begin;
+  if (n < 256) {
+    std::sort(keys, keys + n, [](const SortKey& a, const SortKey& b) { return a.chunk < b.chunk; });
+    return;
+  }
+  // Many keys: by their bytes, the last first (a radix sort), skipping the
+  // bytes every key has alike, as the shared parts of long names are.
+  scratch_.resize(n);
+  SortKey* from = keys;
+  SortKey* to = scratch_.data();
+  for (int shift = 0; shift < 64; shift += 8) {
+    size_t counts[256] = {};
+    for (size_t i = 0; i < n; ++i) ++counts[(from[i].chunk >> shift) & 0xFF];
+    if (counts[(from[0].chunk >> shift) & 0xFF] == n) continue;
+    size_t at = 0;
+    for (size_t& c : counts) {
+      size_t here = c;
+      c = at;
+      at += here;
+    }
+    for (size_t i = 0; i < n; ++i) to[counts[(from[i].chunk >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys) std::copy(from, from + n, keys);
 }
 
 void DirectoryListing::sortByName() {

@@ -42,6 +42,8 @@ class DirectoryListing {
   // integers instead of comparing the prefix again and again.
   void sortByName();
   void sortKeys(size_t begin, size_t end, size_t depth);
+  // Sorts keys_[begin, end) by their chunks alone.
+  void sortByChunk(size_t begin, size_t end);
   uint64_t chunkAt(const HostEntry& e, size_t depth) const;
 
   struct SortKey {
@@ -53,6 +55,7 @@ class DirectoryListing {
   std::vector<HostEntry> entries_;
   std::vector<HostEntry> unsorted_;
   std::vector<SortKey> keys_;
+  std::vector<SortKey> scratch_;
   std::vector<std::string_view> sorted_;
   std::vector<ShortName> shortNames_;
   std::vector<char> buffer_;

@@ -1,6 +1,7 @@
 #include "host/posix/host_entries.h"
 
 #include <cstdio>
+#include <limits>
 
 #include "core/dos_date.h"
 #include "platform/find_entry.h"
@@ -65,6 +66,42 @@ void packHostTime(time_t when, uint16_t& date, uint16_t& time) {
   }
   date = packDate(unsigned(local.tm_year + 1900), unsigned(local.tm_mon + 1), unsigned(local.tm_mday));
   time = packTime(unsigned(local.tm_hour), unsigned(local.tm_min), unsigned(local.tm_sec));
+}
+
+void HostTimePacker::pack(time_t when, uint16_t& date, uint16_t& time) {
+  constexpr time_t edge = 120;  // times this close to time_t's ends are packed directly
+  if (when > std::numeric_limits<time_t>::max() - edge || when < std::numeric_limits<time_t>::min() + edge) {
+    packHostTime(when, date, time);
+    return;
+  }
+  time_t start = when - ((when % 60) + 60) % 60;
+  Minute& m = minutes_[size_t(start / 60) % slots];
+  bool same = m.start == start;
+  if (!same || m.state == Minute::empty || m.state == Minute::refused) {
+    if (!same || m.state == Minute::empty) m = Minute{Minute::seen, start};
+    packHostTime(when, date, time);
+    return;
+  }
+  if (m.state == Minute::seen) {
+    // Asked for the second time: remembered when its first and last second
+    // lie in one minute of the clock.
+    std::tm first = {}, last = {};
+    time_t end = start + 59;
+    if (localtime_r(&start, &first) == nullptr || localtime_r(&end, &last) == nullptr || first.tm_sec != 0 ||
+        last.tm_sec != 59 || first.tm_min != last.tm_min || first.tm_hour != last.tm_hour ||
+        first.tm_mday != last.tm_mday || first.tm_mon != last.tm_mon || first.tm_year != last.tm_year ||
+        first.tm_year + 1900 < int(dosFirstYear) || first.tm_year + 1900 > int(dosLastYear)) {
+      m.state = Minute::refused;
+      packHostTime(when, date, time);
+      return;
+    }
+    m.state = Minute::known;
+    m.date = packDate(unsigned(first.tm_year + 1900), unsigned(first.tm_mon + 1), unsigned(first.tm_mday));
+    m.hour = uint8_t(first.tm_hour);
+    m.minute = uint8_t(first.tm_min);
+  }
+  date = m.date;
+  time = packTime(m.hour, m.minute, unsigned(when - start));
 }
 
 uint32_t clampSize(off_t size) {

@@ -27,5 +27,29 @@ uint8_t hostAttributes(const struct stat& st, bool leadingDot, const uint8_t* do
 // 1 January 1980 00:00:00, after 2107 the last time of 2107.
 void packHostTime(time_t when, uint16_t& date, uint16_t& time);
 
+// packHostTime, remembering the minutes it converted: the files of a
+// directory were mostly written in a few minutes, and a lookup costs far
+// less than localtime_r. A minute is remembered only once two times in it
+// were asked for and its first and last second were found 59 seconds apart
+// on the clock (no change of offset inside it, no leap second); a time
+// asked once, or in a minute that failed the test, costs one localtime_r,
+// as before. One per thread.
+class HostTimePacker {
+ public:
+  void pack(time_t when, uint16_t& date, uint16_t& time);
+
+ private:
+  struct Minute {
+    enum State : uint8_t { empty, seen, known, refused };  // refused: never remembered
+    State state = empty;
+    time_t start = 0;  // the minute's first second, a multiple of 60
+    uint16_t date = 0;
+    uint8_t hour = 0;
+    uint8_t minute = 0;
+  };
+  static constexpr size_t slots = 64;
+  Minute minutes_[slots];
+};
+
 // Sizes above 4,294,967,295 show 4,294,967,295.
 uint32_t clampSize(off_t size);

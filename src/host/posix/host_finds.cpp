@@ -86,7 +86,16 @@ bool DirectoryScan::haveDescriptor() {
   return true;
 }
 
+PreparedDetails* DirectoryScan::prepareBy(PreparedSource* source, uint8_t details) {
+  prepared_.assign(listing_.size(), PreparedDetails{});
+  preparedDetails_ = details;
+  source_ = source;
+  return prepared_.data();
+}
+
 void DirectoryScan::close() {
+  if (source_ != nullptr) source_->finish();
+  source_ = nullptr;
   open_ = false;
   fd_.reset();
   rootFd_ = -1;
@@ -174,6 +183,7 @@ void DirectoryScan::complete(FindEntry& entry, uint8_t details) {
   if (current_ - dotEntries >= listing_.size()) return;
   size_t index = current_ - dotEntries;
   const HostEntry& e = listing_[index];
+  if (source_ != nullptr && index < prepared_.size()) source_->await(index);
   if (index < prepared_.size() && prepared_[index].known && (details & ~preparedDetails_) == 0) {
     const PreparedDetails& d = prepared_[index];
     uint8_t asked = uint8_t(((details & detailDosAttributes) ? attrHidden | attrSystem | attrArchive : 0) |
@@ -234,7 +244,7 @@ void EntryDetailsReader::read(const HostEntry& e, const char* name, uint8_t deta
   uint8_t asked = uint8_t(((details & detailDosAttributes) ? attrHidden | attrSystem | attrArchive : 0) |
                           ((details & detailReadOnly) ? attrReadOnly : 0));
   entry.attribute = uint8_t((entry.attribute & asked) | (e.directory ? attrDirectory : 0));
-  if (details & detailDateTime) packHostTime(st.st_mtime, entry.date, entry.time);
+  if (details & detailDateTime) times_.pack(st.st_mtime, entry.date, entry.time);
   if (details & detailSize) entry.size = e.directory ? 0 : clampSize(st.st_size);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/posix/host_directory.h"
+#include "host/posix/host_entries.h"
 #include "host/posix/unique_fd.h"
 #include "platform/find_entry.h"
 
@@ -49,6 +50,7 @@ class EntryDetailsReader {
   bool deviceKnown_ = false;
   dev_t device_ = 0;
   std::vector<unsigned long> noXattrDevices_;
+  HostTimePacker times_;
 };
 
 // The details of one entry read before its Find Next came (by a read-ahead
@@ -59,6 +61,19 @@ struct PreparedDetails {
   uint16_t time;
   uint16_t date;
   uint32_t size;
+};
+
+// Prepared details that other threads are still reading: the scan waits
+// for an entry's before it uses them, and says when it is done with them.
+class PreparedSource {
+ public:
+  // The details of entry `index` are read, or will never be.
+  virtual void await(size_t index) = 0;
+  // No thread reads any more of them, and none touches the scan's storage.
+  virtual void finish() = 0;
+
+ protected:
+  ~PreparedSource() = default;
 };
 
 class DirectoryScan {
@@ -76,6 +91,9 @@ class DirectoryScan {
   void adopt(std::string_view dosDirectory, int rootFd, std::string_view relative, const std::string& host,
              bool subdirectory, const char pattern[11], uint8_t attributes, DirectoryListing& listing,
              std::vector<PreparedDetails>& prepared, uint8_t preparedDetails);
+  // The details `details` of the entries being read by `source` from now
+  // on, index for index into the storage returned, until the scan closes.
+  PreparedDetails* prepareBy(PreparedSource* source, uint8_t details);
   void close();
   bool active() const { return open_; }
   int descriptor() const { return fd_.get(); }  // -1 when the scan has none
@@ -127,4 +145,5 @@ class DirectoryScan {
   EntryDetailsReader reader_;
   std::vector<PreparedDetails> prepared_;
   uint8_t preparedDetails_ = 0;
+  PreparedSource* source_ = nullptr;  // still filling prepared_
 };

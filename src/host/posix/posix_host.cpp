@@ -396,6 +396,7 @@ uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEnt
     UniqueFd fd = openDirectoryBeneath(r.rootFd, r.relative());
     if (!fd.valid()) return unreadableDirectory(directory, errno);
     scan_.open(directory, std::move(fd), r.host, subdirectory, fcb, attributes);
+    readAhead_.prepareDetails(scan_);
   }
   // Every subdirectory may be queued: remember where it is.
   resolver_.rememberSubdirectories(directory, r.host, scan_.listing());
@@ -452,8 +453,8 @@ void PosixDos::directoryQueued(const char* path, size_t length) {
     request.read = true;
     request.drive = r.drive;
     request.rootFd = r.rootFd;
+    request.root = &resolver_.drive(r.drive).root;
     request.relative.assign(r.relative());
-    request.host = std::move(r.host);
   }
   readAhead_.queued(std::move(request));
 }

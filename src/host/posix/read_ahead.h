@@ -3,7 +3,8 @@
 // finished listing in the same order, so the walk itself stays
 // single-threaded and reads each directory once: only the reading (and, for
 // the names the walk will complete, their lstat and attribute file) moves
-// to the workers.
+// to the workers. A walk that finds its next directory still being read
+// reads a later one meanwhile, as a worker would.
 //
 //   queued:  seq 7     8        9        10     11 ...  (the walk's order)
 //   ring:   [7 ready][8 reading][9 reading][10 waiting]  slot = seq % size
@@ -36,15 +37,17 @@
 
 // A queued directory, as the worker needs it.
 struct ReadAheadRequest {
-  std::string dos;       // the TreeBuffer string
-  bool read = false;     // false: left for Find First to read itself
-  int drive = -1;        // 0 for A:
-  int rootFd = -1;       // the drive's root (the resolver keeps it open)
-  std::string relative;  // beneath the root
-  std::string host;      // the full host path
+  std::string dos;                    // the TreeBuffer string
+  bool read = false;                  // false: left for Find First to read itself
+  int drive = -1;                     // 0 for A:
+  int rootFd = -1;                    // the drive's root (the resolver keeps it open)
+  const std::string* root = nullptr;  // its host path (the resolver's)
+  std::string relative;               // beneath the root
+  std::string host;                   // the full host path, made when it gets a slot
+  uint32_t droppedBefore = 0;         // directories queued just before it and not kept
 };
 
-class ReadAhead {
+class ReadAhead final : public PreparedSource {
  public:
   struct Slot {
     // Free: the walk's; Waiting: queued, no worker yet; Reading: a worker's
@@ -59,10 +62,15 @@ class ReadAhead {
   };
 
   // The workers DELVER_THREADS asks for (a number, 0 for none), else
-  // min(4, cores - 1).
+  // none on one core, else min(4, max(2, cores - 1)): on two cores, two
+  // workers beside the walk list faster than one, and select as fast.
   static unsigned defaultWorkers();
 
-  explicit ReadAhead(unsigned workers) : workers_(workers) {}
+  // What the requests waiting for a slot may hold at most.
+  static constexpr size_t defaultBacklogLimit = size_t(16) << 20;
+
+  explicit ReadAhead(unsigned workers, size_t backlogLimit = defaultBacklogLimit)
+      : workers_(workers), backlogLimit_(backlogLimit) {}
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -81,9 +89,33 @@ class ReadAhead {
   Slot* take(std::string_view dos);
   // The slot taken is done with; it takes the next request.
   void release(Slot* slot);
+  // The details of a large directory the walk opened itself, the scan's,
+  // read by the workers (and the walk) in chunks of consecutive entries
+  // while the walk goes through them (main thread). Nothing for a small
+  // directory or a run that reads no details.
+  void prepareDetails(DirectoryScan& scan);
+  void await(size_t index) override;
+  void finish() override;
+  // Entries of a directory whose details are read in chunks, and of a chunk.
+  static constexpr size_t chunkedDirectory = 2048;
+  static constexpr size_t chunkEntries = 1024;
 
  private:
   void work();
+  // Claims the next published request and reads it if it still waits;
+  // false when there is none to claim.
+  bool readNext(EntryDetailsReader& reader);
+  // Until the head slot (in `state`) is no longer being read (main thread).
+  void awaitRead(Slot& head, uint32_t state);
+  // Claims the next chunk of the large directory and reads it; false when
+  // there is none to claim.
+  bool readChunk(EntryDetailsReader& reader);
+  void fillChunk(size_t chunk, EntryDetailsReader& reader);
+  // A chunk of the large directory is left to claim (a worker about to sleep).
+  bool chunkUnclaimed();
+  // The details of the entries [begin, end) the walk will complete.
+  void prepareEntries(const DirectoryListing& listing, size_t begin, size_t end, PreparedDetails* prepared,
+                      EntryDetailsReader& reader);
   void fill(Slot& slot, EntryDetailsReader& reader);
   Slot& slotOf(uint64_t seq) { return ring_[seq % ringSize_]; }
   // Moves backlog requests into free slots, in order, and publishes them.
@@ -101,8 +133,9 @@ class ReadAhead {
   size_t wakeBatch_ = 1;
   // The walk's own.
   std::deque<ReadAheadRequest> backlog_;  // queued, waiting for a slot
-  size_t backlogBytes_ = 0;               // the paths the backlog holds
-  static constexpr size_t backlogByteLimit = size_t(4) << 20;
+  size_t backlogBytes_ = 0;               // the requests and paths the backlog holds
+  size_t backlogLimit_;
+  uint32_t dropped_ = 0;      // queued since the last request kept, and not kept
   uint64_t takeSeq_ = 0;      // the next request Find First takes
   uint64_t assignedSeq_ = 0;  // the next request to get a slot
   // Shared with the workers.
@@ -111,5 +144,22 @@ class ReadAhead {
   std::atomic<uint32_t> idleWorkers_{0};
   std::atomic<uint32_t> wakeups_{0};  // bumped to wake idle workers
   std::atomic<bool> stop_{false};
+  // The large directory whose details are read in chunks: set by the walk
+  // while no worker looks (chunkHelpers_ 0, or chunksLive_ false), read by
+  // the workers once chunksLive_ is true. Each chunk's state is a Slot::State.
+  struct Chunks {
+    int dirFd = -1;
+    const std::string* host = nullptr;
+    const DirectoryListing* listing = nullptr;
+    PreparedDetails* prepared = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+    std::unique_ptr<std::atomic<uint32_t>[]> states;
+    std::atomic<size_t> next{0};  // the next chunk a worker claims
+  };
+  Chunks chunks_;
+  bool chunksOpen_ = false;  // the walk's own
+  std::atomic<bool> chunksLive_{false};
+  std::atomic<uint32_t> chunkHelpers_{0};  // workers looking at chunks_
   std::vector<std::thread> threads_;
 };

@@ -47,16 +47,6 @@ bool validName(std::string_view name) {
 }
 
 // NAME -> value of a block, and the names in block order.
-void readBlock(const char* block, std::map<std::string, std::string>& values, std::vector<std::string>& order) {
-  for (const char* s = block; s != nullptr && *s != '\0'; s += std::strlen(s) + 1) {
-    const char* equals = std::strchr(s, '=');
-    if (equals == nullptr) continue;
-    std::string name(s, size_t(equals - s));
-    if (values.count(name) != 0) continue;  // the first one counts, as for a look-up
-    values[name] = equals + 1;
-    order.push_back(name);
-  }
-}
 
 }  // namespace
 
@@ -94,22 +84,6 @@ const char* refusedShellName(std::string_view name) {
     if (name.substr(0, std::strlen(prefix)) == prefix) return "is acted on by the shell";
   }
   return nullptr;
-}
-
-std::vector<VariableChange> changedVariables(const char* before, const char* now) {
-  std::map<std::string, std::string> old, current;
-  std::vector<std::string> oldOrder, currentOrder;
-  readBlock(before, old, oldOrder);
-  readBlock(now, current, currentOrder);
-  std::vector<VariableChange> changes;
-  for (const std::string& name : currentOrder) {
-    auto was = old.find(name);
-    if (was == old.end() || was->second != current[name]) changes.push_back({name, false, current[name]});
-  }
-  for (const std::string& name : oldOrder) {
-    if (current.count(name) == 0) changes.push_back({name, true, ""});
-  }
-  return changes;
 }
 
 std::string hostPathValue(std::string_view dosValue, const DosPathVariable& start,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/posix/dos_environment.h"
+#include "host/shared/variable_changes.h"
 
 // The store's capacity for an environment block of `initialSize` bytes:
 // the larger of 32,768 and initialSize + 4,096, in whole paragraphs, at
@@ -30,17 +31,6 @@ std::string singleQuoted(std::string_view text);
 // Why the shell must not be given the variable `name` (not a valid name;
 // one the shell evaluates or runs), or nullptr when it may.
 const char* refusedShellName(std::string_view name);
-
-// A variable SET changed: a new value, or removed.
-struct VariableChange {
-  std::string name;
-  bool removed = false;
-  std::string value;
-};
-// The differences between two environment blocks (NAME=value strings, each
-// with its NUL, then a NUL): the variables of `now` that are new or changed,
-// in its order, then those of `before` that are gone.
-std::vector<VariableChange> changedVariables(const char* before, const char* now);
 
 // A DOS PATH value in host form: each entry made from a host entry at start
 // as that host text, any other through `hostDirectory` (empty: none, left

@@ -22,11 +22,15 @@ bool parseEntry(std::string_view entry, const std::string& workingDirectory, Dri
   if (parts[0].empty()) return false;
   HostDrive drive;
   drive.mapped = true;
-  if (parts[0][0] == '/') {
+  // Absolute: "/dir", or on Windows "X:\dir", "X:/dir" and "\\server\share".
+  std::string_view path = parts[0];
+  bool windowsAbsolute =
+      (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) || path.substr(0, 2) == "\\\\";
+  if (path[0] == '/' || windowsAbsolute) {
     drive.hostDir = std::string(parts[0]);
   } else {
     drive.hostDir = workingDirectory;
-    if (drive.hostDir.empty() || drive.hostDir.back() != '/') drive.hostDir += '/';
+    if (drive.hostDir.empty() || (drive.hostDir.back() != '/' && drive.hostDir.back() != '\\')) drive.hostDir += '/';
     drive.hostDir += parts[0];
   }
   for (size_t i = 1; i < parts.size(); ++i) {

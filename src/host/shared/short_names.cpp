@@ -1,6 +1,7 @@
 #include "host/shared/short_names.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "host/shared/name_encodings.h"
@@ -27,39 +28,43 @@ size_t squeeze(std::string_view in, char* out, size_t limit) {
   size_t n = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
   for (size_t i = 0; i < in.size() && n < limit;) {
-    size_t length = characterLength(bytes + i, in.size() - i);
     char c = upperAscii(in[i]);
-    if (length == 1 && (c == ' ' || c == '.')) {
-      // dropped
-    } else if (length == 1 && isShortChar(c)) {
-      out[n++] = c;
-    } else {
-      out[n++] = '_';
+    if (bytes[i] < 0x80) {
+      // One byte, one character: most names have no other.
+      if (isShortChar(c)) {
+        out[n++] = c;
+      } else if (c != ' ' && c != '.') {
+        out[n++] = '_';
+      }
+      ++i;
+      continue;
     }
+    size_t length = characterLength(bytes + i, in.size() - i);
+    out[n++] = '_';
     i += length;
   }
   return n;
 }
 
-}  // namespace
-
-bool isValidShortName(std::string_view name) {
-  size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  if (base.empty() || base.size() > 8) return false;
-  for (char c : base) {
-    if (!isShortChar(c)) return false;
+// True when `upper` (n characters, upper-cased) is a valid short name: the
+// test of isValidShortName in one pass.
+bool validShortForm(const char* upper, size_t n) {
+  size_t dot = n;
+  for (size_t i = 0; i < n; ++i) {
+    char c = upper[i];
+    if (isShortChar(c)) continue;
+    if (c != '.' || dot != n) return false;
+    dot = i;
   }
-  if (dot == std::string_view::npos) return true;
-  std::string_view extension = name.substr(dot + 1);
-  if (extension.empty() || extension.size() > 3) return false;
-  for (char c : extension) {
-    if (!isShortChar(c)) return false;
-  }
-  return true;
+  if (dot == n) return n >= 1 && n <= 8;
+  return dot >= 1 && dot <= 8 && n - dot - 1 >= 1 && n - dot - 1 <= 3;
 }
 
-ShortNameAssigner::Key ShortNameAssigner::keyOf(const char (&padded)[16]) {
+}  // namespace
+
+bool isValidShortName(std::string_view name) { return name.size() <= 12 && validShortForm(name.data(), name.size()); }
+
+ShortNameAssigner::Key ShortNameAssigner::keyOf(const char* padded) {
   Key key;
   std::memcpy(key.word, padded, sizeof(key.word));
   return key;
@@ -163,10 +168,18 @@ int digitCount(uint32_t n) {
   return d;
 }
 
-// Writes text of `length` characters (at most 8) at out and returns the
-// new end.
-char* put(char* out, const char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i) out[i] = text[i];
+// Writes the first `length` characters (at most 8) of the 8 at `text` to
+// out, NUL-padded to 8, and returns the end of the characters: one word
+// masked, not a copy of variable length.
+char* put(char* out, const char (&text)[8], size_t length) {
+  uint64_t word;
+  std::memcpy(&word, text, 8);
+  if (length < 8) {
+    uint64_t kept = (uint64_t(1) << (8 * length)) - 1;  // the first bytes in memory
+    if constexpr (std::endian::native == std::endian::big) kept = ~(~uint64_t(0) >> (8 * length));
+    word &= kept;
+  }
+  std::memcpy(out, &word, 8);
   return out + length;
 }
 
@@ -181,8 +194,8 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
   clearTaken(tableSize);
   pending_.clear();
   given_.clear();
-  bool tildeTaken = false;  // a first-pass name has a "~", as an alias may
-  // Pass 1: names that are valid short names once upper-cased.
+  // Pass 1: names that are valid short names once upper-cased. None has a
+  // "~", which every alias has: the two passes never take the same text.
   for (size_t i = 0; i < count; ++i) {
     std::string_view name = names[i];
     out[i].text[0] = '\0';
@@ -190,10 +203,9 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
       char upper[16] = {};
       for (size_t k = 0; k < name.size(); ++k) upper[k] = upperAscii(name[k]);
       Key key = keyOf(upper);
-      if (isValidShortName(std::string_view(upper, name.size())) && !taken(key)) {
+      if (validShortForm(upper, name.size()) && !taken(key)) {
         take(key);
-        if (std::memchr(upper, '~', name.size()) != nullptr) tildeTaken = true;
-        std::memcpy(out[i].text, upper, name.size() + 1);
+        std::memcpy(out[i].text, upper, sizeof(out[i].text));
         continue;
       }
     }
@@ -212,7 +224,7 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
     size_t lead = name.find_first_not_of('.');
     name = lead == std::string_view::npos ? std::string_view() : name.substr(lead);
     size_t dot = name.rfind('.');
-    char base[8], extension[4];
+    char base[8], extension[8];
     size_t baseLength = squeeze(name.substr(0, dot), base, 6);
     size_t extensionLength = dot == std::string_view::npos ? 0 : squeeze(name.substr(dot + 1), extension, 3);
     if (baseLength == 0) base[baseLength++] = '_';
@@ -227,7 +239,7 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
       int digits = digitCount(n);
       size_t keep = baseLength + 1 + size_t(digits) > 8 ? 7 - size_t(digits) : baseLength;
       // Every n below the counter of this alias space is taken already.
-      char space[16] = {};
+      char space[24] = {};
       char* s = put(space, base, keep);
       *s++ = '~';
       *s++ = char('0' + digits);
@@ -237,7 +249,7 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
       uint32_t& next = spaceCounter.value;
       if (n < next) n = next;
       if (n >= powersOfTen[digits]) continue;  // this space is full
-      char candidate[16] = {};
+      char candidate[24] = {};
       char* c = put(candidate, base, keep);
       *c++ = '~';
       for (int d = digits - 1; d >= 0; --d) *c++ = char('0' + n / powersOfTen[d] % 10);
@@ -246,14 +258,14 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
         c = put(c, extension, extensionLength);
       }
       // An alias text belongs to one space and one n: above the highest n
-      // given in its space, only a first-pass name could have taken it.
+      // given in its space, nothing has taken it.
       bool free;
-      if (!tildeTaken && n > spaceCounter.highest) {
+      if (n > spaceCounter.highest) {
         free = true;
       } else {
         for (uint32_t g : given_) {
           char given[16] = {};
-          std::memcpy(given, out[g].text, std::strlen(out[g].text));
+          std::memcpy(given, out[g].text, sizeof(out[g].text));  // NUL-padded
           take(keyOf(given));
         }
         given_.clear();
@@ -264,7 +276,7 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
         ++n;
         continue;
       }
-      std::memcpy(out[i].text, candidate, size_t(c - candidate) + 1);
+      std::memcpy(out[i].text, candidate, sizeof(out[i].text));
       given_.push_back(i);
       if (n > spaceCounter.highest) spaceCounter.highest = n;
       last = n;

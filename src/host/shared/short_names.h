@@ -41,7 +41,8 @@ class ShortNameAssigner {
     uint64_t word[2];
     bool operator==(const Key& other) const { return word[0] == other.word[0] && word[1] == other.word[1]; }
   };
-  static Key keyOf(const char (&padded)[16]);
+  // The first 16 bytes at `padded`.
+  static Key keyOf(const char* padded);
   static uint64_t hashOf(const Key& key);
 
   bool taken(const Key& key) const;
@@ -88,8 +89,8 @@ class ShortNameAssigner {
   uint32_t takenGeneration_ = 0;
   std::vector<uint32_t> pending_;  // indexes left for the second pass
   // Aliases of the second pass not yet in the set of names taken: the set
-  // is needed for them only when a first-pass name has a "~" or an alias
-  // space is met below its highest n, which most directories never do.
+  // is needed for them only when an alias space is met below its highest n,
+  // which most directories never do.
   std::vector<uint32_t> given_;
   Counters lastTilde_;  // BASE.EXT -> the last n it was given
   // cut base, "~", digit count, ".EXT" -> the first n not known taken, and
