@@ -450,7 +450,7 @@ TEST(Terminal, ADirectorySwappedForALinkAtThePromptIsNotFollowed) {
 // child ended by Ctrl-C (SIGINT) aborts the run.
 // After a child on the colour console the terminal is asked where the child
 // left the cursor (ESC [ 6 n): with a reply the output goes on there, as the
-// BIOS cursor would; without one (within about 100 ms) a CR starts the line.
+// BIOS cursor would; without one (within 250 ms) a CR starts the line.
 // The reply is taken out of the keys.
 TEST(Terminal, OutputAfterAChildGoesOnWhereTheChildLeftTheCursor) {
   const std::string query = "\x1b[6n";

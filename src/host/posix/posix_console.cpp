@@ -18,9 +18,11 @@
 
 namespace {
 
-constexpr int64_t pollIntervalNs = 4'000'000;       // a key pauses within 4 ms
-constexpr int escapeWaitMs = 50;                    // a lone Esc against a sequence
-constexpr int64_t cursorReplyWaitNs = 100'000'000;  // the terminal's cursor report
+constexpr int64_t pollIntervalNs = 4'000'000;  // a key pauses within 4 ms
+constexpr int escapeWaitMs = 50;               // a lone Esc against a sequence
+// The terminal's cursor report: a local terminal answers in well under a
+// millisecond, one over ssh after a round trip.
+constexpr int64_t cursorReplyWaitNs = 250'000'000;
 
 int64_t monotonicNs() {
   struct timespec t;
