@@ -12,7 +12,7 @@
 
 namespace {
 
-Environment drives(const std::string& spec) { return {{"DELVER_DRIVES", spec}}; }
+Environment drives(const std::string& map) { return {{"DELVER_DRIVES", map}}; }
 
 // The pieces of `text` that end in `end`, sorted.
 std::vector<std::string> piecesOf(const std::string& text, char end) {

@@ -23,10 +23,10 @@ using win::fileAttributeArchive, win::fileAttributeDirectory, win::fileAttribute
 struct Host {
   explicit Host(FakeWin32& api) : api(api), output(api), dos(api, output, windowsDriveMap(api)) {}
   // Find First and Find Next in full: the names, in the order found.
-  std::vector<std::string> names(const char* spec, uint8_t attributes = 0x16) {
+  std::vector<std::string> names(const char* pattern, uint8_t attributes = 0x16) {
     std::vector<std::string> out;
     FindEntry e;
-    for (uint16_t r = dos.findFirst(spec, attributes, e); r == dosOk; r = dos.findNext(e)) out.push_back(e.name);
+    for (uint16_t r = dos.findFirst(pattern, attributes, e); r == dosOk; r = dos.findNext(e)) out.push_back(e.name);
     return out;
   }
   // One whole run with standard output in the fake's handle 1.
