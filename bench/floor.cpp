@@ -1,7 +1,7 @@
 // The floor of a walk: open and read every directory of a tree breadth-first
 // (getdents64 into a 64 KiB buffer, nothing else), on 1..N threads. What a
 // finder costs beyond this is its own work: names, sorting, details, output.
-// Not part of delver; bench/compare and bench/floor.sh build it.
+// Not part of delver; bench/compare builds it.
 //
 //   floor TREE [max-threads] [rounds]   a table: 1..max threads, best of rounds
 //   floor --threads N TREE              one walk on N threads (for timing from

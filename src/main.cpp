@@ -136,31 +136,40 @@
 //   tests/host/shared/          tests of the shared host code: aliases, the drive grammar, the FAT reader
 //   tests/win/fake_win32        FakeWin32: the Win32 seam in memory
 //   tests/win/test_win_*        the Windows host against the fake, natively and under wine
+//   tests/win/test_cmd_shell_file  the shell file for cmd.exe: cd /d, set, its refusals
 //   tests/wine/test_wine_e2e    delver.exe under wine against build/delver: the same bytes (.ci/windows.sh)
 //   tests/host/                 tests of the POSIX host and the terminal; host_fixture, a host on a drive map
 //   tests/install/              the installed tree: man page, completions, shell functions, examples
 //   tests/fixed_runs/           command lines over a fixed tree, outputs and exit codes kept byte for byte
 //   tests/ci/                   the CI checks on small trees of their own
+//   tests/run_tsan.sh           the end-to-end tests under ThreadSanitizer (not in CI)
 //   bench/                      figures, each script prints its own
 //   bench/walk.sh               a walk of a large tree (/usr) against find
 //   bench/walk_speed.sh         the walk on a generated tree: matching nothing, listing all, find
 //   bench/compare               delver against find, bfs and fd on the same trees
+//   bench/floor.cpp             the floor of a walk: every directory opened and read, 1..N threads
 //   bench/items_tree.sh         the tree of a given number of items the other benches use
 //   bench/terminal.sh           a walk written to a terminal, redirected, and the terminal alone
 //   bench/listing_writes.sh     write calls and bytes of each listing
 //   bench/macro_output.sh       /O:"&F" against /N, same bytes, times
 //   bench/template_outputs.sh   two builds' results for a fixed set of /O and /C command lines
 //   bench/image_walk.sh         a FAT32 image of 100,000 files against mdir
+//   bench/image_kill.sh         /K /Y on a ,rw image killed at random moments, fsck.fat after each
 //   bench/queue_memory.sh       peak memory and time of walks whose queue holds many deep directories
 //   fuzz/                       libFuzzer targets (-DDELVER_FUZZ=ON, clang), replayed as tests
 //   fuzz/fuzz_run               one whole run per input and the checks of its end
 //   fuzz/fuzz_*                 the targets: tail, delver, filespec, template, image
 //   fuzz/replay_main            runs seeds and corpus files through a target without libFuzzer
 //   fuzz/run-ci.sh, run-long.sh the CI step and long runs; common.sh what they share
+//   fuzz/make-image-seeds.sh    the seed images, made with mkfs.fat and mtools
+//   fuzz/delver.dict            the fuzzers' tokens: switches, drives, patterns, &-codes
 //   fuzz/seeds, images, corpus, regressions  seeds, seed images, minimized corpus, fault inputs
 //
 // Builds and CI
 //   cmake/mingw-w64-x86_64.cmake  the cross build for Windows (mingw-w64, posix threads, static)
+//   cmake/hardening.cmake       Debian's hardening flags for ELF builds
+//   cmake/gzip.cmake            delver_gzip: a file compressed the same way every build
+//   cmake/packaging.cmake       the packages by CPack: the Debian package, the Windows zip
 //   .ci/run                     format, folder and include checks, builds, tests, sanitizers, Windows, fuzzing
 //   .ci/host_shared_includes.sh the includes of host/shared: standard headers, platform/, host/shared/
 //   .ci/folder_cycles.sh        the folder graph of src/ from its includes: no cycle
@@ -172,6 +181,9 @@
 //   share/delver.cmd            the same for cmd.exe: calls the shell file delver.exe wrote
 //   completions/delver.bash     bash completion: argv options, switch forms, drive letters
 //   completions/_delver         zsh completion, the same
+//   packaging/changelog.in, copyright  the Debian package's changelog and copyright
+//   packaging/README-windows.txt.in    the README.txt of the Windows zip (CR LF)
+//   LICENSE                     the MIT license
 #include <sys/stat.h>
 #include <unistd.h>
 
