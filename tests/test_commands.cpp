@@ -35,6 +35,18 @@ std::vector<std::string> commandsRun(const MachineRun& m) {
   return texts;
 }
 
+// Each case's text, with the origin of each of its characters, is refused by
+// `check` at the case's refusedAt (the text's length: not refused).
+template <class Case, size_t N, class Check>
+void expectRefusedAt(const Case (&cases)[N], Check check) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    ASSERT_EQ(text.size(), c.origins.size());
+    EXPECT_EQ(check(reinterpret_cast<const uint8_t*>(text.data()), c.origins.data(), text.size()), c.refusedAt);
+  }
+}
+
 TEST(Commands, TheChildGetsTheCommandTail) {
   MachineRun m;
   m.dos.stdoutIsConsole = true;
@@ -354,13 +366,9 @@ TEST(ShellCheck, ItemCharactersThatWouldBeSyntax) {
       {"ls =ls", {T, T, T, I, I, I}, 3},    // zsh: the path of ls
       {"ls x/A=B", {T, T, T, I, I, I, I, I}, 8},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::string text = c.text;
-    ASSERT_EQ(text.size(), c.origins.size());
-    EXPECT_EQ(shellSyntaxFromItem(reinterpret_cast<const uint8_t*>(text.data()), c.origins.data(), text.size()),
-              c.refusedAt);
-  }
+  expectRefusedAt(cases, [](const uint8_t* text, const CharOrigin* origins, size_t length) {
+    return shellSyntaxFromItem(text, origins, length);
+  });
 }
 
 // The quoting the shell is really in at each item character: the user's own
@@ -539,13 +547,7 @@ TEST(CmdCheck, ItemCharactersCmdWouldRead) {
       {"echo a&b", {T, T, T, T, T, I, T, I}, 8},  // the '&' is the user's
       {"echo C:\\A-1_B.~+=@,X", {T, T, T, T, T, I, I, I, I, I, I, I, I, I, I, I, I, I, I, I}, 20},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::string text = c.text;
-    ASSERT_EQ(text.size(), c.origins.size());
-    EXPECT_EQ(cmdSyntaxFromItem(reinterpret_cast<const uint8_t*>(text.data()), c.origins.data(), text.size()),
-              c.refusedAt);
-  }
+  expectRefusedAt(cases, cmdSyntaxFromItem);
 }
 
 // A real 8.3 name may hold '&': under cmd.exe its command is refused with
