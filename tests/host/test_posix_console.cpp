@@ -136,6 +136,16 @@ TEST(TerminalColours, AttributesAsSgrAndTheScreenFromColorFgBg) {
 
 namespace {
 
+// What a PosixOutput wrote to its file.
+std::string writtenTo(FILE* file, PosixOutput& output) {
+  output.flush();
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
+  return text;
+}
+
 // The console layer writing to a terminal through PosixBios; the bytes land
 // in a file so the test sees exactly what the terminal would get.
 struct TerminalRig {
@@ -153,14 +163,7 @@ struct TerminalRig {
     useConsoleOutput(p);
   }
   ~TerminalRig() { std::fclose(file); }
-  std::string written() {
-    output.flush();
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
-    return text;
-  }
+  std::string written() { return writtenTo(file, output); }
 };
 
 TEST(TerminalOutput, ColoursOnlyWhenTheyChangeAndTheLastColumnWraps) {
@@ -183,16 +186,6 @@ TEST(TerminalOutput, ColoursOnlyWhenTheyChangeAndTheLastColumnWraps) {
 }  // namespace
 
 namespace {
-
-// What a PosixOutput wrote to its file.
-std::string writtenTo(FILE* file, PosixOutput& output) {
-  output.flush();
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
-  return text;
-}
 
 // --lf-endings: CR LF as LF, also where a block of the buffer ends between
 // the two; a CR alone stays, and so does everything once the output is
