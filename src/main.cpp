@@ -139,7 +139,8 @@
 //   tests/win/test_cmd_shell_file  the shell file for cmd.exe: cd /d, set, its refusals
 //   tests/wine/test_wine_e2e    delver.exe under wine against build/delver: the same bytes (.ci/windows.sh)
 //   tests/host/                 tests of the POSIX host and the terminal; host_fixture, a host on a drive map
-//   tests/install/              the installed tree: man page, completions, shell functions, examples
+//   tests/install/              the installed tree: man page, completions, shell functions, examples;
+//                               the Debian package (lintian) and the Windows zip
 //   tests/fixed_runs/           command lines over a fixed tree, outputs and exit codes kept byte for byte
 //   tests/ci/                   the CI checks on small trees of their own
 //   tests/run_tsan.sh           the end-to-end tests under ThreadSanitizer (not in CI)
