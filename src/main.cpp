@@ -77,6 +77,7 @@
 //   host/shared/variable_changes  what SET changed, for the shell file of each host
 //   host/shared/drive_spec      the drive map and the DELVER_DRIVES grammar; the kind of a drive
 //   host/shared/cache_slots     the round-robin slot choice of the small listing caches
+//   host/shared/memory_reserve  the block given back at the first failed allocation, for the out-of-memory exit
 //   host/shared/byte_source     ByteSource, the bytes of a disk image (each host reads and writes its files); memory
 //   host/shared/fat_volume      a FAT12/16/32 volume: boot sector, MBR partitions, FAT cache, chains
 //   host/shared/fat_directory   the entries of a FAT directory in stored order, with long names
@@ -210,6 +211,7 @@
 #include "host/posix/terminal_guard.h"
 #include "host/posix/write_all.h"
 #include "host/shared/image_drive.h"
+#include "host/shared/memory_reserve.h"
 #include "output/help.h"
 #include "startup/startup.h"
 
@@ -238,18 +240,6 @@ int outOfMemoryExit() {
   writeAll(2, outOfMemoryMessage);
   writeAll(2, "\r\n");
   return int(ExitCode::NoMemory);
-}
-
-// A block held from the start and given back at the first failed
-// allocation, so that the out-of-memory exit (unwinding, the message, the
-// terminal put back) has room to run.
-void* memoryReserve = nullptr;
-constexpr size_t memoryReserveBytes = 1 << 20;
-
-void releaseMemoryReserve() {
-  std::free(memoryReserve);
-  memoryReserve = nullptr;
-  throw std::bad_alloc();
 }
 
 // A std::bad_alloc that reaches std::terminate (thrown where no handler can
@@ -488,8 +478,7 @@ int runHost(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  memoryReserve = std::malloc(memoryReserveBytes);
-  std::set_new_handler(releaseMemoryReserve);
+  holdMemoryReserve();
   std::set_terminate(terminateOnOutOfMemory);
   try {
     return runHost(argc, argv);

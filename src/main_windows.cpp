@@ -13,6 +13,7 @@
 
 #include "core/exit.h"
 #include "host/shared/drive_spec.h"
+#include "host/shared/memory_reserve.h"
 #include "host/windows/win32_system.h"
 #include "host/windows/win_console.h"
 #include "host/windows/win_host.h"
@@ -60,17 +61,6 @@ int outOfMemoryExit() {
   writeAll(2, outOfMemoryMessage);
   writeAll(2, "\r\n");
   return int(ExitCode::NoMemory);
-}
-
-// A block held from the start and given back at the first failed
-// allocation, so that the out-of-memory exit has room to run.
-void* memoryReserve = nullptr;
-constexpr size_t memoryReserveBytes = 1 << 20;
-
-void releaseMemoryReserve() {
-  std::free(memoryReserve);
-  memoryReserve = nullptr;
-  throw std::bad_alloc();
 }
 
 std::string drivesText(Win32Api& api, const WinDriveMap& map) {
@@ -197,8 +187,7 @@ int runHost(Win32System& api) {
 }  // namespace
 
 int main() {
-  memoryReserve = std::malloc(memoryReserveBytes);
-  std::set_new_handler(releaseMemoryReserve);
+  holdMemoryReserve();
   Win32System api;
   systemApi = &api;
   try {
