@@ -183,14 +183,15 @@ std::string fileText(const std::string& path) {
 // A directory that is there but cannot be read is skipped and named once on
 // standard error; the run goes on with its exit code. Run as an ordinary
 // user (root reads a mode-000 directory): as nobody when the test runs as
-// root, and skipped when that cannot be.
+// root, and skipped when nobody cannot run the binary.
 TEST(EndToEnd, AnUnreadableDirectoryIsNamedOnce) {
   std::string drop;
   if (::geteuid() == 0) {
-    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
-      GTEST_SKIP() << "cannot run as an ordinary user";
-    }
     drop = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    // The binary itself must be reachable for nobody (a build beneath a
+    // private directory is not).
+    std::string probe = drop + DELVER_BINARY + " --version >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "cannot run the binary as an ordinary user";
   }
   TempTree t;
   t.file("open/a.txt", "x");
