@@ -190,7 +190,7 @@ TEST(EndToEnd, AnUnreadableDirectoryIsNamedOnce) {
     drop = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     // The binary itself must be reachable for nobody (a build beneath a
     // private directory is not).
-    std::string probe = drop + DELVER_BINARY + " --version >/dev/null 2>&1";
+    std::string probe = drop + "env " + DELVER_BINARY + " --version >/dev/null 2>&1";
     if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "cannot run the binary as an ordinary user";
   }
   TempTree t;
