@@ -26,14 +26,21 @@ void DirectoryListing::clear() {
 
 bool DirectoryListing::read(int dirFd) {
   clear();
-  buffer_.resize(64 * 1024);
+  keys_.clear();
+  read_.clear();
+  buffer_.resize(bufferBytes);
   bool ok = true;
+  bool sized = false;
   while (true) {
     ssize_t n = ::getdents64(dirFd, buffer_.data(), buffer_.size());
     if (n == 0) break;
     if (n < 0) {
       ok = false;
       break;
+    }
+    if (!sized && size_t(n) > buffer_.size() / 2) {
+      reserveFor(dirFd);
+      sized = true;
     }
     for (ssize_t at = 0; at < n;) {
       auto* d = reinterpret_cast<struct dirent64*>(buffer_.data() + at);
@@ -46,13 +53,11 @@ bool DirectoryListing::read(int dirFd) {
         if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) type = uint8_t(IFTODT(st.st_mode));
       }
       size_t length = std::strlen(name);
-      HostEntry e = {};
-      e.nameOffset = uint32_t(names_.size());
-      e.nameLength = uint32_t(length);
-      e.directory = type == DT_DIR;
-      e.type = type;
+      ReadEntry r = {uint32_t(names_.size()), uint32_t(length), type};
       names_.insert(names_.end(), name, name + length + 1);  // with its NUL
-      entries_.push_back(e);
+      // The first chunk is taken while the name is still in the cache.
+      keys_.push_back(SortKey{chunkAt(r, 0), uint32_t(read_.size())});
+      read_.push_back(r);
     }
   }
   sortByName();
@@ -64,7 +69,21 @@ bool DirectoryListing::read(int dirFd) {
   return ok;
 }
 
-uint64_t DirectoryListing::chunkAt(const HostEntry& e, size_t depth) const {
+void DirectoryListing::reserveFor(int dirFd) {
+  // A directory's size in bytes bounds its names on the common filesystems
+  // (each name sits in a record of its own, longer than the name), and
+  // hints at the entries: room for them once, instead of growing by copies,
+  // each of which touches memory afresh.
+  struct stat st;
+  if (::fstat(dirFd, &st) != 0 || st.st_size <= 0) return;
+  size_t bytes = std::min(size_t(st.st_size), maxReservedNameBytes);
+  size_t entries = bytes / 16;
+  names_.reserve(bytes);
+  read_.reserve(entries);
+  keys_.reserve(entries);
+}
+
+uint64_t DirectoryListing::chunkAt(const ReadEntry& e, size_t depth) const {
   if (depth >= e.nameLength) return 0;
   const char* at = names_.data() + e.nameOffset + depth;
   size_t left = e.nameLength - depth;
@@ -95,11 +114,11 @@ void DirectoryListing::sortKeys(size_t begin, size_t end, size_t depth) {
       for (size_t k = run; k < last; ++k) {
         // Entries in sorted order lie scattered: those a few steps ahead are
         // fetched (the entry, then its name) while this one is read.
-        if (k + 16 < last) __builtin_prefetch(&unsorted_[keys_[k + 16].entry]);
+        if (k + 16 < last) __builtin_prefetch(&read_[keys_[k + 16].entry]);
         if (k + 8 < last) {
-          __builtin_prefetch(names_.data() + unsorted_[keys_[k + 8].entry].nameOffset + depth + 8);
+          __builtin_prefetch(names_.data() + read_[keys_[k + 8].entry].nameOffset + depth + 8);
         }
-        keys_[k].chunk = chunkAt(unsorted_[keys_[k].entry], depth + 8);
+        keys_[k].chunk = chunkAt(read_[keys_[k].entry], depth + 8);
       }
       sortKeys(run, last, depth + 8);
     }
@@ -136,12 +155,16 @@ void DirectoryListing::sortByChunk(size_t begin, size_t end) {
 }
 
 void DirectoryListing::sortByName() {
-  unsorted_.swap(entries_);
-  keys_.resize(unsorted_.size());
-  for (size_t i = 0; i < unsorted_.size(); ++i) keys_[i] = SortKey{chunkAt(unsorted_[i], 0), uint32_t(i)};
   sortKeys(0, keys_.size(), 0);
-  entries_.resize(unsorted_.size());
-  for (size_t i = 0; i < keys_.size(); ++i) entries_[i] = unsorted_[keys_[i].entry];
+  entries_.resize(read_.size());
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    const ReadEntry& r = read_[keys_[i].entry];
+    HostEntry& e = entries_[i];
+    e.nameOffset = r.nameOffset;
+    e.nameLength = r.nameLength;
+    e.type = r.type;
+    e.directory = r.type == DT_DIR;
+  }
 }
 
 const HostEntry* DirectoryListing::findShort(std::string_view shortName) const {

@@ -40,11 +40,24 @@ class DirectoryListing {
   // held in the sort keys, the next chunk read only where names agree so
   // far, so that a directory of long names sharing a long prefix sorts on
   // integers instead of comparing the prefix again and again.
+  // Entries and their first chunks are read into read_ and keys_ in the
+  // directory's order; this sorts keys_ and fills entries_ in their order.
   void sortByName();
   void sortKeys(size_t begin, size_t end, size_t depth);
   // Sorts keys_[begin, end) by their chunks alone.
   void sortByChunk(size_t begin, size_t end);
-  uint64_t chunkAt(const HostEntry& e, size_t depth) const;
+  // An entry as the directory gave it, before the sort.
+  struct ReadEntry {
+    uint32_t nameOffset;
+    uint32_t nameLength;
+    uint8_t type;
+  };
+  uint64_t chunkAt(const ReadEntry& e, size_t depth) const;
+  // Room for all of a large directory at once, from its size in bytes.
+  void reserveFor(int dirFd);
+
+  static constexpr size_t bufferBytes = 64 * 1024;
+  static constexpr size_t maxReservedNameBytes = size_t(64) << 20;
 
   struct SortKey {
     uint64_t chunk;  // the name's bytes at the depth sorted, big-endian, NUL-padded
@@ -53,7 +66,7 @@ class DirectoryListing {
 
   std::vector<char> names_;
   std::vector<HostEntry> entries_;
-  std::vector<HostEntry> unsorted_;
+  std::vector<ReadEntry> read_;
   std::vector<SortKey> keys_;
   std::vector<SortKey> scratch_;
   std::vector<std::string_view> sorted_;
