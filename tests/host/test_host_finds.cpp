@@ -73,6 +73,30 @@ TEST(PosixFind, ListingsOfManyNamesSortByTheirBytes) {
   }
 }
 
+// A directory whose names all share a prefix is sorted from the prefix's
+// last whole chunk on: the prefix alone, names one byte longer and names that
+// differ only past the prefix still come in the order of their bytes. One
+// listing reads every directory in turn, as a scan's storage is kept.
+TEST(PosixFind, ListingsOfNamesSharingAPrefixSortByTheirBytes) {
+  DirectoryListing listing;
+  for (const std::string& prefix :
+       {std::string("abcdefg"), std::string("abcdefgh"), std::string("IMG_2026-12-25_"), std::string(40, 'p')}) {
+    for (size_t count : {size_t(5), size_t(3000)}) {
+      TempTree t;
+      std::vector<std::string> names = {prefix, prefix + "\xC3", prefix + "0"};
+      for (size_t i = 0; i < count; ++i) names.push_back(prefix + std::to_string(i * 7919 % 10007));
+      std::sort(names.begin(), names.end());
+      names.erase(std::unique(names.begin(), names.end()), names.end());
+      for (const std::string& name : names) t.file(name);
+      UniqueFd fd(::open(t.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      ASSERT_TRUE(listing.read(fd.get()));
+      std::vector<std::string> listed;
+      for (size_t i = 0; i < listing.size(); ++i) listed.emplace_back(listing.hostName(listing[i]));
+      EXPECT_EQ(listed, names) << prefix << " " << count;
+    }
+  }
+}
+
 TEST(PosixFind, AttributesFromTypePermissionDotAndDosAttrib) {
   TempTree t;
   t.file("plain.txt");

@@ -26,11 +26,11 @@ void DirectoryListing::clear() {
 
 bool DirectoryListing::read(int dirFd) {
   clear();
-  keys_.clear();
   read_.clear();
   buffer_.resize(bufferBytes);
   bool ok = true;
   bool sized = false;
+  size_t common = 0;  // the length of the prefix every name has
   while (true) {
     ssize_t n = ::getdents64(dirFd, buffer_.data(), buffer_.size());
     if (n == 0) break;
@@ -53,14 +53,20 @@ bool DirectoryListing::read(int dirFd) {
         if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) type = uint8_t(IFTODT(st.st_mode));
       }
       size_t length = std::strlen(name);
-      ReadEntry r = {uint32_t(names_.size()), uint32_t(length), type};
+      if (read_.empty()) {
+        common = length;
+      } else {
+        const char* first = names_.data();
+        size_t c = 0;
+        size_t limit = std::min(common, length);
+        while (c < limit && first[c] == name[c]) ++c;
+        common = c;
+      }
+      read_.push_back(ReadEntry{uint32_t(names_.size()), uint32_t(length), type});
       names_.insert(names_.end(), name, name + length + 1);  // with its NUL
-      // The first chunk is taken while the name is still in the cache.
-      keys_.push_back(SortKey{chunkAt(r, 0), uint32_t(read_.size())});
-      read_.push_back(r);
     }
   }
-  sortByName();
+  sortByName(common);
   sorted_.resize(entries_.size());
   shortNames_.resize(entries_.size());
   for (size_t i = 0; i < entries_.size(); ++i) sorted_[i] = hostName(entries_[i]);
@@ -80,7 +86,6 @@ void DirectoryListing::reserveFor(int dirFd) {
   size_t entries = bytes / 16;
   names_.reserve(bytes);
   read_.reserve(entries);
-  keys_.reserve(entries);
 }
 
 uint64_t DirectoryListing::chunkAt(const ReadEntry& e, size_t depth) const {
@@ -154,10 +159,16 @@ void DirectoryListing::sortByChunk(size_t begin, size_t end) {
   if (from != keys) std::copy(from, from + n, keys);
 }
 
-void DirectoryListing::sortByName() {
-  sortKeys(0, keys_.size(), 0);
+void DirectoryListing::sortByName(size_t common) {
+  // Names that share a prefix are sorted from its last whole chunk on: the
+  // chunks before it are alike in every name.
+  size_t depth = common / 8 * 8;
+  keys_.resize(read_.size());
+  for (size_t i = 0; i < read_.size(); ++i) keys_[i] = SortKey{chunkAt(read_[i], depth), uint32_t(i)};
+  sortKeys(0, keys_.size(), depth);
   entries_.resize(read_.size());
   for (size_t i = 0; i < keys_.size(); ++i) {
+    if (i + 16 < keys_.size()) __builtin_prefetch(&read_[keys_[i + 16].entry]);
     const ReadEntry& r = read_[keys_[i].entry];
     HostEntry& e = entries_[i];
     e.nameOffset = r.nameOffset;

@@ -40,9 +40,10 @@ class DirectoryListing {
   // held in the sort keys, the next chunk read only where names agree so
   // far, so that a directory of long names sharing a long prefix sorts on
   // integers instead of comparing the prefix again and again.
-  // Entries and their first chunks are read into read_ and keys_ in the
-  // directory's order; this sorts keys_ and fills entries_ in their order.
-  void sortByName();
+  // Entries are read into read_ in the directory's order, `common` the
+  // length of the prefix all their names share; this sorts them into keys_
+  // and fills entries_ in that order.
+  void sortByName(size_t common);
   void sortKeys(size_t begin, size_t end, size_t depth);
   // Sorts keys_[begin, end) by their chunks alone.
   void sortByChunk(size_t begin, size_t end);

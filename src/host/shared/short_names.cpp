@@ -217,8 +217,12 @@ void ShortNameAssigner::assign(const std::string_view* names, size_t count, Shor
   for (size_t p = 0; p < pending_.size(); ++p) {
     // The names come in sorted order, scattered in memory: the ones a few
     // steps ahead are fetched while this one is worked on.
-    constexpr size_t ahead = 8;
-    if (p + ahead < pending_.size()) __builtin_prefetch(names[pending_[p + ahead]].data());
+    constexpr size_t ahead = 16;
+    if (p + ahead < pending_.size()) {
+      std::string_view later = names[pending_[p + ahead]];
+      __builtin_prefetch(later.data());
+      __builtin_prefetch(later.data() + later.size() - 1);
+    }
     uint32_t i = pending_[p];
     std::string_view name = names[i];
     size_t lead = name.find_first_not_of('.');
