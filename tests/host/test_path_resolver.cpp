@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -95,47 +94,6 @@ TEST(PosixPaths, AQueuedDirectoryReplacedByALinkIsNotEntered) {
   ASSERT_EQ(::rmdir((t.root() + "/a").c_str()), 0);
   ASSERT_EQ(::symlink("elsewhere", (t.root() + "/a").c_str()), 0);
   EXPECT_EQ(h.names("C:\\A\\"), Strings());
-}
-
-size_t openDescriptors() {
-  size_t n = 0;
-  for (int fd = 0; fd < 4096; ++fd) n += ::fcntl(fd, F_GETFD) != -1;
-  return n;
-}
-
-// A run that changes nothing keeps a scanned directory open while its
-// subdirectories wait: each is still found by its alias, one swapped for a
-// link since is still not entered, and the kept descriptors go with the last
-// subdirectory scanned or the end of the walk.
-TEST(PosixPaths, KeptParentsOpenTheirSubdirectoriesWithoutFollowingLinks) {
-  TempTree t;
-  t.file("a/x/one.txt");
-  t.file("a/y/two.txt");
-  t.file("b/z/three.txt");
-  t.file("elsewhere/secret.txt");
-  setenv("DELVER_THREADS", "0", 1);
-  Host h("C=" + t.root());
-  unsetenv("DELVER_THREADS");
-  WalkPlan plan;
-  plan.readAhead = true;
-  h.dos.planWalk(plan);
-  size_t before = openDescriptors();
-  EXPECT_EQ(h.names("C:\\"), Strings({"A", "B", "ELSEWH~1"}));
-  EXPECT_EQ(h.names("C:\\A\\"), Strings({"X", "Y"}));
-  EXPECT_EQ(h.names("C:\\B\\"), Strings({"Z"}));
-  EXPECT_EQ(h.names("C:\\ELSEWH~1\\"), Strings({"SECRET.TXT"}));
-  // The root has gone (its last subdirectory was scanned); A and B are kept.
-  EXPECT_EQ(openDescriptors(), before + 3);
-  ASSERT_EQ(::rename((t.root() + "/a/y").c_str(), (t.root() + "/y-old").c_str()), 0);
-  ASSERT_EQ(::symlink("../elsewhere", (t.root() + "/a/y").c_str()), 0);
-  EXPECT_EQ(h.names("C:\\A\\X\\"), Strings({"ONE.TXT"}));
-  EXPECT_EQ(h.names("C:\\A\\Y\\"), Strings());
-  EXPECT_EQ(h.names("C:\\B\\Z\\"), Strings({"THREE.TXT"}));
-  EXPECT_EQ(openDescriptors(), before + 1);  // the scan of Z, until the next
-  h.dos.endWalk();
-  FindEntry e;
-  h.dos.findFirst("C:\\NOSUCH\\*.*", 0x16, e);
-  EXPECT_EQ(openDescriptors(), before);
 }
 
 // Many names of one form in one directory: each alias finds its own name.

@@ -95,9 +95,6 @@ class DirectoryScan {
   // on, index for index into the storage returned, until the scan closes.
   PreparedDetails* prepareBy(PreparedSource* source, uint8_t details);
   void close();
-  // Takes the scan's descriptor (invalid when it has none); the scan goes on
-  // without it until it closes.
-  UniqueFd releaseDescriptor() { return std::move(fd_); }
   bool active() const { return open_; }
   int descriptor() const { return fd_.get(); }  // -1 when the scan has none
   std::string_view dosDirectory() const { return dos_; }

@@ -176,7 +176,7 @@ void PathResolver::rememberSubdirectories(std::string_view dosDirectory, const s
     bytes += listing[i].nameLength;
   }
   auto old = listed_.find(dosDirectory);
-  if (old != listed_.end()) forgetRecord(old);
+  if (old != listed_.end()) listed_.erase(old);
   if (count == 0) return;
   ListedSubdirectories& record = listed_[std::string(dosDirectory)];
   record.host = host;
@@ -205,44 +205,11 @@ void PathResolver::forgetDirectory(std::string_view dosDirectory) {
   auto* s = findAlias(record->second.subdirectories, alias);
   if (s == nullptr || s->scanned) return;
   s->scanned = true;
-  if (--record->second.unscanned == 0) forgetRecord(record);
-}
-
-void PathResolver::forgetRecord(ListedMap::iterator record) {
-  if (record->second.fd.valid()) --descriptorsKept_;
-  listed_.erase(record);
-}
-
-void PathResolver::keepDescriptors(size_t budget) {
-  descriptorBudget_ = budget;
-  if (budget > 0) return;
-  for (auto& [dos, record] : listed_) record.fd.reset();
-  descriptorsKept_ = 0;
-}
-
-void PathResolver::keepDescriptor(std::string_view dosDirectory, UniqueFd fd) {
-  if (descriptorsKept_ >= descriptorBudget_ || !fd.valid()) return;
-  auto record = listed_.find(dosDirectory);
-  if (record == listed_.end() || record->second.fd.valid()) return;
-  record->second.fd = std::move(fd);
-  ++descriptorsKept_;
-}
-
-UniqueFd PathResolver::openQueued(std::string_view dosDirectory) const {
-  std::string_view parent;
-  std::string_view alias;
-  if (descriptorsKept_ == 0 || !splitQueued(dosDirectory, parent, alias)) return UniqueFd();
-  auto record = listed_.find(parent);
-  if (record == listed_.end() || !record->second.fd.valid()) return UniqueFd();
-  const ListedSubdirectories::Subdirectory* s = findAlias(record->second.subdirectories, alias);
-  if (s == nullptr || s->scanned) return UniqueFd();
-  return openDirectoryBeneath(record->second.fd.get(),
-                              std::string_view(record->second.names).substr(s->nameOffset, s->nameLength));
+  if (--record->second.unscanned == 0) listed_.erase(record);
 }
 
 void PathResolver::forgetRelativePaths() {
   listed_.clear();
-  descriptorsKept_ = 0;
   for (HostDriveState& drive : drives_) {
     if (drive.image != nullptr) drive.image->forgetDirectories();
   }

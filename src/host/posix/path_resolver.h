@@ -102,20 +102,6 @@ class PathResolver {
   void rememberSubdirectories(std::string_view dosDirectory, const std::string& host, const DirectoryListing& listing);
   // A directory a scan listed and the walk may have queued.
   bool remembers(std::string_view dosDirectory) const;
-  // Up to `budget` scanned directories stay open while their subdirectories
-  // wait in the queue (0: none), so that each subdirectory is opened by its
-  // one name beneath its parent instead of by its whole path beneath the
-  // root: a breadth-first walk opens what it queued in the order it queued
-  // it, and the parents go as their last subdirectory is scanned. Only for
-  // a run that changes nothing in the tree: a parent moved elsewhere since
-  // its scan is still read where it went. 0 also closes those kept.
-  void keepDescriptors(size_t budget);
-  // The descriptor of the scan of `dosDirectory` that just ended, kept when
-  // its subdirectories are remembered and the budget allows (else closed).
-  void keepDescriptor(std::string_view dosDirectory, UniqueFd fd);
-  // The queued directory `dosDirectory` opened beneath its parent's kept
-  // descriptor; invalid when its parent is not kept or the open fails.
-  UniqueFd openQueued(std::string_view dosDirectory) const;
   // A queued directory is scanned once: its part of the record has served.
   void forgetDirectory(std::string_view dosDirectory);
   // After a change of current directory: the caches keyed by relative paths
@@ -155,19 +141,13 @@ class PathResolver {
     std::string names;
     std::vector<Subdirectory> subdirectories;  // by alias
     size_t unscanned = 0;
-    UniqueFd fd;  // the scanned directory, while kept (keepDescriptors)
   };
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
   // By the DOS path of the scanned directory, as the program wrote it.
-  using ListedMap = std::unordered_map<std::string, ListedSubdirectories, Hash, std::equal_to<>>;
-  ListedMap listed_;
-  size_t descriptorBudget_ = 0;
-  size_t descriptorsKept_ = 0;
-  // Erases a record, its kept descriptor with it.
-  void forgetRecord(ListedMap::iterator record);
+  std::unordered_map<std::string, ListedSubdirectories, Hash, std::equal_to<>> listed_;
   // A few directories read for path resolution, reused round-robin.
   struct CachedListing {
     std::string host;

@@ -1,11 +1,9 @@
 #include "host/posix/posix_host.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -32,17 +30,6 @@ std::string realDirectory(const std::string& host) {
   struct stat st;
   if (::stat(result.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
   return result;
-}
-
-// The scanned directories a walk keeps open for their subdirectories: half
-// of the descriptors the process may have, at most 4096; none when that is
-// little.
-size_t keptDirectoryBudget() {
-  struct rlimit limit;
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  if (limit.rlim_cur == RLIM_INFINITY) return 4096;
-  if (limit.rlim_cur < 256) return 0;
-  return std::min<size_t>(4096, size_t(limit.rlim_cur / 2));
 }
 
 }  // namespace
@@ -362,7 +349,6 @@ std::string PosixDos::hostPathOf(const char* dosPath) {
 
 uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEntry& entry) {
   endOnPendingTermination();
-  if (scan_.active()) resolver_.keepDescriptor(scan_.dosDirectory(), scan_.releaseDescriptor());
   scan_.close();
   imageScan_.close();
   std::string_view search(searchSpec);
@@ -387,19 +373,12 @@ uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEnt
   } else if (resolver_.resolveDirectory(directory, r) != dosOk) {
     return dosPathNotFound;
   }
+  resolver_.forgetDirectory(directory);
   if (r.inImage) {
-    resolver_.forgetDirectory(directory);
     imageScan_.open(*resolver_.image(r.drive), directory, r.cluster, fcb, attributes);
     return findNext(entry);
   }
-  if (resolver_.blockedMountPoint(r.drive, r.host)) {
-    resolver_.forgetDirectory(directory);
-    return dosNoMoreFiles;
-  }
-  // A queued directory is opened beneath its parent while that is kept open
-  // (before the parent's record may go), else beneath the drive's root.
-  UniqueFd viaParent = ahead == nullptr ? resolver_.openQueued(directory) : UniqueFd();
-  resolver_.forgetDirectory(directory);
+  if (resolver_.blockedMountPoint(r.drive, r.host)) return dosNoMoreFiles;
   // Beneath the drive's root, through no link: a directory swapped for a
   // link since it was queued, or below one, is not there.
   bool subdirectory = r.host != resolver_.drive(r.drive).root;
@@ -414,7 +393,7 @@ uint16_t PosixDos::findFirst(const char* searchSpec, uint8_t attributes, FindEnt
     readAhead_.release(ahead);
     if (!opened) return unreadableDirectory(directory, openError);
   } else {
-    UniqueFd fd = viaParent.valid() ? std::move(viaParent) : openDirectoryBeneath(r.rootFd, r.relative());
+    UniqueFd fd = openDirectoryBeneath(r.rootFd, r.relative());
     if (!fd.valid()) return unreadableDirectory(directory, errno);
     scan_.open(directory, std::move(fd), r.host, subdirectory, fcb, attributes);
     readAhead_.prepareDetails(scan_);
@@ -454,12 +433,10 @@ void PosixDos::completeFindEntry(FindEntry& entry) {
 void PosixDos::planWalk(const WalkPlan& plan) {
   scan_.setDetails(plan.details);
   plannedDetails_ = plan.details;
-  resolver_.keepDescriptors(plan.readAhead ? keptDirectoryBudget() : 0);
   readAhead_.plan(plan);
 }
 
 void PosixDos::endWalk() {
-  resolver_.keepDescriptors(0);
   commitImages();
   readAhead_.end();
 }
