@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -84,8 +85,13 @@ void DirectoryListing::reserveFor(int dirFd) {
   if (::fstat(dirFd, &st) != 0 || st.st_size <= 0) return;
   size_t bytes = std::min(size_t(st.st_size), maxReservedNameBytes);
   size_t entries = bytes / 16;
-  names_.reserve(bytes);
-  read_.reserve(entries);
+  try {
+    names_.reserve(bytes);
+    read_.reserve(entries);
+  } catch (const std::bad_alloc&) {
+    // Only address space is asked for here (a directory that was once much
+    // larger keeps its size): without it, the listing grows as it needs.
+  }
 }
 
 uint64_t DirectoryListing::chunkAt(const ReadEntry& e, size_t depth) const {
