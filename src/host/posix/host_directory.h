@@ -36,13 +36,12 @@ class DirectoryListing {
   void clear();
 
  private:
-  // Sorts entries_ by their names' bytes: by 8-byte chunks of the names
-  // held in the sort keys, the next chunk read only where names agree so
-  // far, so that a directory of long names sharing a long prefix sorts on
-  // integers instead of comparing the prefix again and again.
-  // Entries are read into read_ in the directory's order, `common` the
-  // length of the prefix all their names share; this sorts them into keys_
-  // and fills entries_ in that order.
+  // Fills entries_ with the entries read into read_, in the order of their
+  // names' bytes: by 8-byte chunks of the names held in the sort keys, from
+  // the last whole chunk of the `common` bytes every name shares, the next
+  // chunk read only where names agree so far, so that long names sharing a
+  // long prefix sort on integers instead of comparing the prefix again and
+  // again.
   void sortByName(size_t common);
   void sortKeys(size_t begin, size_t end, size_t depth);
   // Sorts keys_[begin, end) by their chunks alone.
